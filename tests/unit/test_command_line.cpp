@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "StartOptions.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// Builds argv with a program path in front, as the system hands it to main.
+CommandLine parse(const Strings& args) {
+    std::vector<const char*> argv{"/opt/zindrel/zindrel.bin"};
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    argv.push_back(nullptr);
+    return CommandLine(static_cast<int>(argv.size()) - 1, argv.data());
+}
+
+struct ParseCase {
+    Strings args;
+    Strings flags;
+    std::vector<std::pair<std::string, std::string>> options;
+    Strings arguments;
+    Strings notFlags;  // names that must not read as flags
+};
+
+TEST(CommandLine, SplitsFlagsOptionsAndArguments) {
+    const std::vector<ParseCase> cases = {
+        {{}, {}, {}, {}, {"help"}},
+        {{"--help"}, {"help"}, {}, {}, {}},
+        {{"--help", "now"}, {}, {{"help", "now"}}, {}, {"help"}},
+        {{"--server", "--ai"}, {"server", "ai"}, {}, {}, {}},
+        {{"--server", "7000", "--ai"}, {"ai"}, {{"server", "7000"}}, {}, {"server"}},
+        {{"--server", "--ai", "myname"}, {"server"}, {{"ai", "myname"}}, {}, {"ai"}},
+        {{"--demo-speed", "-1"}, {}, {{"demo-speed", "-1"}}, {}, {}},
+        {{"-x", "word", "--log"}, {"log"}, {}, {"-x", "word"}, {}},
+        {{"--connect"}, {"connect"}, {}, {}, {}},
+        {{"--", "--x"}, {"", "x"}, {}, {}, {}},
+        {{"--log", "a.log", "--log", "b.log"}, {}, {{"log", "b.log"}}, {}, {"log"}},
+        {{"--Help"}, {"Help"}, {}, {}, {"help"}},
+        {{"--log", "Übung ä.log"}, {}, {{"log", "Übung ä.log"}}, {}, {}},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CommandLine cl = parse(c.args);
+        for (const std::string& flag : c.flags) {
+            EXPECT_TRUE(cl.hasFlag(flag)) << flag;
+            EXPECT_FALSE(cl.hasOption(flag)) << flag;
+        }
+        for (const auto& option : c.options) {
+            EXPECT_TRUE(cl.hasOption(option.first)) << option.first;
+            EXPECT_EQ(cl.getOption(option.first, "default"), option.second);
+        }
+        for (const std::string& name : c.notFlags) {
+            EXPECT_FALSE(cl.hasFlag(name)) << name;
+        }
+        EXPECT_EQ(cl.getArguments(), c.arguments);
+    }
+}
+
+TEST(CommandLine, MissingOptionGivesDefault) {
+    const CommandLine cl = parse({"--log"});
+    EXPECT_FALSE(cl.hasOption("log"));
+    EXPECT_EQ(cl.getOption("log", ""), "");
+    EXPECT_EQ(cl.getOption("connect", "fallback"), "fallback");
+}
+
+TEST(StartOptions, ReadPortWrapsAndDefaultsToZero) {
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"7000", 7000}, {"70000", 4464}, {"65536", 0},  {"abc", 0},     {"", 0},
+        {" 12x", 12},   {"+5", 5},       {"-1", 65535}, {"6779", 6779},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(readPort(c.first), c.second) << '"' << c.first << '"';
+    }
+}
+
+TEST(StartOptions, SpeedFactorIsLongestNumericPrefix) {
+    const std::vector<std::pair<Strings, double>> cases = {
+        {{}, 1.0},
+        {{"--demo-speed"}, 1.0},  // flag form: option absent
+        {{"--demo-speed", "0.3"}, 0.3},
+        {{"--demo-speed", "2.5x"}, 2.5},
+        {{"--demo-speed", "fast"}, 0.0},
+        {{"--demo-speed", "-1"}, -1.0},
+        {{"--demo-speed", ""}, 0.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(readSpeedFactor(parse(c.first)), c.second)
+            << ::testing::PrintToString(c.first);
+    }
+}
+
+struct NetCase {
+    Strings args;
+    int mode;
+    std::string host;
+    int port;
+    bool ai;
+};
+
+TEST(StartOptions, ChoosesNetworkModeHostPortAndAi) {
+    const std::vector<NetCase> cases = {
+        {{}, NetChoice::kLocal, "", 6779, true},
+        {{"--no-ai"}, NetChoice::kLocal, "", 6779, false},
+        {{"--no-ai", "x"}, NetChoice::kLocal, "", 6779, true},  // no-ai as option
+        {{"--server"}, NetChoice::kServer, "", 6779, false},
+        {{"--server", "7000", "--ai"}, NetChoice::kServer, "", 7000, true},
+        {{"--server", "abc"}, NetChoice::kServer, "", 0, false},
+        {{"--server", "70000"}, NetChoice::kServer, "", 4464, false},
+        {{"--server", ""}, NetChoice::kServer, "", 6779, false},
+        {{"--server", "--ai", "myname"}, NetChoice::kServer, "", 6779, false},
+        {{"--server", "7000", "--connect", "somehost:1"}, NetChoice::kServer, "", 7000, false},
+        {{"--connect", "somehost"}, NetChoice::kClient, "somehost", 6779, false},
+        {{"--connect", "somehost:"}, NetChoice::kClient, "somehost", 0, false},
+        {{"--connect", ":7000"}, NetChoice::kClient, "", 7000, false},
+        {{"--connect", "h:1:2"}, NetChoice::kClient, "h", 1, false},
+        {{"--connect", "h", "--ai"}, NetChoice::kClient, "h", 6779, false},
+        {{"--connect"}, NetChoice::kLocal, "", 6779, true},
+    };
+    for (const NetCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const NetChoice choice = chooseNetMode(parse(c.args));
+        EXPECT_EQ(choice.mode, c.mode);
+        EXPECT_EQ(choice.host, c.host);
+        EXPECT_EQ(choice.port, c.port);
+        EXPECT_EQ(choice.aiFillEmptySlots, c.ai);
+    }
+}
+
+}  // namespace
