@@ -1,0 +1,28 @@
+#pragma once
+
+class Map;
+
+// One ant: its slot, position in pixels (top-left of its 32-pixel square) and power-up counts.
+class Player {
+public:
+    Player();
+
+    void reset(int id, int spawnGridX, int spawnGridY);
+
+    // The cell containing the centre of the ant's square.
+    int cellX() const;
+    int cellY() const;
+
+    bool tryMove(Map& map, int dtMs, int dx, int dy);
+    bool tryPlaceBomb(Map& map);
+
+    int mId;
+    float mX;
+    float mY;
+    bool mActive;
+    bool mAlive;
+    int mLives;
+    int mBombRange;
+    int mMaxBombs;
+    int mActiveBombs;
+};
