@@ -1,1 +1,89 @@
-// placeholder
+// Construction, start-up and shut-down of the engine, and the process-wide
+// window globals.
+
+#include "ZindrelEngine.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+
+#include <ctime>
+
+#include "morvax/mxDebug.h"
+
+int GlobalScreenWidth = 960;
+int GlobalScreenHeight = 736;
+SDL_Window* GlobalGameWindow = nullptr;
+SDL_Renderer* GlobalGameRenderer = nullptr;
+
+namespace {
+
+constexpr int kAudioFrequency = 44100;
+constexpr int kAudioChannels = 2;
+constexpr int kAudioChunkFrames = 1024;
+
+}  // namespace
+
+ZindrelEngine::ZindrelEngine() = default;
+
+ZindrelEngine::~ZindrelEngine() {
+    close();
+}
+
+void ZindrelEngine::init(int width, int height, const char* title) {
+    GlobalScreenWidth = width;
+    GlobalScreenHeight = height;
+
+    // A library that does not start shows up later as missing window,
+    // assets or text; nothing here can do better than go on.
+    SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO);
+    IMG_Init(IMG_INIT_PNG);
+    TTF_Init();
+
+    mAudioAvailable =
+        Mix_OpenAudio(kAudioFrequency, AUDIO_S16LSB, kAudioChannels, kAudioChunkFrames) == 0;
+    if (!mAudioAvailable) {
+        mxLog(MX_LOG_ERROR, "Can't open audio device, running muted: %s", SDL_GetError());
+    }
+
+    GlobalGameWindow =
+        SDL_CreateWindow(title != nullptr ? title : "zindrel", SDL_WINDOWPOS_CENTERED,
+                         SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
+    GlobalGameRenderer = SDL_CreateRenderer(GlobalGameWindow, -1, SDL_RENDERER_ACCELERATED);
+
+    loadAssets();
+
+    // The script interpreter is created here once the scripted players exist.
+
+    if (mTestmode) {
+        testmodeStartRound();
+    } else {
+        resetGame(static_cast<std::uint32_t>(time(nullptr)));
+    }
+
+    startNetwork();
+}
+
+void ZindrelEngine::close() {
+    stopNetwork();
+    // The script interpreter is deleted here once the scripted players exist.
+
+    freeAssets();
+
+    if (mAudioAvailable) {
+        Mix_CloseAudio();
+        mAudioAvailable = false;
+    }
+    if (GlobalGameRenderer != nullptr) {
+        SDL_DestroyRenderer(GlobalGameRenderer);
+        GlobalGameRenderer = nullptr;
+    }
+    if (GlobalGameWindow != nullptr) {
+        SDL_DestroyWindow(GlobalGameWindow);
+        GlobalGameWindow = nullptr;
+    }
+    TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+}

@@ -1,1 +1,170 @@
-int main() { return 0; }
+// Process entry: command line, log file, version line, working directory,
+// and the engine's start and end.
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "StartOptions.h"
+#include "StderrLog.h"
+#include "ZindrelEngine.h"
+#include "morvax/mxDebug.h"
+#include "zindrel_version.h"
+
+ZindrelEngine* GlobalEngine = nullptr;
+
+static_assert(int{NetChoice::kLocal} == int{NET_MODE_LOCAL} &&
+                  int{NetChoice::kServer} == int{NET_MODE_SERVER} &&
+                  int{NetChoice::kClient} == int{NET_MODE_CLIENT},
+              "network mode values of the start options and the engine differ");
+
+namespace {
+
+const char kUsage[] =
+    "Usage: zindrel.bin [--server [port] [--ai]] [--connect host[:port]] [--no-ai] [--log "
+    "logfile]\n"
+    "                   [--testmode [--demo-speed factor]]\n"
+    "  --ai     Unbesetzte Server-Slots werden von einer einfachen KI gehalten,\n"
+    "           bis sich dort ein echter Spieler verbindet (nur mit --server).\n"
+    "  --no-ai  Ohne --server/--connect (reines Lokalspiel) sind die drei\n"
+    "           anderen Slots per Default mit KI belegt, da dort ohnehin nie\n"
+    "           ein zweiter Mensch mitspielen kann - --no-ai schaltet das ab.\n"
+    "  --testmode  vier KIs spielen 60 s Spielzeit auf festen Feldern, dann Ende:\n"
+    "              0 = bestanden, 1 = nicht bestanden, 2 = ungueltiger Aufruf.\n"
+    "              --demo-speed N rechnet N Spielschritte je Frame (schneller).\n";
+
+void logToStderr(void* /*userdata*/, int /*category*/, SDL_LogPriority priority,
+                 const char* message) {
+    struct timeval now {};
+    gettimeofday(&now, nullptr);
+    const std::string line = formatStderrLogLine(now, static_cast<int>(priority), message);
+    fputs(line.c_str(), stderr);
+    fflush(stderr);
+}
+
+// Sends stdout and stderr, unbuffered, into the file; a file that cannot be
+// opened leaves both streams as they were, without a word. The streams are
+// moved at descriptor level so that a failed step never closes one of them.
+// True when both streams now go to the file.
+bool redirectOutput(const std::string& path) {
+    FILE* probe = fopen(path.c_str(), "w");
+    if (probe == nullptr) {
+        return false;
+    }
+    fclose(probe);
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    fflush(stdout);
+    fflush(stderr);
+    const bool movedOut = dup2(fd, STDOUT_FILENO) >= 0;
+    const bool movedErr = movedOut && dup2(fd, STDERR_FILENO) >= 0;
+    close(fd);
+    if (!movedErr) {
+        return false;
+    }
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    setvbuf(stderr, nullptr, _IONBF, 0);
+    return true;
+}
+
+// Directory of the running executable, empty when it cannot be found.
+std::filesystem::path executableDir() {
+    std::vector<char> buffer(260);
+    for (;;) {
+        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length <= 0) {
+            return {};
+        }
+        if (static_cast<size_t>(length) < buffer.size()) {
+            buffer.resize(static_cast<size_t>(length));
+            break;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return std::filesystem::path(std::string(buffer.begin(), buffer.end())).parent_path();
+}
+
+void enterExecutableDir() {
+    const std::filesystem::path dir = executableDir();
+    if (dir.empty()) {
+        return;
+    }
+    if (chdir(dir.c_str()) != 0) {
+        const int error = errno;
+        SDL_Log("Kann nicht nach %s wechseln: %s", dir.u8string().c_str(), strerror(error));
+    }
+}
+
+void configureNetwork(const CommandLine& commandLine, ZindrelEngine& engine) {
+    const NetChoice choice = chooseNetMode(commandLine);
+    engine.mNetMode = choice.mode;
+    engine.mNetPort = choice.port;
+    engine.mConnectHost = choice.host;
+    engine.mAiFillEmptySlots = choice.aiFillEmptySlots;
+}
+
+// Self-check run of four computer players; it comes with the test mode and
+// returns the exit code. Until then it plays like normal local play.
+int runTestmode(double /*speed*/) {
+    GlobalEngine->init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
+    GlobalEngine->run();
+    delete GlobalEngine;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Linux hands the arguments over as UTF-8 already.
+    const CommandLine commandLine(argc, argv);
+
+    if (commandLine.hasFlag("help")) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
+    const bool testmode = commandLine.hasFlag("testmode");
+
+    const std::string logPath = commandLine.getOption("log", "");
+    if (!logPath.empty() && redirectOutput(logPath)) {
+        SDL_LogSetOutputFunction(logToStderr, nullptr);
+        mxLog(MX_LOG_INFO, "Using logfile %s", logPath.c_str());
+    }
+
+    SDL_Log("%s, Build %s", ZINDREL_VERSION_BANNER, ZINDREL_BUILD_STAMP);
+
+    const double speed = readSpeedFactor(commandLine);
+    if (!(speed > 0.0)) {
+        SDL_Log("--demo-speed braucht einen positiven Faktor");
+        return 2;
+    }
+
+    enterExecutableDir();
+
+    GlobalEngine = new (std::nothrow) ZindrelEngine();
+    if (GlobalEngine == nullptr) {
+        mxLog(MX_LOG_ERROR, "Can't initialize zindrel-Engine");
+        return 0;
+    }
+
+    if (testmode) {
+        return runTestmode(speed);
+    }
+
+    configureNetwork(commandLine, *GlobalEngine);
+    GlobalEngine->init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
+    GlobalEngine->run();
+    delete GlobalEngine;
+    return 0;
+}

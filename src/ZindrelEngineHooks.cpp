@@ -1,0 +1,46 @@
+// Empty hooks of the frame for parts of the game that are not built yet.
+// When a part lands, its real definition goes into that part's own file and
+// the stub here is deleted.
+
+#include "ZindrelEngine.h"
+
+// Assets
+void ZindrelEngine::loadAssets() {}
+void ZindrelEngine::freeAssets() {}
+
+// Rounds and player control
+void ZindrelEngine::resetGame(std::uint32_t /*seed*/) {}
+void ZindrelEngine::updateLocal(int /*dtMs*/) {}
+
+// Saved games
+bool ZindrelEngine::saveMap() {
+    return false;
+}
+bool ZindrelEngine::loadMap() {
+    return false;
+}
+bool ZindrelEngine::saveGame() {
+    return false;
+}
+bool ZindrelEngine::loadGame() {
+    return false;
+}
+
+// Sound and music
+void ZindrelEngine::toggleMusic() {}
+void ZindrelEngine::updateExplosionTiming(int /*dtMs*/) {}
+void ZindrelEngine::updatePowerupSound() {}
+
+// Scene animation
+void ZindrelEngine::updateAntAnimation(int /*slot*/, int /*dtMs*/) {}
+void ZindrelEngine::updateBombAnimation(int /*dtMs*/) {}
+
+// Network play: start in init (falling back to local play), stop in close
+void ZindrelEngine::startNetwork() {}
+void ZindrelEngine::stopNetwork() {}
+void ZindrelEngine::updateServer(int /*dtMs*/) {}
+void ZindrelEngine::updateClient(int /*dtMs*/) {}
+
+// Test mode: first round in init, fixed 16 ms steps in each frame
+void ZindrelEngine::testmodeStartRound() {}
+void ZindrelEngine::testmodeRunSteps() {}

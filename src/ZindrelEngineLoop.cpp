@@ -1,0 +1,139 @@
+// The frame loop: time step, events and keys, one simulation step, drawing
+// and pacing.
+
+#include <SDL.h>
+
+#include <ctime>
+
+#include "ZindrelEngine.h"
+
+namespace {
+
+constexpr int kMinFrameMs = 1;
+constexpr int kMaxFrameMs = 100;
+constexpr std::uint32_t kFrameBudgetMs = 16;
+
+}  // namespace
+
+int ZindrelEngine::clampFrameMs(std::uint32_t nowTicks, std::uint32_t lastTicks) {
+    // Unsigned difference first, so a wrapped tick counter still gives the
+    // real elapsed time.
+    const int dtMs = static_cast<int>(nowTicks - lastTicks);
+    if (dtMs < kMinFrameMs) {
+        return kMinFrameMs;
+    }
+    if (dtMs > kMaxFrameMs) {
+        return kMaxFrameMs;
+    }
+    return dtMs;
+}
+
+void ZindrelEngine::run() {
+    mLastFrameTicks = SDL_GetTicks();
+    while (!mQuit) {
+        runOneFrame();
+    }
+}
+
+void ZindrelEngine::runOneFrame() {
+    const std::uint32_t now = SDL_GetTicks();
+    const int dtMs = clampFrameMs(now, mLastFrameTicks);
+    mLastFrameTicks = now;
+
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) {
+            mQuit = true;
+            if (mTestmode) {
+                mTestmodeAborted = true;
+            }
+        } else if (event.type == SDL_KEYDOWN) {
+            if (mTestmode) {
+                if (event.key.keysym.sym == SDLK_ESCAPE) {
+                    mQuit = true;
+                    mTestmodeAborted = true;
+                }
+            } else {
+                handleKeyDown(event.key.keysym.sym);
+            }
+        }
+    }
+
+    if (mTestmode) {
+        if (!mQuit) {
+            testmodeRunSteps();
+        }
+    } else {
+        // Also in the frame that asked to quit: it still moves and draws once.
+        simulateStep(dtMs);
+    }
+
+    render();
+
+    const std::uint32_t frameMs = SDL_GetTicks() - now;
+    if (frameMs < kFrameBudgetMs) {
+        SDL_Delay(kFrameBudgetMs - frameMs);
+    }
+}
+
+void ZindrelEngine::handleKeyDown(int keyCode) {
+    // The server owns the game a client shows, so a client may not change it.
+    const bool client = mNetMode == NET_MODE_CLIENT;
+    switch (keyCode) {
+        case SDLK_ESCAPE:
+            mQuit = true;
+            break;
+        case SDLK_r:
+            if (!client) {
+                resetGame(static_cast<std::uint32_t>(time(nullptr)));
+            }
+            break;
+        case SDLK_m:
+            if (mAudioAvailable) {
+                toggleMusic();
+            }
+            break;
+        case SDLK_F2:
+            if (!client) {
+                saveMap();
+            }
+            break;
+        case SDLK_F9:
+            if (!client) {
+                loadMap();
+            }
+            break;
+        case SDLK_F4:
+            if (!client) {
+                saveGame();
+            }
+            break;
+        case SDLK_F10:
+            if (!client) {
+                loadGame();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void ZindrelEngine::simulateStep(int dtMs) {
+    switch (mNetMode) {
+        case NET_MODE_SERVER:
+            updateServer(dtMs);
+            break;
+        case NET_MODE_CLIENT:
+            updateClient(dtMs);
+            break;
+        default:
+            updateLocal(dtMs);
+            break;
+    }
+    for (int slot = 0; slot < 4; ++slot) {
+        updateAntAnimation(slot, dtMs);
+    }
+    updateExplosionTiming(dtMs);
+    updatePowerupSound();
+    updateBombAnimation(dtMs);
+}

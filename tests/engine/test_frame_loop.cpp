@@ -1,0 +1,128 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "ZindrelEngine.h"
+
+namespace {
+
+TEST(FrameStep, ClampsToOneHundredAndAtLeastOne) {
+    struct Case {
+        std::uint32_t now;
+        std::uint32_t last;
+        int expected;
+    };
+    const Case cases[] = {
+        {1000, 1000, 1},  // a frame measured at 0 ms still advances
+        {1016, 1000, 16},     {1100, 1000, 100},
+        {1101, 1000, 100},    {6000, 1000, 100},  // a 5 s stall advances by 100 ms only
+        {1000, 1016, 1},                          // clock read behind the previous frame
+        {5, 0xFFFFFFF0u, 21},                     // tick counter wrapped between the frames
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ZindrelEngine::clampFrameMs(c.now, c.last), c.expected)
+            << c.now << " - " << c.last;
+    }
+}
+
+TEST(Engine, StartsWithTheDocumentedDefaults) {
+    ZindrelEngine engine;
+    EXPECT_EQ(engine.mNetMode, NET_MODE_LOCAL);
+    EXPECT_EQ(engine.mNetPort, 6779);
+    EXPECT_TRUE(engine.mConnectHost.empty());
+    EXPECT_FALSE(engine.mAiFillEmptySlots);
+    EXPECT_FALSE(engine.mQuit);
+    EXPECT_FALSE(engine.mTestmode);
+    EXPECT_FALSE(engine.mAudioAvailable);
+}
+
+// A started engine on whatever video driver the environment offers (a real
+// window under Xvfb, the offscreen driver without a display).
+class StartedEngine : public ::testing::Test {
+protected:
+    void SetUp() override { mEngine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr); }
+    void TearDown() override { mEngine.close(); }
+
+    void pushKey(SDL_Keycode key) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = key;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+    void pushQuit() {
+        SDL_Event event{};
+        event.type = SDL_QUIT;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+
+    ZindrelEngine mEngine;
+};
+
+TEST_F(StartedEngine, OpensTheWindowAndRenderer) {
+    ASSERT_NE(GlobalGameWindow, nullptr) << SDL_GetError();
+    EXPECT_NE(GlobalGameRenderer, nullptr) << SDL_GetError();
+    EXPECT_STREQ(SDL_GetWindowTitle(GlobalGameWindow), "zindrel");
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(GlobalGameWindow, &w, &h);
+    EXPECT_EQ(w, 960);
+    EXPECT_EQ(h, 736);
+}
+
+TEST_F(StartedEngine, CloseTwiceLeavesNothingBehind) {
+    mEngine.close();
+    EXPECT_EQ(GlobalGameWindow, nullptr);
+    EXPECT_EQ(GlobalGameRenderer, nullptr);
+    EXPECT_FALSE(mEngine.mAudioAvailable);
+    mEngine.close();
+    EXPECT_EQ(GlobalGameWindow, nullptr);
+}
+
+TEST_F(StartedEngine, OtherKeysKeepRunningEscapeQuits) {
+    for (SDL_Keycode key : {SDLK_a, SDLK_SPACE, SDLK_r, SDLK_F2, SDLK_m}) {
+        pushKey(key);
+    }
+    mEngine.runOneFrame();
+    EXPECT_FALSE(mEngine.mQuit);
+    pushKey(SDLK_ESCAPE);
+    mEngine.runOneFrame();
+    EXPECT_TRUE(mEngine.mQuit);
+    EXPECT_FALSE(mEngine.mTestmodeAborted);
+}
+
+TEST_F(StartedEngine, CloseRequestEndsRun) {
+    pushQuit();
+    mEngine.run();  // returns after the frame that saw the request
+    EXPECT_TRUE(mEngine.mQuit);
+}
+
+TEST_F(StartedEngine, TestModeCountsEscapeAndCloseAsBreakingOff) {
+    mEngine.mTestmode = true;
+    pushKey(SDLK_r);
+    mEngine.runOneFrame();
+    EXPECT_FALSE(mEngine.mQuit);
+    EXPECT_FALSE(mEngine.mTestmodeAborted);
+    pushKey(SDLK_ESCAPE);
+    mEngine.runOneFrame();
+    EXPECT_TRUE(mEngine.mQuit);
+    EXPECT_TRUE(mEngine.mTestmodeAborted);
+}
+
+TEST_F(StartedEngine, TestModeCloseRequestBreaksOff) {
+    mEngine.mTestmode = true;
+    pushQuit();
+    mEngine.runOneFrame();
+    EXPECT_TRUE(mEngine.mQuit);
+    EXPECT_TRUE(mEngine.mTestmodeAborted);
+}
+
+TEST_F(StartedEngine, FrameLastsAtLeastSixteenMilliseconds) {
+    mEngine.mLastFrameTicks = SDL_GetTicks();
+    const std::uint32_t start = SDL_GetTicks();
+    mEngine.runOneFrame();
+    mEngine.runOneFrame();
+    EXPECT_GE(SDL_GetTicks() - start, 32u);
+}
+
+}  // namespace

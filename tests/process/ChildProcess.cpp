@@ -1,0 +1,113 @@
+#include "ChildProcess.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+ChildProcess::ChildProcess(const std::vector<std::string>& args, const ChildOptions& options)
+    : mOutPath(options.workDir + "/child.stdout"), mErrPath(options.workDir + "/child.stderr") {
+    std::vector<char*> argv;
+    std::string bin = ZINDREL_BIN;
+    argv.push_back(&bin[0]);
+    std::vector<std::string> copies = args;
+    for (std::string& arg : copies) {
+        argv.push_back(&arg[0]);
+    }
+    argv.push_back(nullptr);
+
+    mPid = fork();
+    if (mPid == 0) {
+        if (chdir(options.workDir.c_str()) != 0) {
+            _exit(126);
+        }
+        const int out = open(mOutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(mErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+            _exit(126);
+        }
+        if (!options.withDisplay) {
+            unsetenv("DISPLAY");
+        }
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+}
+
+ChildProcess::~ChildProcess() {
+    if (mPid > 0 && !mReaped) {
+        kill(mPid, SIGKILL);
+        waitpid(mPid, &mStatus, 0);
+    }
+}
+
+bool ChildProcess::running() {
+    if (mPid <= 0 || mReaped) {
+        return false;
+    }
+    if (waitpid(mPid, &mStatus, WNOHANG) == mPid) {
+        mReaped = true;
+        return false;
+    }
+    return true;
+}
+
+int ChildProcess::waitForExit(std::chrono::milliseconds deadline, bool killOnTimeout) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (running()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            if (!killOnTimeout) {
+                return -1;
+            }
+            kill(mPid, SIGKILL);
+            waitpid(mPid, &mStatus, 0);
+            mReaped = true;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!mReaped) {
+        return -1;
+    }
+    if (WIFEXITED(mStatus)) {
+        return WEXITSTATUS(mStatus);
+    }
+    return WIFSIGNALED(mStatus) ? 128 + WTERMSIG(mStatus) : -1;
+}
+
+std::string ChildProcess::standardOutput() const {
+    return readFile(mOutPath);
+}
+std::string ChildProcess::standardError() const {
+    return readFile(mErrPath);
+}
+
+std::string makeTempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zindrel-proc-XXXXXX").string();
+    if (mkdtemp(&pattern[0]) == nullptr) {
+        return {};
+    }
+    return pattern;
+}
+
+void removeTree(const std::string& dir) {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Runs zindrel.bin as a child process with its output in files, waits for it
+// with a deadline and kills it when the deadline passes, so that a hung game
+// never hangs the test run.
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+struct ChildOptions {
+    std::string workDir;      // the child's working directory
+    bool withDisplay = true;  // false: DISPLAY is removed from the environment
+};
+
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& args, const ChildOptions& options);
+    ~ChildProcess();  // kills a child that is still running
+
+    pid_t pid() const { return mPid; }
+    bool started() const { return mPid > 0; }
+    // Exit code, or -1 when the child did not end in time (it is then killed
+    // unless told otherwise), or 128 + signal when a signal ended it.
+    int waitForExit(std::chrono::milliseconds deadline, bool killOnTimeout = true);
+    bool running();
+    std::string standardOutput() const;
+    std::string standardError() const;
+
+private:
+    pid_t mPid = -1;
+    int mStatus = 0;
+    bool mReaped = false;
+    std::string mOutPath;
+    std::string mErrPath;
+};
+
+// Creates a fresh directory under the system's temporary directory.
+std::string makeTempDir();
+void removeTree(const std::string& dir);
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& text);

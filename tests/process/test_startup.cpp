@@ -1,0 +1,130 @@
+// Start-up behaviour that ends before any window opens: usage text, refused
+// speed factor, log file. Run without DISPLAY to prove no window is needed.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+constexpr std::chrono::seconds kDeadline(30);
+
+const char kUsage[] =
+    "Usage: zindrel.bin [--server [port] [--ai]] [--connect host[:port]] [--no-ai] [--log "
+    "logfile]\n"
+    "                   [--testmode [--demo-speed factor]]\n"
+    "  --ai     Unbesetzte Server-Slots werden von einer einfachen KI gehalten,\n"
+    "           bis sich dort ein echter Spieler verbindet (nur mit --server).\n"
+    "  --no-ai  Ohne --server/--connect (reines Lokalspiel) sind die drei\n"
+    "           anderen Slots per Default mit KI belegt, da dort ohnehin nie\n"
+    "           ein zweiter Mensch mitspielen kann - --no-ai schaltet das ab.\n"
+    "  --testmode  vier KIs spielen 60 s Spielzeit auf festen Feldern, dann Ende:\n"
+    "              0 = bestanden, 1 = nicht bestanden, 2 = ungueltiger Aufruf.\n"
+    "              --demo-speed N rechnet N Spielschritte je Frame (schneller).\n";
+
+const char kSpeedRefused[] = "--demo-speed braucht einen positiven Faktor";
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mDir = makeTempDir();
+        ASSERT_FALSE(mDir.empty());
+    }
+    void TearDown() override { removeTree(mDir); }
+
+    struct Result {
+        int exitCode;
+        std::string out;
+        std::string err;
+    };
+    Result run(const Args& args) {
+        ChildProcess child(args, ChildOptions{mDir, false});
+        const int code = child.waitForExit(kDeadline);
+        return {code, child.standardOutput(), child.standardError()};
+    }
+
+    std::string mDir;
+};
+
+TEST_F(Startup, HelpAnywherePrintsUsageAndNothingElse) {
+    const std::vector<Args> cases = {
+        {"--help"},
+        {"--demo-speed", "0", "--help"},
+        {"--help", "--log", "help.log"},
+        {"word", "-x", "--server", "abc", "--help", "--connect"},
+    };
+    for (const Args& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Result result = run(args);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, kUsage);
+        EXPECT_EQ(result.err, "");  // no version line either
+    }
+    EXPECT_FALSE(std::ifstream(mDir + "/help.log").good()) << "no log file with --help";
+}
+
+TEST_F(Startup, HelpWithAValueIsAnOptionNotTheUsage) {
+    const Result result = run({"--help", "now", "--demo-speed", "0"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(kSpeedRefused), std::string::npos) << result.err;
+}
+
+TEST_F(Startup, NonPositiveSpeedFactorEndsWithCodeTwo) {
+    const std::vector<Args> cases = {
+        {"--demo-speed", "0"},
+        {"--demo-speed", "-1"},
+        {"--demo-speed", "fast"},
+        {"--testmode", "--demo-speed", "0"},
+        {"--demo-speed", "-0.5", "--server"},
+    };
+    for (const Args& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Result result = run(args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find("INFO: ZINDREL "), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(kSpeedRefused), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(Startup, LogFileIsEmptiedAndGetsBothLineFormats) {
+    writeFile(mDir + "/run.log", "old content of an earlier run\n");
+    const Result result = run({"--log", "run.log", "--demo-speed", "0"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+
+    const std::string log = readFile(mDir + "/run.log");
+    const std::string stamp = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3})";
+    const std::regex expected(
+        R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \S*main\.cpp:\d+: main info: Using logfile run\.log\n)" +
+        stamp +
+        R"( INFO: ZINDREL \d+\.\d+\.\d+-\d+-g(unknown|[0-9a-f]{4,}) \[[A-Z]+\], Build \d{14}\n)" +
+        stamp + " INFO: " + kSpeedRefused + "\n");
+    EXPECT_TRUE(std::regex_match(log, expected)) << log;
+}
+
+TEST_F(Startup, UnopenableLogFileLeavesOutputWhereItWas) {
+    const Result result = run({"--log", mDir + "/missing/dir/run.log", "--demo-speed", "0"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    // SDL's own line format on stderr: no time stamp, no "Using logfile".
+    EXPECT_EQ(result.err.rfind("INFO: ZINDREL ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(kSpeedRefused), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("Using logfile"), std::string::npos) << result.err;
+}
+
+TEST_F(Startup, LogWithoutValueIsAFlag) {
+    const Result result = run({"--log", "--demo-speed", "0"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err.rfind("INFO: ZINDREL ", 0), 0u) << result.err;
+}
+
+}  // namespace
