@@ -8,10 +8,30 @@
 // in the "Hooks" section (their empty bodies live in ZindrelEngineHooks.cpp
 // until the real definitions replace them).
 
+#include <array>
 #include <cstdint>
 #include <string>
 
+#include "Map.h"
+#include "Player.h"
 #include "global.h"
+#include "network.h"
+
+struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
+
+// Per-cell bookkeeping, [row y][column x] like the board's grid.
+template <typename T>
+using CellTable = std::array<std::array<T, kBoardWidth>, kBoardHeight>;
+
+template <typename T>
+CellTable<T> filledCellTable(T value) {
+    CellTable<T> table;
+    for (auto& row : table) {
+        row.fill(value);
+    }
+    return table;
+}
 
 enum {
     NET_MODE_LOCAL = 0,
@@ -51,6 +71,11 @@ public:
     // Rounds and player control
     void resetGame(std::uint32_t seed);
     void updateLocal(int dtMs);
+    void resetRoundState();
+    void gatherLocalInput(NetInputMsg& out, int dtMs);
+    void applyPlayerInput(int slot, const NetInputMsg& in, int dtMs);
+    int countAlive() const;
+    void updateAiSlot(int slot, int dtMs);
     // Saved games; results are ignored by the key handlers
     bool saveMap();
     bool loadMap();
@@ -60,9 +85,20 @@ public:
     void toggleMusic();
     void updateExplosionTiming(int dtMs);
     void updatePowerupSound();
+    // Every sound and music start goes through these, so that the starts can
+    // be counted. A sound plays only with the device open and the chunk
+    // loaded; the result is its channel, or -1.
+    enum SoundKind { kSoundExplosion, kSoundPowerup, kSoundBombTick, kSoundKinds };
+    int playSound(SoundKind kind);
+    enum MusicKind { kMusicMain, kMusicLoop, kMusicKinds };
+    void playMusic(MusicKind kind);
+    // Halts the music and forgets the piece the finished hook would start;
+    // needed before the music is freed.
+    void stopMusic();
     // Scene animation
     void updateAntAnimation(int slot, int dtMs);
     void updateBombAnimation(int dtMs);
+    void resetAntAnimState(int slot);
     // Network play
     void startNetwork();
     void stopNetwork();
@@ -84,23 +120,41 @@ public:
     std::uint32_t mLastFrameTicks = 0;
 
     // ---- World: board and players
-    // (mMap, mPlayers, mPrevBombFlag, mSlotIsAi go here)
+    Map mMap;
+    Player mPlayers[4];
+    bool mPrevBombFlag[4] = {false, false, false, false};
+    bool mSlotIsAi[4] = {false, false, false, false};
 
     // ---- Computer players
     // (mAi goes here)
 
     // ---- Tiles and animation frames
     // (mTileSheet, mTile, mExplosionSheet, mExplosionFrame, mBombSheet,
-    //  mBombFrame, mBombAnimTimerMs, mBombAnimFrame go here)
+    //  mBombFrame go here)
+    int mBombAnimTimerMs = 0;
+    int mBombAnimFrame = 0;
 
     // ---- Explosion and sound bookkeeping
-    // (mExplosionAgeMs, mPrevExplosionMask, mPrevBombMask,
-    //  mQueuedExplosionSounds, mExplosionSoundStaggerMs, mBombTickChannel,
-    //  mExplosionSound, mPowerupSound, mBombTickSound go here)
+    CellTable<int> mExplosionAgeMs = filledCellTable(0);
+    CellTable<bool> mPrevExplosionMask = filledCellTable(false);
+    CellTable<bool> mPrevBombMask = filledCellTable(false);
+    int mQueuedExplosionSounds = 0;
+    int mExplosionSoundStaggerMs = 0;
+    CellTable<int> mBombTickChannel = filledCellTable(-1);
+    Mix_Chunk* mExplosionSound = nullptr;
+    Mix_Chunk* mPowerupSound = nullptr;
+    Mix_Chunk* mBombTickSound = nullptr;
+    // Sounds started, by kind
+    int mSoundStarts[kSoundKinds] = {0, 0, 0};
 
     // ---- Audio device and music
     bool mAudioAvailable = false;
-    // (mMusicMain, mMusicLoop, mMusicOn, mPrevGrid go here)
+    Mix_Music* mMusicMain = nullptr;
+    Mix_Music* mMusicLoop = nullptr;
+    bool mMusicOn = false;
+    CellTable<int> mPrevGrid = filledCellTable(0);
+    // Music pieces started from the main thread, by kind
+    int mMusicStarts[kMusicKinds] = {0, 0};
 
     // ---- Ants
     // (mAntSheet, mAntFrame, mAntAnimRow, mAntAnimFrame, mAntAnimTimerMs,
@@ -115,10 +169,14 @@ public:
     //  mReconnectRetryMs go here)
 
     // ---- Local keyboard bomb pulse
-    // (mBombKeyWasDown, mBombPulseActive, mBombPulseRemainingMs go here)
+    bool mBombKeyWasDown = false;
+    bool mBombPulseActive = false;
+    int mBombPulseRemainingMs = 0;
 
     // ---- Asset errors and test mode
     // (mAssetErrors, mTestmodeSteps, mTestmodeGameMs, mTestmodeRounds,
-    //  mTestmodeBombsPlaced, mTestmodeBombsExploded, mTestmodeLuaFailures go here)
+    //  mTestmodeLuaFailures go here)
+    int mTestmodeBombsPlaced = 0;
+    int mTestmodeBombsExploded = 0;
     bool mTestmodeAborted = false;
 };

@@ -34,6 +34,7 @@ void ZindrelEngine::updatePowerupSound() {}
 // Scene animation
 void ZindrelEngine::updateAntAnimation(int /*slot*/, int /*dtMs*/) {}
 void ZindrelEngine::updateBombAnimation(int /*dtMs*/) {}
+void ZindrelEngine::resetAntAnimState(int /*slot*/) {}
 
 // Network play: start in init (falling back to local play), stop in close
 void ZindrelEngine::startNetwork() {}
