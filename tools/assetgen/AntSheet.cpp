@@ -16,7 +16,7 @@ constexpr int kScale = 4;
 constexpr float kDeg = kPi / 180.0f;
 
 const Rgba kBody = rgb255(206, 30, 22);
-const Rgba kLeg = rgb255(150, 38, 28);
+const Rgba kLeg = rgb255(172, 46, 34);
 const Rgba kOutline = rgb255(26, 12, 12);
 
 // Everything that changes from frame to frame.
@@ -72,8 +72,8 @@ void drawLegs(Canvas& cv, const BodyFrame& bf, const Pose& pose) {
                 LegPoints lp = legPoints(bf, pose, side, pair);
                 float grow = pass == 0 ? 0.9f : 0.0f;
                 const Rgba& c = pass == 0 ? kOutline : kLeg;
-                strokeLine(cv, lp.hip, lp.knee, 1.5f + grow, c);
-                strokeLine(cv, lp.knee, lp.foot, 1.0f + grow, c);
+                strokeLine(cv, lp.hip, lp.knee, 1.6f + grow, c);
+                strokeLine(cv, lp.knee, lp.foot, 1.1f + grow, c);
             }
         }
     }
@@ -83,15 +83,15 @@ void drawAntennae(Canvas& cv, const BodyFrame& bf, const Pose& pose) {
     for (int pass = 0; pass < 2; ++pass) {
         for (float s : {-1.0f, 1.0f}) {
             float wiggle = pose.antenna * s * 0.5f + pose.antenna * 0.5f;
-            Vec2 base = bf.at(7.4f + pose.bob, s * 1.1f);
-            float a1 = (38.0f + wiggle) * kDeg, a2 = (-8.0f + wiggle) * kDeg;
-            Vec2 elbow = base + (bf.forward * std::cos(a1) + bf.side * (s * std::sin(a1))) * 3.6f;
-            Vec2 tip = elbow + (bf.forward * std::cos(a2) + bf.side * (s * std::sin(a2))) * 4.4f;
+            Vec2 base = bf.at(7.6f + pose.bob, s * 1.4f);
+            float a1 = (62.0f + wiggle) * kDeg, a2 = (12.0f + wiggle) * kDeg;
+            Vec2 elbow = base + (bf.forward * std::cos(a1) + bf.side * (s * std::sin(a1))) * 3.4f;
+            Vec2 tip = elbow + (bf.forward * std::cos(a2) + bf.side * (s * std::sin(a2))) * 4.2f;
             float grow = pass == 0 ? 0.8f : 0.0f;
             const Rgba& c = pass == 0 ? kOutline : kLeg;
-            strokeLine(cv, base, elbow, 0.9f + grow, c);
-            strokeLine(cv, elbow, tip, 0.8f + grow, c);
-            fillCircle(cv, tip, 0.6f + grow * 0.5f, c);
+            strokeLine(cv, base, elbow, 0.8f + grow, c);
+            strokeLine(cv, elbow, tip, 0.7f + grow, c);
+            fillCircle(cv, tip, 0.55f + grow * 0.5f, c);
         }
     }
 }
@@ -125,16 +125,20 @@ void drawAbdomen(Canvas& cv, const BodyFrame& bf, const Pose& pose) {
 }
 
 void drawHead(Canvas& cv, const BodyFrame& bf, const Pose& pose) {
-    float u = 5.5f + pose.bob;
+    float u = 5.6f + pose.bob;
+    // Mandibles: two pincers closing in front of the head.
     for (float s : {-1.0f, 1.0f}) {
-        Vec2 root = bf.at(u + 2.2f, s * 1.5f), tip = bf.at(u + 4.0f, s * 0.3f);
-        fillTaper(cv, root, tip, 1.0f, 0.35f, kOutline);
+        Vec2 root = bf.at(u + 2.0f, s * 1.7f), mid = bf.at(u + 3.7f, s * 1.5f);
+        Vec2 tip = bf.at(u + 4.4f, s * 0.4f);
+        fillTaper(cv, root, mid, 1.2f, 0.8f, kOutline);
+        fillTaper(cv, mid, tip, 0.8f, 0.3f, kOutline);
+        fillTaper(cv, root, mid, 0.6f, 0.35f, kLeg);
     }
-    drawSegment(cv, bf, u, 2.9f, 3.2f);
+    drawSegment(cv, bf, u, 3.0f, 3.4f);
     for (float s : {-1.0f, 1.0f}) {
-        Vec2 eye = bf.at(u + 0.8f, s * 2.2f);
-        fillEllipse(cv, eye, 0.95f, 0.75f, bf.angle(), rgb255(12, 10, 10));
-        fillCircle(cv, eye + Vec2{-0.2f, -0.3f}, 0.32f, rgb255(255, 255, 255, 0.9f));
+        Vec2 eye = bf.at(u + 0.9f, s * 2.3f);
+        fillEllipse(cv, eye, 1.15f, 0.9f, bf.angle(), rgb255(12, 10, 10));
+        fillCircle(cv, eye + Vec2{-0.25f, -0.35f}, 0.38f, rgb255(255, 255, 255, 0.9f));
     }
 }
 
@@ -147,7 +151,9 @@ void drawDroplet(Canvas& cv, const BodyFrame& bf, const Pose& pose) {
     if (pose.droplet <= 0.0f) {
         return;
     }
-    Vec2 c = bf.at(-14.0f + pose.abdomenShift, 0.0f);
+    // Sits at the tip of the curled abdomen.
+    float tip = -7.6f + pose.abdomenShift - 5.4f * pose.abdomenLength;
+    Vec2 c = bf.at(tip - 0.2f + pose.bob, 0.0f);
     fillCircle(cv, c, pose.droplet + 1.6f, rgb255(120, 255, 60, 0.25f));
     fillCircle(cv, c, pose.droplet + 0.6f, rgb255(14, 30, 12));
     fillShadedEllipse(cv, c, pose.droplet, pose.droplet, 0.0f, rgb255(110, 230, 60));
@@ -160,11 +166,11 @@ Image drawAnt(Vec2 forward, const Pose& pose) {
     bf.side = {-forward.y, forward.x};
     bf.origin = Vec2{16.0f, 16.0f} + forward * 0.6f;
     drawShadow(cv, bf);
-    drawDroplet(cv, bf, pose);
     drawLegs(cv, bf, pose);
     drawAbdomen(cv, bf, pose);
+    drawDroplet(cv, bf, pose);
     drawSegment(cv, bf, -2.3f + pose.bob, 1.3f, 1.0f);  // petiole
-    drawSegment(cv, bf, 1.0f + pose.bob, 3.1f, 2.1f);   // thorax
+    drawSegment(cv, bf, 0.9f + pose.bob, 3.4f, 2.2f);   // thorax
     drawAntennae(cv, bf, pose);
     drawHead(cv, bf, pose);
     return cv.resolve();
@@ -188,8 +194,8 @@ Pose walkPose(int frame) {
     return pose;
 }
 
-// Laying a bomb: the ant braces, pushes its abdomen in, a drop of acid swells
-// at its tail, and the abdomen relaxes again.
+// Laying a bomb: the ant braces and curls its abdomen under itself, a drop of
+// acid swells at the tip and sinks to the ground, and the abdomen relaxes.
 Pose layPose(int frame) {
     Pose pose;
     float t = static_cast<float>(frame) / (kAntColumns - 1);
@@ -198,10 +204,10 @@ Pose layPose(int frame) {
         pose.swing[side][0] = 10.0f * push;
         pose.swing[side][2] = -12.0f * push;
     }
-    pose.abdomenShift = 1.2f * push;
-    pose.abdomenLength = 1.0f - 0.14f * push;
+    pose.abdomenShift = 1.8f * push;
+    pose.abdomenLength = 1.0f - 0.3f * push;
     pose.antenna = (frame % 2 == 0 ? 6.0f : -6.0f) * push;
-    pose.droplet = 2.6f * smoothstep(0.25f, 0.6f, t);
+    pose.droplet = 2.4f * smoothstep(0.15f, 0.5f, t) * (1.0f - smoothstep(0.7f, 1.0f, t));
     return pose;
 }
 

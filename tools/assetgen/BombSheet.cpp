@@ -1,6 +1,7 @@
 // The acid bomb: a glass orb of glowing green acid with a metal cap and a
 // burning fuse. The glow pulses and bubbles rise once per 8-frame loop.
 
+#include <algorithm>
 #include <cmath>
 
 #include "Draw.h"
@@ -17,14 +18,15 @@ void drawGlow(Canvas& cv, float pulse) {
     float radius = 14.0f + 0.8f * pulse;
     cv.fillAll([&](Vec2 p) { return sdCircle(p, kCentre, radius); },
                [&](Vec2 p) {
-                   float t = length(p - kCentre) / radius;
-                   float a = (0.30f + 0.10f * pulse) * (1.0f - t) * (1.0f - t);
+                   // Strongest at the glass, fading out towards the radius.
+                   float t = std::clamp((length(p - kCentre) - 9.0f) / (radius - 9.0f), 0.0f, 1.0f);
+                   float a = (0.38f + 0.16f * pulse) * (1.0f - t) * (1.0f - t);
                    return rgb255(120, 255, 60, a);
                });
 }
 
 void drawOrb(Canvas& cv, float pulse) {
-    float r = 9.6f + 0.35f * pulse;
+    float r = 9.6f + 0.5f * pulse;
     fillEllipse(cv, kCentre + Vec2{0.6f, 8.4f}, 9.0f, 2.6f, 0.0f, rgb255(0, 0, 0, 0.35f));
     fillCircle(cv, kCentre, r + 1.1f, rgb255(14, 30, 12));
     fillShadedEllipse(cv, kCentre, r, r, 0.0f, rgb255(60, 170, 40),

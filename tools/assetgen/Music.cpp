@@ -104,7 +104,7 @@ Sound makeMainTheme() {
     Song song;
     song.bpm = kBpm;
     song.bars = 17;
-    song.tailSeconds = 0.8;
+    song.tailSeconds = 1.5;
     Band band;
     band.harmony(song, 0, {"Am", "Am", "F", "G"}, true, false);
     band.harmony(song, 4, {"Am", "F", "C", "G", "Am", "F", "G", "E"}, true, true);

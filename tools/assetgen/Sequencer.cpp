@@ -156,6 +156,15 @@ Sound renderSong(const Song& song) {
             addEcho(mono, track.echo, 0.75 * 60.0 / song.bpm, song.loop, left, right);
         }
     }
+    if (!song.loop && song.tailSeconds > 0.0) {
+        // Let the echoes die away instead of stopping on a step.
+        size_t fade = static_cast<size_t>(song.tailSeconds * kSampleRate);
+        for (size_t k = 0; k < fade && k < frames; ++k) {
+            float g = static_cast<float>(k) / fade;
+            left[frames - 1 - k] *= g;
+            right[frames - 1 - k] *= g;
+        }
+    }
     Sound out;
     out.channels = 2;
     out.samples.resize(frames * 2);

@@ -35,24 +35,28 @@ Sound makeExplosionSound() {
     Sound s = monoOfLength(1.3f);
     Rng rng(0xB0071u);
     Oscillator thump;
-    LowPass noiseFilter, rumbleFilter;
+    LowPass noise1, noise2, rumbleFilter;
     rumbleFilter.setCutoff(160.0f);
+    float crackle = 0.0f;
     for (size_t i = 0; i < s.samples.size(); ++i) {
         float t = i * kDt;
         float attack = std::min(1.0f, t / 0.003f);
         // The noise darkens as the blast dies away.
-        noiseFilter.setCutoff(300.0f + 7000.0f * std::exp(-t / 0.12f));
+        float cutoff = 250.0f + 8000.0f * std::exp(-t / 0.1f);
+        noise1.setCutoff(cutoff);
+        noise2.setCutoff(cutoff);
         float white = rng.bipolar();
-        float burst = noiseFilter.process(white) * std::exp(-t / 0.22f);
+        float burst = noise2.process(noise1.process(white)) * 1.4f * std::exp(-t / 0.25f);
         float rumble = rumbleFilter.process(white) * 3.0f * std::exp(-t / 0.45f);
         float hz = 38.0f + 110.0f * std::exp(-t / 0.06f);
         float boom = thump.sine(hz) * std::exp(-t / 0.2f);
-        // Sparse crackle in the first half second.
-        float crackle = 0.0f;
-        if (t < 0.6f && rng.uniform() < 0.004f * (1.0f - t / 0.6f)) {
-            crackle = rng.bipolar() * 1.5f;
+        // Debris: short crackling grains, thinning out over half a second.
+        if (t < 0.6f && rng.uniform() < 0.0015f * (1.0f - t / 0.6f)) {
+            crackle = 0.4f + 0.6f * rng.uniform();
         }
-        s.samples[i] = attack * (0.9f * burst + 0.5f * rumble + 0.9f * boom + crackle);
+        crackle *= 0.992f;
+        float grain = crackle * rng.bipolar() * 0.5f;
+        s.samples[i] = attack * (0.9f * burst + 0.5f * rumble + 0.9f * boom + grain);
     }
     for (float& v : s.samples) {
         v = std::tanh(v * 1.4f);
@@ -113,7 +117,7 @@ Sound makeTickSound() {
             float t = i * kDt;
             float flutter = 0.75f + 0.15f * std::sin(2 * 3.14159265f * 6.0f * t) +
                             0.1f * std::sin(2 * 3.14159265f * 22.0f * t);
-            s.samples[i] = band * flutter * 0.9f;
+            s.samples[i] = band * flutter * 0.5f;
         }
     }
     for (float tickAt : {0.06f, 0.31f}) {
@@ -122,7 +126,7 @@ Sound makeTickSound() {
         for (size_t k = 0; k < static_cast<size_t>(0.03f * kSampleRate); ++k) {
             float t = k * kDt;
             float env = std::min(1.0f, t / 0.0005f) * std::exp(-t / 0.006f);
-            s.samples[start + k] += 0.9f * click.sine(2100.0f - 9000.0f * t) * env;
+            s.samples[start + k] += 1.0f * click.sine(2100.0f - 9000.0f * t) * env;
         }
     }
     normalize(s, 0.85f);
