@@ -1,0 +1,240 @@
+#include "Ai.h"
+
+#include <cmath>
+
+namespace {
+
+bool isEnemyCell(const Player* players, int aiSlot, int x, int y) {
+    for (int i = 0; i < 4; ++i) {
+        const Player& p = players[i];
+        if (i != aiSlot && p.mActive && p.mAlive && p.cellX() == x && p.cellY() == y) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void setDirectionFlags(int dx, int dy, NetInputMsg& in) {
+    if (dx < 0) {
+        in.left = 1;
+    } else if (dx > 0) {
+        in.right = 1;
+    } else if (dy < 0) {
+        in.up = 1;
+    } else if (dy > 0) {
+        in.down = 1;
+    }
+}
+
+// The damage box sticks out of a safe cell into danger: push it back onto
+// the cell's lane along the axis where it is furthest off.
+NetInputMsg centringInput(const Player& self, int cx, int cy) {
+    NetInputMsg in;
+    const float offX = static_cast<float>(kCellSize * cx) - self.mX;
+    const float offY = static_cast<float>(kCellSize * cy) - self.mY;
+    if (std::fabs(offX) >= std::fabs(offY)) {
+        setDirectionFlags(offX < 0 ? -1 : (offX > 0 ? 1 : 0), 0, in);
+    } else {
+        setDirectionFlags(0, offY < 0 ? -1 : (offY > 0 ? 1 : 0), in);
+    }
+    return in;
+}
+
+}  // namespace
+
+void computeDanger(const Map& map, DangerGrid& danger) {
+    for (auto& row : danger) {
+        row.fill(false);
+    }
+    for (const ExplosionCell& e : map.mExplosions) {
+        if (Map::inBounds(e.mX, e.mY)) {
+            danger[e.mY][e.mX] = true;
+        }
+    }
+    for (const Bomb& b : map.mBombs) {
+        if (!b.mExploded) {
+            markBombDanger(map, b.mX, b.mY, b.mRange, danger);
+        }
+    }
+}
+
+void markBombDanger(const Map& map, int bx, int by, int range, DangerGrid& danger) {
+    if (Map::inBounds(bx, by)) {
+        danger[by][bx] = true;
+    }
+    for (const AiDir& d : kDirs) {
+        for (int step = 1; step <= range; ++step) {
+            const int x = bx + step * d.dx;
+            const int y = by + step * d.dy;
+            if (!Map::inBounds(x, y)) {
+                break;
+            }
+            const int tile = map.getTile(x, y);
+            if (tile == WALL) {
+                break;
+            }
+            danger[y][x] = true;
+            if (tile == BRICK) {
+                break;
+            }
+        }
+    }
+}
+
+bool hasWorthwhileTarget(const Map& map, const Player* players, int aiSlot, int bx, int by,
+                         int range) {
+    for (const AiDir& d : kDirs) {
+        for (int step = 1; step <= range; ++step) {
+            const int x = bx + step * d.dx;
+            const int y = by + step * d.dy;
+            if (!Map::inBounds(x, y)) {
+                break;
+            }
+            const int tile = map.getTile(x, y);
+            if (tile == WALL) {
+                break;
+            }
+            if (tile == BRICK || isEnemyCell(players, aiSlot, x, y)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool hitboxTouchesDanger(const Player& p, const DangerGrid& danger) {
+    const float left = p.mX + 11.0f;
+    const float top = p.mY + 11.0f;
+    const float cell = static_cast<float>(kCellSize);
+    const int x0 = static_cast<int>(left / cell);
+    const int x1 = static_cast<int>((left + 10.0f - 0.001f) / cell);
+    const int y0 = static_cast<int>(top / cell);
+    const int y1 = static_cast<int>((top + 10.0f - 0.001f) / cell);
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            if (Map::inBounds(x, y) && danger[y][x]) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+AiController::AiController() {
+    for (int i = 0; i < 4; ++i) {
+        mState[i] = SlotState{0, 0, 0, false};
+        mSlotScript[i] = nullptr;
+        mSlotUsesLua[i] = false;
+    }
+}
+
+// Slots only ever hold null here: no script loader is installed, so there is
+// nothing to destroy yet.
+AiController::~AiController() = default;
+
+void AiController::resetSlot(int slot) {
+    if (slot < 0 || slot > 3) {
+        return;
+    }
+    mState[slot] = SlotState{0, 0, 0, false};
+}
+
+bool AiController::usesLua(int slot) const {
+    return slot >= 0 && slot <= 3 && mSlotUsesLua[slot];
+}
+
+NetInputMsg AiController::computeInput(const Map& map, const Player* players, int aiSlot,
+                                       int dtMs) {
+    NetInputMsg in;
+    if (aiSlot < 0 || aiSlot > 3) {
+        return in;
+    }
+    const Player& self = players[aiSlot];
+    if (!self.mActive || !self.mAlive) {
+        return in;
+    }
+    const int cx = self.cellX();
+    const int cy = self.cellY();
+    DangerGrid danger;
+    computeDanger(map, danger);
+    const bool cellMarked = Map::inBounds(cx, cy) && danger[cy][cx];
+    if (!cellMarked && hitboxTouchesDanger(self, danger)) {
+        return centringInput(self, cx, cy);
+    }
+    // A scripted slot would answer here; no script is ever installed yet, so
+    // mSlotUsesLua stays false and the built-in controller plays every slot.
+    SlotState& st = mState[aiSlot];
+    if (cellMarked) {
+        flee(map, cx, cy, danger, st);
+    } else {
+        st.decisionMs -= dtMs;
+        if (st.decisionMs <= 0) {
+            decide(map, players, aiSlot, cx, cy, danger, st);
+        }
+    }
+    setDirectionFlags(st.dx, st.dy, in);
+    in.bomb = st.wantBomb ? 1 : 0;
+    return in;
+}
+
+// Out of the cross: first a safe neighbour, else the nearest safe cell even
+// through marked ones; otherwise stand still. Re-run on every call in danger.
+void AiController::flee(const Map& map, int cx, int cy, const DangerGrid& danger,
+                        SlotState& st) const {
+    const auto isSafe = [&danger](int x, int y) { return !danger[y][x]; };
+    static const DangerGrid noAvoid{};
+    int dx = 0;
+    int dy = 0;
+    if (!bfsFirstStep(map, cx, cy, danger, isSafe, dx, dy) &&
+        !bfsFirstStep(map, cx, cy, noAvoid, isSafe, dx, dy)) {
+        dx = 0;
+        dy = 0;
+    }
+    st.dx = dx;
+    st.dy = dy;
+    st.wantBomb = false;
+    st.decisionMs = 0;
+}
+
+void AiController::decide(const Map& map, const Player* players, int aiSlot, int cx, int cy,
+                          const DangerGrid& danger, SlotState& st) const {
+    const Player& self = players[aiSlot];
+    st.decisionMs = kDecisionIntervalMs;
+    st.dx = 0;
+    st.dy = 0;
+    st.wantBomb = false;
+    int dx = 0;
+    int dy = 0;
+    if (self.mActiveBombs < self.mMaxBombs &&
+        hasWorthwhileTarget(map, players, aiSlot, cx, cy, self.mBombRange)) {
+        DangerGrid afterDanger = danger;
+        markBombDanger(map, cx, cy, self.mBombRange, afterDanger);
+        const auto outsideCross = [&afterDanger](int x, int y) { return !afterDanger[y][x]; };
+        // Only whether an escape exists matters: the player stands still while
+        // laying, and the next call flees the fresh bomb.
+        if (bfsFirstStep(map, cx, cy, danger, outsideCross, dx, dy)) {
+            st.wantBomb = true;
+            return;
+        }
+    }
+    const auto nextToBrick = [&map](int x, int y) {
+        for (const AiDir& d : kDirs) {
+            if (map.getTile(x + d.dx, y + d.dy) == BRICK) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (bfsFirstStep(map, cx, cy, danger, nextToBrick, dx, dy)) {
+        st.dx = dx;
+        st.dy = dy;
+        return;
+    }
+    const auto enemyHere = [players, aiSlot](int x, int y) {
+        return isEnemyCell(players, aiSlot, x, y);
+    };
+    if (bfsFirstStep(map, cx, cy, danger, enemyHere, dx, dy)) {
+        st.dx = dx;
+        st.dy = dy;
+    }
+}

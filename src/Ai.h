@@ -1,0 +1,135 @@
+#pragma once
+// Built-in computer player: a danger grid, a breadth-first path search over
+// cells and a fixed order of goals, re-decided every 200 ms of game time.
+// Deterministic: the same board, players, slot state and step times give the
+// same inputs.
+
+#include <array>
+
+#include "Map.h"
+#include "Player.h"
+#include "network.h"
+
+class ScriptEngine;
+
+// [row y][column x], like the board's grid; true marks a cell that burns now
+// or lies in the cross of a bomb that has not gone off yet.
+using DangerGrid = std::array<std::array<bool, kBoardWidth>, kBoardHeight>;
+
+class AiController {
+public:
+    struct SlotState {
+        int decisionMs;  // game time until the next decision
+        int dx;          // -1, 0 or +1; at most one of dx, dy is non-zero
+        int dy;
+        bool wantBomb;
+    };
+
+    static constexpr int kDecisionIntervalMs = 200;
+
+    AiController();
+    ~AiController();
+    AiController(const AiController&) = delete;
+    AiController& operator=(const AiController&) = delete;
+
+    // Zeroes the slot's memory so that its next call decides at once.
+    void resetSlot(int slot);
+
+    // The input of slot aiSlot for one simulation step. players holds the four
+    // slots' records. Writes only the slot's entry of mState.
+    NetInputMsg computeInput(const Map& map, const Player* players, int aiSlot, int dtMs);
+
+    bool usesLua(int slot) const;
+
+    SlotState mState[4];
+    ScriptEngine* mSlotScript[4];  // owning; null while the slot has no script
+    bool mSlotUsesLua[4];
+
+private:
+    void flee(const Map& map, int cx, int cy, const DangerGrid& danger, SlotState& st) const;
+    void decide(const Map& map, const Player* players, int aiSlot, int cx, int cy,
+                const DangerGrid& danger, SlotState& st) const;
+};
+
+// The pieces below are used by computeInput; they are visible so that the
+// script slots can hand the same danger grid to a script and tests can pin
+// each rule down on its own.
+
+void computeDanger(const Map& map, DangerGrid& danger);
+void markBombDanger(const Map& map, int bx, int by, int range, DangerGrid& danger);
+bool hasWorthwhileTarget(const Map& map, const Player* players, int aiSlot, int bx, int by,
+                         int range);
+bool hitboxTouchesDanger(const Player& p, const DangerGrid& danger);
+
+// Neighbour directions right, left, down, up. Every neighbour scan, bomb ray
+// and path search runs in this order, so it decides every tie.
+struct AiDir {
+    int dx;
+    int dy;
+};
+inline constexpr AiDir kDirs[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+
+namespace ai_detail {
+// Plain FIFO of cells: every cell enters at most once per search, so the
+// board's cell count bounds it and no allocation is needed.
+struct CellQueue {
+    int x[kBoardWidth * kBoardHeight];
+    int y[kBoardWidth * kBoardHeight];
+    int head = 0;
+    int tail = 0;
+};
+}  // namespace ai_detail
+
+// Breadth-first search from (sx, sy) to the nearest cell (other than the
+// start) for which isTarget(x, y) holds, entering only walkable cells that
+// are not marked in avoid. On success stores the first step of the path.
+// Neighbours are visited right, left, down, up, which decides every tie.
+template <typename Pred>
+bool bfsFirstStep(const Map& map, int sx, int sy, const DangerGrid& avoid, Pred isTarget,
+                  int& outDx, int& outDy) {
+    bool visited[kBoardHeight][kBoardWidth] = {};
+    int parentX[kBoardHeight][kBoardWidth];
+    int parentY[kBoardHeight][kBoardWidth];
+    ai_detail::CellQueue q;
+    if (!Map::inBounds(sx, sy)) {
+        return false;
+    }
+    visited[sy][sx] = true;
+    parentX[sy][sx] = -1;
+    parentY[sy][sx] = -1;
+    q.x[q.tail] = sx;
+    q.y[q.tail] = sy;
+    ++q.tail;
+    while (q.head < q.tail) {
+        const int cx = q.x[q.head];
+        const int cy = q.y[q.head];
+        ++q.head;
+        if ((cx != sx || cy != sy) && isTarget(cx, cy)) {
+            int x = cx;
+            int y = cy;
+            while (parentX[y][x] != sx || parentY[y][x] != sy) {
+                const int px = parentX[y][x];
+                y = parentY[y][x];
+                x = px;
+            }
+            outDx = x - sx;
+            outDy = y - sy;
+            return true;
+        }
+        for (const AiDir& d : kDirs) {
+            const int nx = cx + d.dx;
+            const int ny = cy + d.dy;
+            if (!Map::inBounds(nx, ny) || visited[ny][nx] || !map.isWalkable(nx, ny) ||
+                avoid[ny][nx]) {
+                continue;
+            }
+            visited[ny][nx] = true;
+            parentX[ny][nx] = cx;
+            parentY[ny][nx] = cy;
+            q.x[q.tail] = nx;
+            q.y[q.tail] = ny;
+            ++q.tail;
+        }
+    }
+    return false;
+}
