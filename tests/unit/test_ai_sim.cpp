@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Simulation.h"
+
+namespace {
+
+NetInputMsg input(bool up, bool down, bool left, bool right, bool bomb) {
+    NetInputMsg in;
+    in.up = up;
+    in.down = down;
+    in.left = left;
+    in.right = right;
+    in.bomb = bomb;
+    return in;
+}
+
+// Open floor with only the border walls.
+void openBoard(Map& map) {
+    for (int y = 0; y < kBoardHeight; ++y) {
+        for (int x = 0; x < kBoardWidth; ++x) {
+            const bool border = x == 0 || y == 0 || x == kBoardWidth - 1 || y == kBoardHeight - 1;
+            map.setTile(x, y, border ? WALL : EMPTY);
+        }
+    }
+}
+
+TEST(ApplyInput, OneAxisUpBeatsDownBeatsLeftBeatsRight) {
+    struct Case {
+        NetInputMsg in;
+        int dx, dy;
+    };
+    const Case cases[] = {
+        {input(true, true, true, true, false), 0, -1},
+        {input(false, true, true, true, false), 0, 1},
+        {input(false, false, true, true, false), -1, 0},
+        {input(false, false, false, true, false), 1, 0},
+        {input(false, false, false, false, false), 0, 0},
+    };
+    for (const Case& c : cases) {
+        Map map;
+        openBoard(map);
+        Player p;
+        p.reset(0, 10, 10);
+        bool prev = false;
+        applyInputToPlayer(p, map, c.in, prev, 16);
+        const float mx = p.mX - 320.0f;
+        const float my = p.mY - 320.0f;
+        EXPECT_EQ((mx > 0) - (mx < 0), c.dx);
+        EXPECT_EQ((my > 0) - (my < 0), c.dy);
+    }
+}
+
+TEST(ApplyInput, BombOnRisingEdgeOnlyAndFlagFollowsDeadPlayer) {
+    Map map;
+    openBoard(map);
+    Player p;
+    p.reset(0, 10, 10);
+    p.mMaxBombs = 3;
+    bool prev = false;
+    const NetInputMsg press = input(false, false, false, false, true);
+    const NetInputMsg walk = input(false, false, false, true, false);
+    EXPECT_TRUE(applyInputToPlayer(p, map, press, prev, 16));
+    EXPECT_FALSE(applyInputToPlayer(p, map, press, prev, 16));  // held: nothing more
+    for (int i = 0; i < 12; ++i) {
+        applyInputToPlayer(p, map, walk, prev, 16);  // off the bomb's cell
+    }
+    EXPECT_TRUE(applyInputToPlayer(p, map, press, prev, 16));  // pressed again
+    EXPECT_EQ(p.mActiveBombs, 2);
+
+    p.mAlive = false;
+    prev = false;
+    EXPECT_FALSE(applyInputToPlayer(p, map, press, prev, 16));
+    EXPECT_TRUE(prev);
+    applyInputToPlayer(p, map, walk, prev, 16);
+    EXPECT_FALSE(prev);
+}
+
+TEST(Simulation, FirstStepTakesOverEverySlotAtItsSpawn) {
+    Simulation sim;
+    sim.startRound(7);
+    sim.mAi.mState[2] = AiController::SlotState{150, 1, 0, true};  // stale from before
+    sim.step(0);
+    for (int slot = 0; slot < 4; ++slot) {
+        int sx = 0;
+        int sy = 0;
+        Map::spawnCorner(slot, sx, sy);
+        const Player& p = sim.mPlayers[slot];
+        EXPECT_TRUE(sim.mSlotIsAi[slot]);
+        EXPECT_TRUE(p.mActive && p.mAlive);
+        EXPECT_EQ(p.mId, slot);
+        EXPECT_EQ(p.cellX(), sx);
+        EXPECT_EQ(p.cellY(), sy);
+    }
+    // The stale state was zeroed, so the first call decided at once.
+    EXPECT_EQ(sim.mAi.mState[2].decisionMs, AiController::kDecisionIntervalMs);
+    EXPECT_EQ(sim.countAlive(), 4);
+}
+
+TEST(Simulation, NewRoundClearsBombFlagsAndSlots) {
+    Simulation sim;
+    sim.startRound(3);
+    for (int i = 0; i < 50; ++i) {
+        sim.step(16);
+    }
+    sim.mPrevBombFlag[1] = true;
+    sim.mPlayers[1].mAlive = false;
+    sim.startRound(4);
+    for (int slot = 0; slot < 4; ++slot) {
+        EXPECT_FALSE(sim.mPrevBombFlag[slot]);
+        EXPECT_FALSE(sim.mSlotIsAi[slot]);
+        EXPECT_FALSE(sim.mPlayers[slot].mActive);
+    }
+    EXPECT_TRUE(sim.mMap.mBombs.empty());
+    sim.step(16);
+    EXPECT_EQ(sim.countAlive(), 4);
+}
+
+TEST(Simulation, SameSeedPlaysTheSameRound) {
+    Simulation a;
+    Simulation b;
+    a.startRound(42);
+    b.startRound(42);
+    int laidA = 0;
+    int laidB = 0;
+    for (int i = 0; i < 3000; ++i) {
+        laidA += a.step(16);
+        laidB += b.step(16);
+    }
+    EXPECT_GT(laidA, 0);  // the computer players do play
+    EXPECT_EQ(laidA, laidB);
+    EXPECT_EQ(std::memcmp(a.mMap.mGrid, b.mMap.mGrid, sizeof(a.mMap.mGrid)), 0);
+    for (int slot = 0; slot < 4; ++slot) {
+        EXPECT_EQ(a.mPlayers[slot].mX, b.mPlayers[slot].mX);
+        EXPECT_EQ(a.mPlayers[slot].mY, b.mPlayers[slot].mY);
+        EXPECT_EQ(a.mPlayers[slot].mAlive, b.mPlayers[slot].mAlive);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+// zindrel_sim: plays rounds of four built-in computer players at full speed,
+// without a window, and prints what happened in each round.
+//
+//   zindrel_sim [--rounds N] [--seed S] [--cap-s SECONDS] [--step-ms MS] [--quiet]
+//
+// Round i uses the board seed S + i. A round ends when at most one player is
+// alive or when the game-time cap is reached. Exit code 0 when every round
+// kept the world's invariants, 1 on a broken invariant, 2 on a bad call.
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "Simulation.h"
+
+namespace {
+
+struct Options {
+    int rounds = 100;
+    uint32_t seed = 1;
+    int capMs = 180000;
+    int stepMs = 16;
+    bool quiet = false;
+};
+
+struct RoundStats {
+    uint32_t seed = 0;
+    bool decided = false;
+    int winner = -1;  // -1: nobody left, or not decided
+    int bombsLaid = 0;
+    int bombsExploded = 0;
+    int gameMs = 0;
+    int ownBombDeaths = 0;
+    int deaths = 0;
+};
+
+bool parseInt(const char* text, long min, long max, long& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < min || v > max) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool parseArgs(int argc, char** argv, Options& opt) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        long v = 0;
+        const bool hasValue = i + 1 < argc;
+        if (a == "--quiet") {
+            opt.quiet = true;
+        } else if (a == "--rounds" && hasValue && parseInt(argv[++i], 1, 10000000, v)) {
+            opt.rounds = static_cast<int>(v);
+        } else if (a == "--seed" && hasValue && parseInt(argv[++i], 0, 0xFFFFFFFFL, v)) {
+            opt.seed = static_cast<uint32_t>(v);
+        } else if (a == "--cap-s" && hasValue && parseInt(argv[++i], 1, 100000, v)) {
+            opt.capMs = static_cast<int>(v) * 1000;
+        } else if (a == "--step-ms" && hasValue && parseInt(argv[++i], 1, 100, v)) {
+            opt.stepMs = static_cast<int>(v);
+        } else {
+            std::fprintf(stderr,
+                         "usage: zindrel_sim [--rounds N] [--seed S] [--cap-s SECONDS] "
+                         "[--step-ms MS] [--quiet]\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Which slots' flames burn on each cell, so that a death can be blamed on the
+// victim's own bomb. Burning cells carry no owner on the board itself. A cell
+// set alight at time t burns while the game time is below t + 500 ms.
+class FlameOwners {
+public:
+    void clear() { std::memset(mUntilMs, 0, sizeof(mUntilMs)); }
+
+    // The cross the bomb burnt, judged on the board as it stood before the
+    // step (the board's own flames stop on the same grid).
+    void addBomb(const Map& before, const Bomb& b, int nowMs) {
+        if (b.mOwner < 0 || b.mOwner > 3) {
+            return;
+        }
+        DangerGrid cross{};
+        markBombDanger(before, b.mX, b.mY, b.mRange, cross);
+        for (int y = 0; y < kBoardHeight; ++y) {
+            for (int x = 0; x < kBoardWidth; ++x) {
+                if (cross[y][x]) {
+                    mUntilMs[y][x][b.mOwner] = nowMs + 500;
+                }
+            }
+        }
+    }
+
+    bool touchesOwnFlame(const Player& p, int nowMs) const {
+        const float left = p.mX + 11.0f;
+        const float top = p.mY + 11.0f;
+        const int x0 = static_cast<int>(left / kCellSize);
+        const int x1 = static_cast<int>((left + 10.0f - 0.001f) / kCellSize);
+        const int y0 = static_cast<int>(top / kCellSize);
+        const int y1 = static_cast<int>((top + 10.0f - 0.001f) / kCellSize);
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                if (Map::inBounds(x, y) && nowMs < mUntilMs[y][x][p.mId]) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    int mUntilMs[kBoardHeight][kBoardWidth][4];
+};
+
+// Faults the rules must never produce; returns an empty text when all hold.
+std::string checkInvariants(const Simulation& sim) {
+    if (sim.mMap.mBombs.size() > 32) {
+        return "more than 32 bombs on the board";
+    }
+    for (int i = 0; i < 4; ++i) {
+        const Player& p = sim.mPlayers[i];
+        if (!p.mActive) {
+            continue;
+        }
+        if (p.mActiveBombs < 0 || p.mActiveBombs > p.mMaxBombs) {
+            return "slot " + std::to_string(i) + " has " + std::to_string(p.mActiveBombs) +
+                   " bombs on the board";
+        }
+        if (!std::isfinite(p.mX) || !std::isfinite(p.mY) || !Map::inBounds(p.cellX(), p.cellY())) {
+            return "slot " + std::to_string(i) + " left the board";
+        }
+        if (p.mAlive && !sim.mMap.canOccupy(p.mX, p.mY, p.mX, p.mY)) {
+            return "slot " + std::to_string(i) + " stands inside a wall or brick";
+        }
+    }
+    return std::string();
+}
+
+bool playRound(Simulation& sim, const Options& opt, uint32_t seed, RoundStats& rs,
+               std::string& fault) {
+    FlameOwners owners;
+    owners.clear();
+    sim.startRound(seed);
+    rs = RoundStats();
+    rs.seed = seed;
+    Map before;
+    while (rs.gameMs < opt.capMs) {
+        before = sim.mMap;
+        bool wasAlive[4];
+        for (int i = 0; i < 4; ++i) {
+            wasAlive[i] = sim.mPlayers[i].mActive && sim.mPlayers[i].mAlive;
+        }
+        rs.bombsLaid += sim.step(opt.stepMs);
+        rs.gameMs += opt.stepMs;
+        // A cell holds at most one bomb, and a bomb laid this step cannot go
+        // off in it, so a bomb of the old list that is gone has exploded.
+        for (const Bomb& b : before.mBombs) {
+            if (!sim.mMap.hasBombAt(b.mX, b.mY)) {
+                ++rs.bombsExploded;
+                owners.addBomb(before, b, rs.gameMs);
+            }
+        }
+        for (int i = 0; i < 4; ++i) {
+            const Player& p = sim.mPlayers[i];
+            if (wasAlive[i] && !p.mAlive) {
+                ++rs.deaths;
+                if (owners.touchesOwnFlame(p, rs.gameMs)) {
+                    ++rs.ownBombDeaths;
+                }
+            }
+        }
+        fault = checkInvariants(sim);
+        if (!fault.empty()) {
+            return false;
+        }
+        if (sim.countAlive() <= 1) {
+            rs.decided = true;
+            for (int i = 0; i < 4; ++i) {
+                if (sim.mPlayers[i].mActive && sim.mPlayers[i].mAlive) {
+                    rs.winner = i;
+                }
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+void printRound(const RoundStats& rs) {
+    std::printf(
+        "seed %u: %s winner %d, bombs laid %d exploded %d, game time %.2f s, deaths %d "
+        "(own bomb %d)\n",
+        rs.seed, rs.decided ? "decided," : "open,", rs.winner, rs.bombsLaid, rs.bombsExploded,
+        rs.gameMs / 1000.0, rs.deaths, rs.ownBombDeaths);
+}
+
+void printSummary(const std::vector<RoundStats>& all, double wallS, double cpuS) {
+    const int n = static_cast<int>(all.size());
+    int decided = 0, within60 = 0, draws = 0, deaths = 0, own = 0;
+    int wins[4] = {0, 0, 0, 0};
+    long laid = 0, exploded = 0;
+    double gameS = 0.0;
+    for (const RoundStats& rs : all) {
+        decided += rs.decided ? 1 : 0;
+        within60 += (rs.decided && rs.gameMs <= 60000) ? 1 : 0;
+        draws += (rs.decided && rs.winner < 0) ? 1 : 0;
+        if (rs.winner >= 0) {
+            ++wins[rs.winner];
+        }
+        laid += rs.bombsLaid;
+        exploded += rs.bombsExploded;
+        deaths += rs.deaths;
+        own += rs.ownBombDeaths;
+        gameS += rs.gameMs / 1000.0;
+    }
+    const double perRound = n > 0 ? 1.0 / n : 0.0;
+    std::printf("rounds %d, decided %d (%.1f%%), decided within 60 s %d (%.1f%%), draws %d\n", n,
+                decided, 100.0 * decided * perRound, within60, 100.0 * within60 * perRound, draws);
+    std::printf("wins by slot: %d %d %d %d\n", wins[0], wins[1], wins[2], wins[3]);
+    std::printf("bombs per round: laid %.1f, exploded %.1f\n", laid * perRound,
+                exploded * perRound);
+    std::printf("deaths %d, by own bomb %d\n", deaths, own);
+    // The machine may be shared: CPU time shows what the rules cost alone.
+    std::printf("game time %.1f s (%.1f s per round), wall time %.3f s, cpu time %.3f s\n", gameS,
+                gameS * perRound, wallS, cpuS);
+    std::printf("throughput %.0fx real time (wall), %.0fx (cpu)\n", wallS > 0 ? gameS / wallS : 0.0,
+                cpuS > 0 ? gameS / cpuS : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    if (!parseArgs(argc, argv, opt)) {
+        return 2;
+    }
+    Simulation sim;
+    std::vector<RoundStats> all;
+    all.reserve(static_cast<size_t>(opt.rounds));
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    for (int r = 0; r < opt.rounds; ++r) {
+        RoundStats rs;
+        std::string fault;
+        const uint32_t seed = opt.seed + static_cast<uint32_t>(r);
+        if (!playRound(sim, opt, seed, rs, fault)) {
+            std::printf("seed %u: FAULT after %d ms: %s\n", seed, rs.gameMs, fault.c_str());
+            return 1;
+        }
+        if (!opt.quiet) {
+            printRound(rs);
+        }
+        all.push_back(rs);
+    }
+    const double wallS =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpuS = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    printSummary(all, wallS, cpuS);
+    return 0;
+}
