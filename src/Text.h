@@ -1,0 +1,48 @@
+#pragma once
+// One line of formatted text, rendered with the game's TrueType font.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+class Text {
+public:
+    // Position, kept area size, point size, background colour and text colour
+    // (red, green, blue, alpha each).
+    Text(int x, int y, int w, int h, int font_size, int bcr, int bcg, int bcb, int bca, int fcr,
+         int fcg, int fcb, int fca);
+    ~Text();
+
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+
+    // Formats the line printf-style and renders it anew; a null string
+    // removes the image. On a font or rendering failure the old image stays.
+    void updateText(const char* string, ...) __attribute__((format(printf, 2, 3)));
+    // Draws the last rendered line, if any, on GlobalGameRenderer.
+    void draw();
+
+    SDL_Texture* mImage = nullptr;  // owned
+    SDL_Rect mDest{0, 0, 0, 0};
+    std::string mText;
+    std::uint8_t mColorRed;
+    std::uint8_t mColorGreen;
+    std::uint8_t mColorBlue;
+    std::uint8_t mColorAlpha;
+    // Kept with the text; rendering does not paint it.
+    std::uint8_t mBackgroundColorRed;
+    std::uint8_t mBackgroundColorGreen;
+    std::uint8_t mBackgroundColorBlue;
+    std::uint8_t mBackgroundColorAlpha;
+    int mFontSize;
+    int mX;
+    int mY;
+    // Kept with the text; rendering does not use it.
+    int mW;
+    int mH;
+
+private:
+    void releaseImage();
+    void renderLine();
+};

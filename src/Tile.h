@@ -1,0 +1,28 @@
+#pragma once
+// One rectangular image in its own texture, drawn at a position.
+
+#include <SDL.h>
+
+class Tile {
+public:
+    Tile();
+    ~Tile();
+
+    Tile(const Tile&) = delete;
+    Tile& operator=(const Tile&) = delete;
+
+    int mAngle = 0;                          // kept with the tile; drawing does not rotate
+    SDL_Rect mRect{0, 0, 0, 0};              // where and how big the tile is drawn
+    SDL_Rect mSRect{0, 0, 0, 0};             // the part of the texture that is drawn
+    SDL_Point mCenter{0, 0};                 // kept with the tile; drawing does not use it
+    SDL_RendererFlip mFlip = SDL_FLIP_NONE;  // drawing takes the flip as an argument
+    SDL_Texture* mImgData = nullptr;         // owned
+};
+
+// A new tile (owned by the caller) holding a copy of the rectangle
+// (tmp_x, tmp_y, tmp_w, tmp_h) of src. Leaves the renderer drawing to the window.
+Tile* GetTileFromTexture(SDL_Renderer* renderer, SDL_Texture* src, int tmp_x, int tmp_y, int tmp_w,
+                         int tmp_h);
+
+// Draws the tile unscaled with its top-left corner at (x, y) on GlobalGameRenderer.
+void ShowTile(Tile* tile, int x, int y, SDL_RendererFlip flip);

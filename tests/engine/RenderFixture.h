@@ -1,0 +1,102 @@
+#pragma once
+// Window-backed renderer for drawing tests (a real window under Xvfb, SDL's
+// offscreen driver without a display), with the build directory as working
+// directory so that data/ is found as the game finds it.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "global.h"
+
+class WorkingDir {
+public:
+    explicit WorkingDir(const std::string& dir) {
+        char buf[4096];
+        if (getcwd(buf, sizeof buf) != nullptr) {
+            mOld = buf;
+        }
+        mOk = chdir(dir.c_str()) == 0;
+    }
+    ~WorkingDir() {
+        if (!mOld.empty() && chdir(mOld.c_str()) != 0) {
+            ADD_FAILURE() << "cannot return to " << mOld;
+        }
+    }
+    bool ok() const { return mOk; }
+
+private:
+    std::string mOld;
+    bool mOk = false;
+};
+
+// Reads back the current render target as 8-bit RGBA.
+struct Pixels {
+    int w = 0;
+    int h = 0;
+    std::vector<std::uint32_t> data;  // SDL_PIXELFORMAT_ABGR8888: bytes R, G, B, A
+
+    static Pixels read(SDL_Renderer* renderer, int w, int h) {
+        Pixels p;
+        p.w = w;
+        p.h = h;
+        p.data.assign(static_cast<size_t>(w) * h, 0);
+        SDL_Rect all{0, 0, w, h};
+        if (SDL_RenderReadPixels(renderer, &all, SDL_PIXELFORMAT_ABGR8888, p.data.data(), w * 4) !=
+            0) {
+            ADD_FAILURE() << "SDL_RenderReadPixels: " << SDL_GetError();
+        }
+        return p;
+    }
+    SDL_Color at(int x, int y) const {
+        const std::uint32_t v = data[static_cast<size_t>(y) * w + x];
+        return SDL_Color{static_cast<Uint8>(v & 0xFF), static_cast<Uint8>((v >> 8) & 0xFF),
+                         static_cast<Uint8>((v >> 16) & 0xFF), static_cast<Uint8>(v >> 24)};
+    }
+};
+
+inline ::testing::AssertionResult isRgb(SDL_Color c, int r, int g, int b) {
+    if (c.r == r && c.g == g && c.b == b) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "got (" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << "), want (" << r
+           << ", " << g << ", " << b << ")";
+}
+
+class RenderFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        mWindow = SDL_CreateWindow("zindrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 128,
+                                   64, SDL_WINDOW_SHOWN);
+        ASSERT_NE(mWindow, nullptr) << SDL_GetError();
+        mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_ACCELERATED);
+        ASSERT_NE(mRenderer, nullptr) << SDL_GetError();
+        GlobalGameWindow = mWindow;
+        GlobalGameRenderer = mRenderer;
+    }
+    void TearDown() override {
+        GlobalGameRenderer = nullptr;
+        GlobalGameWindow = nullptr;
+        if (mRenderer != nullptr) {
+            SDL_DestroyRenderer(mRenderer);
+        }
+        if (mWindow != nullptr) {
+            SDL_DestroyWindow(mWindow);
+        }
+        SDL_Quit();
+    }
+
+    void clearTo(int r, int g, int b) {
+        SDL_SetRenderDrawColor(mRenderer, r, g, b, 255);
+        SDL_RenderClear(mRenderer);
+    }
+
+    SDL_Window* mWindow = nullptr;
+    SDL_Renderer* mRenderer = nullptr;
+};
