@@ -54,9 +54,11 @@ struct MidGame {
 
     // A living slot whose cell is safe and whose damage box is clear, so that
     // a call reaches the decision.
-    int safeSlot() const {
+    int safeSlot() const { return safeSlotOn(map); }
+
+    int safeSlotOn(const Map& board) const {
         DangerGrid danger;
-        computeDanger(map, danger);
+        computeDanger(board, danger);
         for (int i = 0; i < 4; ++i) {
             const Player& p = players[i];
             if (p.mActive && p.mAlive && !danger[p.cellY()][p.cellX()] &&
@@ -85,6 +87,9 @@ void BM_AiComputeInputDeciding(benchmark::State& state) {
         NetInputMsg in = ai.computeInput(g.map, g.players, slot, 16);
         benchmark::DoNotOptimize(in);
     }
+    if (ai.mState[slot].decisionMs != AiController::kDecisionIntervalMs) {
+        state.SkipWithError("the call did not decide");
+    }
 }
 BENCHMARK(BM_AiComputeInputDeciding);
 
@@ -92,7 +97,6 @@ BENCHMARK(BM_AiComputeInputDeciding);
 // reachable board in vain before the enemy search runs.
 void BM_AiComputeInputDecidingNoBricks(benchmark::State& state) {
     const MidGame& g = midGame();
-    const int slot = g.safeSlot();
     Map map = g.map;
     for (int y = 0; y < kBoardHeight; ++y) {
         for (int x = 0; x < kBoardWidth; ++x) {
@@ -101,11 +105,16 @@ void BM_AiComputeInputDecidingNoBricks(benchmark::State& state) {
             }
         }
     }
+    // Without bricks the bombs' rays reach further: pick the slot anew.
+    const int slot = g.safeSlotOn(map);
     AiController ai;
     for (auto _ : state) {
         ai.mState[slot].decisionMs = 0;
         NetInputMsg in = ai.computeInput(map, g.players, slot, 16);
         benchmark::DoNotOptimize(in);
+    }
+    if (ai.mState[slot].decisionMs != AiController::kDecisionIntervalMs) {
+        state.SkipWithError("the call did not decide");
     }
 }
 BENCHMARK(BM_AiComputeInputDecidingNoBricks);

@@ -4,15 +4,39 @@
 
 namespace {
 
-bool isEnemyCell(const Player* players, int aiSlot, int x, int y) {
-    for (int i = 0; i < 4; ++i) {
-        const Player& p = players[i];
-        if (i != aiSlot && p.mActive && p.mAlive && p.cellX() == x && p.cellY() == y) {
-            return true;
+using ai_detail::onBoard;
+
+// The board's tile, WALL outside it (read directly: this runs per searched cell).
+int tileAt(const Map& map, int x, int y) {
+    return onBoard(x, y) ? map.mGrid[y][x] : static_cast<int>(WALL);
+}
+
+// Cells of the slot's enemies: every other slot that is active and alive.
+struct EnemyCells {
+    int count = 0;
+    int x[4];
+    int y[4];
+
+    EnemyCells(const Player* players, int aiSlot) {
+        for (int i = 0; i < 4; ++i) {
+            const Player& p = players[i];
+            if (i != aiSlot && p.mActive && p.mAlive) {
+                x[count] = p.cellX();
+                y[count] = p.cellY();
+                ++count;
+            }
         }
     }
-    return false;
-}
+
+    bool at(int cx, int cy) const {
+        for (int i = 0; i < count; ++i) {
+            if (x[i] == cx && y[i] == cy) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
 
 void setDirectionFlags(int dx, int dy, NetInputMsg& in) {
     if (dx < 0) {
@@ -47,7 +71,7 @@ void computeDanger(const Map& map, DangerGrid& danger) {
         row.fill(false);
     }
     for (const ExplosionCell& e : map.mExplosions) {
-        if (Map::inBounds(e.mX, e.mY)) {
+        if (onBoard(e.mX, e.mY)) {
             danger[e.mY][e.mX] = true;
         }
     }
@@ -59,17 +83,17 @@ void computeDanger(const Map& map, DangerGrid& danger) {
 }
 
 void markBombDanger(const Map& map, int bx, int by, int range, DangerGrid& danger) {
-    if (Map::inBounds(bx, by)) {
+    if (onBoard(bx, by)) {
         danger[by][bx] = true;
     }
     for (const AiDir& d : kDirs) {
         for (int step = 1; step <= range; ++step) {
             const int x = bx + step * d.dx;
             const int y = by + step * d.dy;
-            if (!Map::inBounds(x, y)) {
+            if (!onBoard(x, y)) {
                 break;
             }
-            const int tile = map.getTile(x, y);
+            const int tile = map.mGrid[y][x];
             if (tile == WALL) {
                 break;
             }
@@ -83,18 +107,19 @@ void markBombDanger(const Map& map, int bx, int by, int range, DangerGrid& dange
 
 bool hasWorthwhileTarget(const Map& map, const Player* players, int aiSlot, int bx, int by,
                          int range) {
+    const EnemyCells enemies(players, aiSlot);
     for (const AiDir& d : kDirs) {
         for (int step = 1; step <= range; ++step) {
             const int x = bx + step * d.dx;
             const int y = by + step * d.dy;
-            if (!Map::inBounds(x, y)) {
+            if (!onBoard(x, y)) {
                 break;
             }
-            const int tile = map.getTile(x, y);
+            const int tile = map.mGrid[y][x];
             if (tile == WALL) {
                 break;
             }
-            if (tile == BRICK || isEnemyCell(players, aiSlot, x, y)) {
+            if (tile == BRICK || enemies.at(x, y)) {
                 return true;
             }
         }
@@ -112,7 +137,7 @@ bool hitboxTouchesDanger(const Player& p, const DangerGrid& danger) {
     const int y1 = static_cast<int>((top + 10.0f - 0.001f) / cell);
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
-            if (Map::inBounds(x, y) && danger[y][x]) {
+            if (onBoard(x, y) && danger[y][x]) {
                 return true;
             }
         }
@@ -157,7 +182,7 @@ NetInputMsg AiController::computeInput(const Map& map, const Player* players, in
     const int cy = self.cellY();
     DangerGrid danger;
     computeDanger(map, danger);
-    const bool cellMarked = Map::inBounds(cx, cy) && danger[cy][cx];
+    const bool cellMarked = onBoard(cx, cy) && danger[cy][cx];
     if (!cellMarked && hitboxTouchesDanger(self, danger)) {
         return centringInput(self, cx, cy);
     }
@@ -219,7 +244,7 @@ void AiController::decide(const Map& map, const Player* players, int aiSlot, int
     }
     const auto nextToBrick = [&map](int x, int y) {
         for (const AiDir& d : kDirs) {
-            if (map.getTile(x + d.dx, y + d.dy) == BRICK) {
+            if (tileAt(map, x + d.dx, y + d.dy) == BRICK) {
                 return true;
             }
         }
@@ -230,9 +255,8 @@ void AiController::decide(const Map& map, const Player* players, int aiSlot, int
         st.dy = dy;
         return;
     }
-    const auto enemyHere = [players, aiSlot](int x, int y) {
-        return isEnemyCell(players, aiSlot, x, y);
-    };
+    const EnemyCells enemies(players, aiSlot);
+    const auto enemyHere = [&enemies](int x, int y) { return enemies.at(x, y); };
     if (bfsFirstStep(map, cx, cy, danger, enemyHere, dx, dy)) {
         st.dx = dx;
         st.dy = dy;

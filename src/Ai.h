@@ -70,6 +70,10 @@ struct AiDir {
 inline constexpr AiDir kDirs[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 
 namespace ai_detail {
+inline bool onBoard(int x, int y) {
+    return x >= 0 && x < kBoardWidth && y >= 0 && y < kBoardHeight;
+}
+
 // Plain FIFO of cells: every cell enters at most once per search, so the
 // board's cell count bounds it and no allocation is needed.
 struct CellQueue {
@@ -87,14 +91,27 @@ struct CellQueue {
 template <typename Pred>
 bool bfsFirstStep(const Map& map, int sx, int sy, const DangerGrid& avoid, Pred isTarget,
                   int& outDx, int& outDy) {
-    bool visited[kBoardHeight][kBoardWidth] = {};
+    if (!ai_detail::onBoard(sx, sy)) {
+        return false;
+    }
+    // closed: visited, not walkable (wall, brick, unexploded bomb) or avoided.
+    // Built once so the inner loop is one look-up per neighbour.
+    bool closed[kBoardHeight][kBoardWidth];
+    for (int y = 0; y < kBoardHeight; ++y) {
+        for (int x = 0; x < kBoardWidth; ++x) {
+            const int tile = map.mGrid[y][x];
+            closed[y][x] = tile == WALL || tile == BRICK || avoid[y][x];
+        }
+    }
+    for (const Bomb& b : map.mBombs) {
+        if (!b.mExploded && ai_detail::onBoard(b.mX, b.mY)) {
+            closed[b.mY][b.mX] = true;
+        }
+    }
     int parentX[kBoardHeight][kBoardWidth];
     int parentY[kBoardHeight][kBoardWidth];
     ai_detail::CellQueue q;
-    if (!Map::inBounds(sx, sy)) {
-        return false;
-    }
-    visited[sy][sx] = true;
+    closed[sy][sx] = true;
     parentX[sy][sx] = -1;
     parentY[sy][sx] = -1;
     q.x[q.tail] = sx;
@@ -119,11 +136,10 @@ bool bfsFirstStep(const Map& map, int sx, int sy, const DangerGrid& avoid, Pred 
         for (const AiDir& d : kDirs) {
             const int nx = cx + d.dx;
             const int ny = cy + d.dy;
-            if (!Map::inBounds(nx, ny) || visited[ny][nx] || !map.isWalkable(nx, ny) ||
-                avoid[ny][nx]) {
+            if (!ai_detail::onBoard(nx, ny) || closed[ny][nx]) {
                 continue;
             }
-            visited[ny][nx] = true;
+            closed[ny][nx] = true;
             parentX[ny][nx] = cx;
             parentY[ny][nx] = cy;
             q.x[q.tail] = nx;
