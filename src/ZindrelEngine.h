@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Ai.h"
 #include "Map.h"
 #include "Player.h"
 #include "global.h"
@@ -73,6 +74,8 @@ public:
     void updateLocal(int dtMs);
     void resetRoundState();
     void gatherLocalInput(NetInputMsg& out, int dtMs);
+    // gatherLocalInput on a given keyboard state, indexed by SDL scancode.
+    void gatherInputFromKeys(NetInputMsg& out, const std::uint8_t* keys, int dtMs);
     void applyPlayerInput(int slot, const NetInputMsg& in, int dtMs);
     int countAlive() const;
     void updateAiSlot(int slot, int dtMs);
@@ -85,6 +88,9 @@ public:
     void toggleMusic();
     void updateExplosionTiming(int dtMs);
     void updatePowerupSound();
+    // Clears ages, masks and owed sounds, halts every tick loop and takes
+    // the current board as the previous one.
+    void resetSoundBookkeeping();
     // Every sound and music start goes through these, so that the starts can
     // be counted. A sound plays only with the device open and the chunk
     // loaded; the result is its channel, or -1.
@@ -126,7 +132,7 @@ public:
     bool mSlotIsAi[4] = {false, false, false, false};
 
     // ---- Computer players
-    // (mAi goes here)
+    AiController mAi;
 
     // ---- Tiles and animation frames
     // (mTileSheet, mTile, mExplosionSheet, mExplosionFrame, mBombSheet,

@@ -8,10 +8,6 @@
 void ZindrelEngine::loadAssets() {}
 void ZindrelEngine::freeAssets() {}
 
-// Rounds and player control
-void ZindrelEngine::resetGame(std::uint32_t /*seed*/) {}
-void ZindrelEngine::updateLocal(int /*dtMs*/) {}
-
 // Saved games
 bool ZindrelEngine::saveMap() {
     return false;
@@ -25,11 +21,6 @@ bool ZindrelEngine::saveGame() {
 bool ZindrelEngine::loadGame() {
     return false;
 }
-
-// Sound and music
-void ZindrelEngine::toggleMusic() {}
-void ZindrelEngine::updateExplosionTiming(int /*dtMs*/) {}
-void ZindrelEngine::updatePowerupSound() {}
 
 // Scene animation
 void ZindrelEngine::updateAntAnimation(int /*slot*/, int /*dtMs*/) {}

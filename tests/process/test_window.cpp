@@ -9,29 +9,14 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "WindowFixture.h"
 #include "XWindow.h"
 
 namespace {
 
 using Args = std::vector<std::string>;
 
-class GameWindow : public ::testing::TestWithParam<Args> {
-protected:
-    void SetUp() override {
-        if (getenv("DISPLAY") == nullptr) {
-            GTEST_SKIP() << "no X display";
-        }
-        mDir = makeTempDir();
-        ASSERT_FALSE(mDir.empty());
-    }
-    void TearDown() override {
-        if (!mDir.empty()) {
-            removeTree(mDir);
-        }
-    }
-
-    std::string mDir;
-};
+class GameWindow : public WindowFixture<::testing::TestWithParam<Args>> {};
 
 // The window found first can still be replaced by SDL while it sets up the
 // renderer (a window without OpenGL is created anew), and an event sent to

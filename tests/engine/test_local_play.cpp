@@ -1,0 +1,304 @@
+// Local play in the engine: the keyboard's input message with its bomb
+// pulse, applying inputs to the slots, new rounds and the computer taking
+// over the empty slots. No window is needed for any of it.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "../unit/WorldFixtures.h"
+#include "ZindrelEngine.h"
+
+namespace {
+
+constexpr int kStepMs = 16;
+
+class Keyboard {
+public:
+    Keyboard() : mKeys(SDL_NUM_SCANCODES, 0) {}
+    void set(std::initializer_list<SDL_Scancode> held) {
+        mKeys.assign(SDL_NUM_SCANCODES, 0);
+        for (SDL_Scancode code : held) {
+            mKeys[code] = 1;
+        }
+    }
+    const std::uint8_t* state() const { return mKeys.data(); }
+
+private:
+    std::vector<std::uint8_t> mKeys;
+};
+
+// Engine on an open arena (border, pillars, no bricks) with slot 0 playing at
+// its spawn cell; nothing opened, so it stands in for the real game's state.
+class LocalPlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MakeOpenArena(mEngine.mMap);
+        mEngine.resetRoundState();
+    }
+
+    // One keyboard step of slot 0, as updateLocal does it, without the board
+    // moving on (the bombs must stay put to be counted).
+    NetInputMsg keyStep(std::initializer_list<SDL_Scancode> held, int dtMs = kStepMs) {
+        mKeyboard.set(held);
+        NetInputMsg msg;
+        mEngine.gatherInputFromKeys(msg, mKeyboard.state(), dtMs);
+        mEngine.applyPlayerInput(0, msg, dtMs);
+        return msg;
+    }
+
+    ZindrelEngine mEngine;
+    Keyboard mKeyboard;
+};
+
+// The space key as a string of steps ('1' held, '0' released).
+TEST_F(LocalPlay, BombPulseRisesOncePerPressAndLastsOneHundredFiftyMs) {
+    struct Case {
+        const char* name;
+        std::string space;
+        int dtMs;
+        int rises;
+        int highMessages;
+    };
+    const Case cases[] = {
+        // 150 ms at 16 ms steps: ten messages, however long the key is held
+        {"held a whole second", std::string(63, '1'), 16, 1, 10},
+        {"tapped for one step", "1" + std::string(20, '0'), 16, 1, 10},
+        // the second press restarts the pulse before the bit can fall
+        {"two presses 100 ms apart", "10000100000000000000", 20, 1, 13},
+        {"a press after the pulse", "1000000000100000000000", 20, 2, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        int rises = 0;
+        int high = 0;
+        bool prev = false;
+        for (char key : c.space) {
+            const NetInputMsg msg =
+                keyStep(key == '1' ? std::initializer_list<SDL_Scancode>{SDL_SCANCODE_SPACE}
+                                   : std::initializer_list<SDL_Scancode>{},
+                        c.dtMs);
+            rises += (msg.bomb != 0 && !prev) ? 1 : 0;
+            high += msg.bomb != 0 ? 1 : 0;
+            prev = msg.bomb != 0;
+        }
+        EXPECT_EQ(rises, c.rises);
+        EXPECT_EQ(high, c.highMessages);
+        EXPECT_EQ(mEngine.mMap.mBombs.size(), 1u) << "the ant stood still on its first bomb";
+    }
+}
+
+TEST_F(LocalPlay, SecondPressAfterThePulseLaysASecondBombWhereTheAntStands) {
+    mEngine.mPlayers[0].mMaxBombs = 2;
+    keyStep({SDL_SCANCODE_SPACE});
+    for (int i = 0; i < 12; ++i) {  // past the pulse and one cell to the right
+        keyStep({SDL_SCANCODE_D});
+    }
+    ASSERT_EQ(mEngine.mPlayers[0].cellX(), 2);
+    keyStep({SDL_SCANCODE_SPACE});
+    ASSERT_EQ(mEngine.mMap.mBombs.size(), 2u);
+    EXPECT_EQ(mEngine.mMap.mBombs[0].mX, 1);
+    EXPECT_EQ(mEngine.mMap.mBombs[1].mX, 2);
+}
+
+TEST_F(LocalPlay, OneDirectionAtATimeFromArrowsOrWasd) {
+    struct Case {
+        std::initializer_list<SDL_Scancode> held;
+        int dx;
+        int dy;
+    };
+    const Case cases[] = {
+        {{SDL_SCANCODE_UP, SDL_SCANCODE_LEFT}, 0, -1},
+        {{SDL_SCANCODE_W, SDL_SCANCODE_A}, 0, -1},
+        {{SDL_SCANCODE_S, SDL_SCANCODE_UP}, 0, -1},
+        {{SDL_SCANCODE_DOWN, SDL_SCANCODE_A}, 0, 1},
+        {{SDL_SCANCODE_LEFT, SDL_SCANCODE_D}, -1, 0},
+        {{SDL_SCANCODE_A, SDL_SCANCODE_RIGHT}, -1, 0},
+        {{SDL_SCANCODE_D}, 1, 0},
+        {{SDL_SCANCODE_S}, 0, 1},
+        {{SDL_SCANCODE_Q, SDL_SCANCODE_E}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Player& p = mEngine.mPlayers[0];
+        p.reset(0, 3, 3);  // free in all four directions
+        const float x0 = p.mX;
+        const float y0 = p.mY;
+        keyStep(c.held);
+        const float mx = p.mX - x0;
+        const float my = p.mY - y0;
+        EXPECT_EQ((mx > 0) - (mx < 0), c.dx) << "case " << (&c - cases);
+        EXPECT_EQ((my > 0) - (my < 0), c.dy) << "case " << (&c - cases);
+    }
+}
+
+TEST_F(LocalPlay, DeadOrEmptySlotsMoveNothingButTheirBombFlagFollowsTheInput) {
+    mEngine.mPlayers[0].mAlive = false;
+    const float x0 = mEngine.mPlayers[0].mX;
+    NetInputMsg in;
+    in.bomb = 1;
+    in.right = 1;
+    for (int slot : {0, 2}) {  // dead, empty
+        mEngine.applyPlayerInput(slot, in, kStepMs);
+        EXPECT_TRUE(mEngine.mPrevBombFlag[slot]);
+    }
+    EXPECT_EQ(mEngine.mPlayers[0].mX, x0);
+    EXPECT_TRUE(mEngine.mMap.mBombs.empty());
+
+    in.bomb = 0;
+    mEngine.applyPlayerInput(0, in, kStepMs);
+    EXPECT_FALSE(mEngine.mPrevBombFlag[0]);
+
+    mEngine.applyPlayerInput(4, in, kStepMs);  // no such slot: ignored
+    mEngine.applyPlayerInput(-1, in, kStepMs);
+}
+
+TEST_F(LocalPlay, NewRoundClearsBombFlagsAndPulseSoAFirstBombBitLaysABomb) {
+    NetInputMsg bomb;
+    bomb.bomb = 1;
+    keyStep({SDL_SCANCODE_SPACE});
+    for (int slot = 0; slot < 4; ++slot) {
+        mEngine.applyPlayerInput(slot, bomb, kStepMs);
+        ASSERT_TRUE(mEngine.mPrevBombFlag[slot]);
+    }
+    ASSERT_TRUE(mEngine.mBombPulseActive);
+
+    mEngine.resetGame(7);
+    for (int slot = 0; slot < 4; ++slot) {
+        EXPECT_FALSE(mEngine.mPrevBombFlag[slot]);
+        EXPECT_FALSE(mEngine.mSlotIsAi[slot]);
+    }
+    EXPECT_FALSE(mEngine.mBombKeyWasDown);
+    EXPECT_FALSE(mEngine.mBombPulseActive);
+    EXPECT_EQ(mEngine.mBombPulseRemainingMs, 0);
+    EXPECT_TRUE(mEngine.mMap.mBombs.empty());
+
+    mEngine.applyPlayerInput(0, bomb, kStepMs);
+    EXPECT_EQ(mEngine.mMap.mBombs.size(), 1u);
+}
+
+void expectAtSpawn(const Player& p, int slot) {
+    int sx = 0;
+    int sy = 0;
+    Map::spawnCorner(slot, sx, sy);
+    EXPECT_TRUE(p.mActive && p.mAlive) << "slot " << slot;
+    EXPECT_EQ(p.mId, slot);
+    EXPECT_EQ(p.cellX(), sx) << "slot " << slot;
+    EXPECT_EQ(p.cellY(), sy) << "slot " << slot;
+}
+
+TEST(LocalRounds, ComputerPlayersReappearAtTheirSpawnsAfterR) {
+    ZindrelEngine engine;
+    engine.mAiFillEmptySlots = true;
+    engine.resetGame(42);
+    for (int slot = 1; slot < 4; ++slot) {
+        EXPECT_FALSE(engine.mPlayers[slot].mActive) << "empty until the first step";
+    }
+    for (int i = 0; i < 600; ++i) {  // 9.6 s: the computer players walk off and bomb
+        engine.updateLocal(kStepMs);
+    }
+    int awayFromSpawn = 0;
+    for (int slot = 1; slot < 4; ++slot) {
+        int sx = 0;
+        int sy = 0;
+        Map::spawnCorner(slot, sx, sy);
+        const Player& p = engine.mPlayers[slot];
+        awayFromSpawn += (!p.mAlive || p.cellX() != sx || p.cellY() != sy) ? 1 : 0;
+    }
+    ASSERT_GT(awayFromSpawn, 0) << "the computer players did not move";
+
+    engine.handleKeyDown(SDLK_r);
+    expectAtSpawn(engine.mPlayers[0], 0);
+    for (int slot = 1; slot < 4; ++slot) {
+        EXPECT_FALSE(engine.mPlayers[slot].mActive);
+        EXPECT_FALSE(engine.mSlotIsAi[slot]);
+    }
+    EXPECT_TRUE(engine.mMap.mBombs.empty());
+
+    engine.updateLocal(kStepMs);
+    EXPECT_EQ(engine.countAlive(), 4);
+    for (int slot = 0; slot < 4; ++slot) {
+        expectAtSpawn(engine.mPlayers[slot], slot);
+        EXPECT_EQ(engine.mSlotIsAi[slot], slot != 0);
+    }
+}
+
+// After a new game the computer players play exactly as in a fresh engine:
+// their controllers were reset with the slots.
+TEST(LocalRounds, NewGamePlaysLikeAFreshStart) {
+    ZindrelEngine played;
+    played.mAiFillEmptySlots = true;
+    played.resetGame(5);
+    for (int i = 0; i < 400; ++i) {
+        played.updateLocal(kStepMs);
+    }
+    played.resetGame(9);
+
+    ZindrelEngine fresh;
+    fresh.mAiFillEmptySlots = true;
+    fresh.resetGame(9);
+
+    for (int i = 0; i < 300; ++i) {
+        played.updateLocal(kStepMs);
+        fresh.updateLocal(kStepMs);
+    }
+    for (int slot = 0; slot < 4; ++slot) {
+        EXPECT_EQ(played.mPlayers[slot].mX, fresh.mPlayers[slot].mX) << "slot " << slot;
+        EXPECT_EQ(played.mPlayers[slot].mY, fresh.mPlayers[slot].mY) << "slot " << slot;
+        EXPECT_EQ(played.mPlayers[slot].mAlive, fresh.mPlayers[slot].mAlive);
+    }
+    EXPECT_EQ(played.mMap.serialize(), fresh.mMap.serialize());
+}
+
+TEST(LocalRounds, WithoutComputerPlayersOnlySlotZeroPlays) {
+    ZindrelEngine engine;
+    engine.resetGame(3);
+    for (int i = 0; i < 100; ++i) {
+        engine.updateLocal(kStepMs);
+    }
+    EXPECT_EQ(engine.countAlive(), 1);
+    for (int slot = 1; slot < 4; ++slot) {
+        EXPECT_FALSE(engine.mPlayers[slot].mActive);
+        EXPECT_FALSE(engine.mSlotIsAi[slot]);
+    }
+    engine.mPlayers[0].mAlive = false;
+    EXPECT_EQ(engine.countAlive(), 0);
+}
+
+// The test mode hands slot 0 to the computer at each round start; the step
+// then asks the controller, not the keyboard.
+TEST(LocalRounds, TestModeLetsTheComputerPlaySlotZero) {
+    ZindrelEngine engine;
+    engine.mTestmode = true;
+    engine.mAiFillEmptySlots = true;
+    engine.resetGame(11);
+    engine.mAi.resetSlot(0);
+    engine.mSlotIsAi[0] = true;
+    const float x0 = engine.mPlayers[0].mX;
+    const float y0 = engine.mPlayers[0].mY;
+    for (int i = 0; i < 100; ++i) {
+        engine.updateLocal(kStepMs);
+    }
+    const Player& p = engine.mPlayers[0];
+    EXPECT_TRUE(p.mX != x0 || p.mY != y0 || !p.mAlive);
+}
+
+// A computer player that died is not taken over again before the next round.
+TEST(LocalRounds, DeadComputerPlayerStaysDead) {
+    ZindrelEngine engine;
+    engine.mAiFillEmptySlots = true;
+    engine.resetGame(13);
+    engine.updateLocal(kStepMs);
+    engine.mPlayers[2].mAlive = false;
+    for (int i = 0; i < 50; ++i) {
+        engine.updateLocal(kStepMs);
+    }
+    EXPECT_FALSE(engine.mPlayers[2].mAlive);
+    EXPECT_TRUE(engine.mPlayers[2].mActive);
+}
+
+}  // namespace
