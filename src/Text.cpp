@@ -15,6 +15,8 @@
 namespace {
 
 const char* const kFontPath = "data/zindrel.ttf";
+// Far beyond any real font; keeps a broken file from taking the memory.
+constexpr Sint64 kMaxFontBytes = 64 * 1024 * 1024;
 
 std::uint8_t byteOf(int value) {
     return static_cast<std::uint8_t>(value);
@@ -74,8 +76,37 @@ void Text::updateText(const char* string, ...) {
     renderLine();
 }
 
+// The font file is read whole and the font opened from those bytes: the
+// library would otherwise seek and read the file in small pieces for every
+// glyph, which costs more than the rest of a frame together.
+bool Text::readFontFile(std::vector<char>& bytes) {
+    SDL_RWops* file = SDL_RWFromFile(kFontPath, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    const Sint64 size = SDL_RWsize(file);
+    bool ok = size > 0 && size <= kMaxFontBytes;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(size));
+        ok = SDL_RWread(file, bytes.data(), 1, bytes.size()) == bytes.size();
+    }
+    if (!ok) {
+        SDL_SetError("Can't read %s", kFontPath);
+    }
+    SDL_RWclose(file);
+    return ok;
+}
+
 void Text::renderLine() {
-    TTF_Font* font = TTF_OpenFont(kFontPath, mFontSize);
+    // Kept between updates only as memory to read into; the file itself is
+    // opened, read and closed on every update.
+    static std::vector<char> sFontBytes;
+    TTF_Font* font = nullptr;
+    if (readFontFile(sFontBytes)) {
+        font = TTF_OpenFontRW(
+            SDL_RWFromConstMem(sFontBytes.data(), static_cast<int>(sFontBytes.size())), 1,
+            mFontSize);
+    }
     if (font == nullptr) {
         mxLog(MX_LOG_ERROR, "Can't open font: %s", TTF_GetError());
         return;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Text {
 public:
@@ -44,5 +45,6 @@ public:
 
 private:
     void releaseImage();
+    static bool readFontFile(std::vector<char>& bytes);
     void renderLine();
 };

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Ai.h"
 #include "Map.h"
@@ -19,6 +20,9 @@
 #include "network.h"
 
 struct Mix_Chunk;
+struct SDL_Texture;
+class Text;
+class Tile;
 typedef struct _Mix_Music Mix_Music;
 
 // Per-cell bookkeeping, [row y][column x] like the board's grid.
@@ -64,11 +68,29 @@ public:
 
     // ---- Drawing (ZindrelEngineRender.cpp)
     void render();
+    // Everything of a frame but presenting it, so it can be read back.
+    void drawScene();
+    void renderBoard();
+    struct CellPos {
+        int x, y;
+    };
+    std::vector<CellPos> changedBoardCells();
+    void drawBoardCells(const std::vector<CellPos>& cells, int offsetY, bool clearFirst);
+    void renderBombs();
+    void renderExplosions();
+    void renderAnts();
+    void drawHud();
+    // Flame frame for a cell that has burned ageMs: 15 frames over 500 ms.
+    static int explosionFrameIndex(int ageMs);
 
     // ---- Hooks of the frame, by concern (stubs in ZindrelEngineHooks.cpp)
     // Assets
     void loadAssets();
+    // Releases every asset and empties its pointer; safe to call again.
     void freeAssets();
+    // Logs that path could not be loaded and counts it in mAssetErrors.
+    void assetError(const char* path, const char* error);
+    void createHudText();
     // Rounds and player control
     void resetGame(std::uint32_t seed);
     void updateLocal(int dtMs);
@@ -135,8 +157,22 @@ public:
     AiController mAi;
 
     // ---- Tiles and animation frames
-    // (mTileSheet, mTile, mExplosionSheet, mExplosionFrame, mBombSheet,
-    //  mBombFrame go here)
+    // Frames of the sprite sheets; the ant sheet has rows of columns.
+    static constexpr int kExplosionFrames = 15;
+    static constexpr int kBombFrames = 8;
+    static constexpr int kAntColumns = 9;
+    static constexpr int kAntRows = 4;
+    static constexpr int kAntFrames = kAntColumns * kAntRows;
+    SDL_Texture* mTileSheet = nullptr;
+    Tile* mTile[8] = {};  // 0 floor, 1 wall, 2 brick, 3 and 4 power-ups, 5 bomb, 6 flame
+    SDL_Texture* mExplosionSheet = nullptr;
+    Tile* mExplosionFrame[kExplosionFrames] = {};
+    SDL_Texture* mBombSheet = nullptr;
+    Tile* mBombFrame[kBombFrames] = {};
+    // The drawn board, kept between frames, and the cell codes it shows.
+    SDL_Texture* mBoardLayer = nullptr;
+    bool mBoardLayerValid = false;
+    CellTable<int> mBoardLayerGrid = filledCellTable(0);
     int mBombAnimTimerMs = 0;
     int mBombAnimFrame = 0;
 
@@ -163,16 +199,25 @@ public:
     int mMusicStarts[kMusicKinds] = {0, 0};
 
     // ---- Ants
-    // (mAntSheet, mAntFrame, mAntAnimRow, mAntAnimFrame, mAntAnimTimerMs,
-    //  mAntLastX, mAntLastY, mAntFacingLeft, mAntActionPlaying,
-    //  mAntPrevBombAtSelf go here)
+    SDL_Texture* mAntSheet[4] = {};
+    Tile* mAntFrame[4][kAntFrames] = {};  // row * kAntColumns + frame
+    int mAntAnimRow[4] = {0, 0, 0, 0};
+    int mAntAnimFrame[4] = {0, 0, 0, 0};
+    int mAntAnimTimerMs[4] = {100, 100, 100, 100};
+    float mAntLastX[4] = {0, 0, 0, 0};
+    float mAntLastY[4] = {0, 0, 0, 0};
+    bool mAntFacingLeft[4] = {false, false, false, false};
+    bool mAntActionPlaying[4] = {false, false, false, false};
+    bool mAntPrevBombAtSelf[4] = {false, false, false, false};
 
     // ---- Head-up line and scripts
-    // (mHudText, mScriptEngine go here)
+    Text* mHudText = nullptr;
+    // (mScriptEngine goes here)
 
     // ---- Network peer and client connection state
-    // (mNetServer, mNetClient, mMsSinceLastSnapshot, mConnectionLost,
-    //  mReconnectRetryMs go here)
+    // (mNetServer, mNetClient, mMsSinceLastSnapshot go here)
+    bool mConnectionLost = false;
+    int mReconnectRetryMs = 0;
 
     // ---- Local keyboard bomb pulse
     bool mBombKeyWasDown = false;
@@ -180,7 +225,8 @@ public:
     int mBombPulseRemainingMs = 0;
 
     // ---- Asset errors and test mode
-    // (mAssetErrors, mTestmodeSteps, mTestmodeGameMs, mTestmodeRounds,
+    int mAssetErrors = 0;
+    // (mTestmodeSteps, mTestmodeGameMs, mTestmodeRounds,
     //  mTestmodeLuaFailures go here)
     int mTestmodeBombsPlaced = 0;
     int mTestmodeBombsExploded = 0;

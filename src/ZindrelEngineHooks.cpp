@@ -4,10 +4,6 @@
 
 #include "ZindrelEngine.h"
 
-// Assets
-void ZindrelEngine::loadAssets() {}
-void ZindrelEngine::freeAssets() {}
-
 // Saved games
 bool ZindrelEngine::saveMap() {
     return false;
@@ -21,11 +17,6 @@ bool ZindrelEngine::saveGame() {
 bool ZindrelEngine::loadGame() {
     return false;
 }
-
-// Scene animation
-void ZindrelEngine::updateAntAnimation(int /*slot*/, int /*dtMs*/) {}
-void ZindrelEngine::updateBombAnimation(int /*dtMs*/) {}
-void ZindrelEngine::resetAntAnimState(int /*slot*/) {}
 
 // Network play: start in init (falling back to local play), stop in close
 void ZindrelEngine::startNetwork() {}

@@ -1,15 +1,224 @@
-// Drawing of one frame. For now the window shows only the dark floor colour;
-// the scene with board, ants and head-up line replaces this.
+// Drawing of one frame: background, head-up bar, board, bombs, flames, ants
+// and the head-up line, each layer over the previous ones.
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "HudLine.h"
+#include "Text.h"
+#include "Tile.h"
 #include "ZindrelEngine.h"
+
+namespace {
+
+constexpr int kHudBarHeight = 32;
+constexpr int kActionRow = 3;
+constexpr int kSidewaysRow = 2;
+
+void setColour(SDL_Renderer* renderer, const SDL_Color& c) {
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+}
+
+const SDL_Color kBackground{20, 20, 24, 255};
+const SDL_Color kHudBar{30, 30, 36, 255};
+const SDL_Color kFloor{32, 20, 14, 255};
+
+int screenX(int cellX) {
+    return cellX * kCellSize;
+}
+
+int screenY(int cellY) {
+    return (cellY + 1) * kCellSize;
+}
+
+void showIfPresent(Tile* tile, int x, int y, SDL_RendererFlip flip = SDL_FLIP_NONE) {
+    if (tile != nullptr) {
+        ShowTile(tile, x, y, flip);
+    }
+}
+
+HudMode hudModeOf(int netMode) {
+    switch (netMode) {
+        case NET_MODE_SERVER:
+            return HudMode::Server;
+        case NET_MODE_CLIENT:
+            return HudMode::Client;
+        default:
+            return HudMode::Local;
+    }
+}
+
+}  // namespace
+
+int ZindrelEngine::explosionFrameIndex(int ageMs) {
+    // Limited before multiplying, so a huge age cannot overflow.
+    const int age = std::clamp(ageMs, 0, Map::kBurnMs);
+    return std::min(age * kExplosionFrames / Map::kBurnMs, kExplosionFrames - 1);
+}
 
 void ZindrelEngine::render() {
     if (GlobalGameRenderer == nullptr) {
         return;
     }
-    SDL_SetRenderDrawColor(GlobalGameRenderer, 32, 20, 14, 255);
-    SDL_RenderClear(GlobalGameRenderer);
+    drawScene();
     SDL_RenderPresent(GlobalGameRenderer);
+}
+
+void ZindrelEngine::drawScene() {
+    SDL_Renderer* renderer = GlobalGameRenderer;
+    setColour(renderer, kBackground);
+    SDL_RenderClear(renderer);
+    setColour(renderer, kHudBar);
+    const SDL_Rect bar{0, 0, GlobalScreenWidth, kHudBarHeight};
+    SDL_RenderFillRect(renderer, &bar);
+
+    renderBoard();
+    renderBombs();
+    renderExplosions();
+    renderAnts();
+    drawHud();
+}
+
+// The board changes only when a cell does (a brick burns, a power-up is
+// taken), while drawing its 660 tiles one by one costs a software renderer
+// far more than copying one texture. So the board is kept in a texture in
+// which only changed cells are redrawn; the pixels are the same.
+void ZindrelEngine::renderBoard() {
+    SDL_Renderer* renderer = GlobalGameRenderer;
+    if (mBoardLayer == nullptr) {
+        mBoardLayer =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET,
+                              kBoardWidth * kCellSize, kBoardHeight * kCellSize);
+        mBoardLayerValid = false;
+    }
+    if (mBoardLayer == nullptr || SDL_SetRenderTarget(renderer, mBoardLayer) != 0) {
+        // Nowhere to keep it: draw the whole board straight away.
+        mBoardLayerValid = false;
+        drawBoardCells(changedBoardCells(), kHudBarHeight, false);
+        return;
+    }
+    drawBoardCells(changedBoardCells(), 0, true);
+    SDL_SetRenderTarget(renderer, nullptr);
+    mBoardLayerValid = true;
+    SDL_SetTextureBlendMode(mBoardLayer, SDL_BLENDMODE_NONE);
+    const SDL_Rect board{0, kHudBarHeight, kBoardWidth * kCellSize, kBoardHeight * kCellSize};
+    SDL_RenderCopy(renderer, mBoardLayer, nullptr, &board);
+}
+
+// Cells whose code differs from the kept board; every cell when it is not valid.
+std::vector<ZindrelEngine::CellPos> ZindrelEngine::changedBoardCells() {
+    std::vector<CellPos> changed;
+    for (int y = 0; y < kBoardHeight; ++y) {
+        for (int x = 0; x < kBoardWidth; ++x) {
+            const int code = mMap.getTile(x, y);
+            if (!mBoardLayerValid || mBoardLayerGrid[y][x] != code) {
+                changed.push_back(CellPos{x, y});
+                mBoardLayerGrid[y][x] = code;
+            }
+        }
+    }
+    return changed;
+}
+
+// Draws the given cells, offsetY pixels down. Cells do not overlap, so they
+// are drawn kind by kind, which keeps the renderer on one texture at a time.
+void ZindrelEngine::drawBoardCells(const std::vector<CellPos>& cells, int offsetY,
+                                   bool clearFirst) {
+    SDL_Renderer* renderer = GlobalGameRenderer;
+    std::vector<SDL_Rect> rects;
+    auto rectOf = [offsetY](const CellPos& c) {
+        return SDL_Rect{c.x * kCellSize, c.y * kCellSize + offsetY, kCellSize, kCellSize};
+    };
+    if (clearFirst) {
+        for (const CellPos& c : cells) {
+            rects.push_back(rectOf(c));
+        }
+        setColour(renderer, kBackground);
+        SDL_RenderFillRects(renderer, rects.data(), static_cast<int>(rects.size()));
+        rects.clear();
+    }
+    for (const CellPos& c : cells) {
+        const int code = mMap.getTile(c.x, c.y);
+        if (code != WALL && code != BRICK) {
+            rects.push_back(rectOf(c));
+        }
+    }
+    setColour(renderer, kFloor);
+    SDL_RenderFillRects(renderer, rects.data(), static_cast<int>(rects.size()));
+
+    const int tiledCodes[] = {WALL, BRICK, POWERUP_BOMB, POWERUP_RANGE};
+    for (int code : tiledCodes) {
+        Tile* tile = mTile[code];  // the sheet's tiles 1 to 4 follow the cell codes
+        if (tile == nullptr) {
+            continue;
+        }
+        for (const CellPos& c : cells) {
+            if (mMap.getTile(c.x, c.y) == code) {
+                const SDL_Rect r = rectOf(c);
+                ShowTile(tile, r.x, r.y, SDL_FLIP_NONE);
+            }
+        }
+    }
+}
+
+void ZindrelEngine::renderBombs() {
+    const bool frameOk = mBombAnimFrame >= 0 && mBombAnimFrame < kBombFrames;
+    Tile* tile = frameOk ? mBombFrame[mBombAnimFrame] : nullptr;
+    if (tile == nullptr) {
+        tile = mTile[5];
+    }
+    for (const Bomb& bomb : mMap.mBombs) {
+        showIfPresent(tile, screenX(bomb.mX), screenY(bomb.mY));
+    }
+}
+
+void ZindrelEngine::renderExplosions() {
+    // Flames of different cells never overlap and a cell listed twice shows
+    // the same frame twice, so drawing them frame by frame looks the same and
+    // switches textures at most 15 times.
+    std::vector<const ExplosionCell*> byFrame[kExplosionFrames];
+    for (const ExplosionCell& cell : mMap.mExplosions) {
+        const bool onBoard = Map::inBounds(cell.mX, cell.mY);
+        const int age = onBoard ? mExplosionAgeMs[cell.mY][cell.mX] : 0;
+        byFrame[explosionFrameIndex(age)].push_back(&cell);
+    }
+    for (int frame = 0; frame < kExplosionFrames; ++frame) {
+        Tile* tile = mExplosionFrame[frame] != nullptr ? mExplosionFrame[frame] : mTile[6];
+        for (const ExplosionCell* cell : byFrame[frame]) {
+            showIfPresent(tile, screenX(cell->mX), screenY(cell->mY));
+        }
+    }
+}
+
+void ZindrelEngine::renderAnts() {
+    for (int slot = 0; slot < 4; ++slot) {
+        const Player& p = mPlayers[slot];
+        if (!p.mActive || !p.mAlive || !std::isfinite(p.mX) || !std::isfinite(p.mY)) {
+            continue;
+        }
+        const int row = mAntActionPlaying[slot] ? kActionRow : mAntAnimRow[slot];
+        const int frame = mAntAnimFrame[slot];
+        if (row < 0 || row >= kAntRows || frame < 0 || frame >= kAntColumns) {
+            continue;
+        }
+        const bool mirrored = row >= kSidewaysRow && mAntFacingLeft[slot];
+        showIfPresent(mAntFrame[slot][row * kAntColumns + frame],
+                      static_cast<int>(std::lround(p.mX)),
+                      static_cast<int>(std::lround(p.mY)) + kHudBarHeight,
+                      mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    }
+}
+
+void ZindrelEngine::drawHud() {
+    if (mHudText == nullptr) {
+        return;
+    }
+    const std::string line =
+        composeHudLine(hudModeOf(mNetMode), mPlayers, mConnectionLost, mReconnectRetryMs);
+    mHudText->updateText("%s", line.c_str());
+    mHudText->draw();
 }

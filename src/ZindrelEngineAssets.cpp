@@ -1,0 +1,340 @@
+// Loading and releasing the images, sounds and music, cutting the sheets into
+// tiles, fitting the board sheet to the dark floor and colouring each ant.
+
+#include "ZindrelEngineAssets.h"
+
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "Text.h"
+#include "Tile.h"
+#include "ZindrelEngine.h"
+
+namespace {
+
+constexpr int kFrame = 32;
+constexpr int kBoardTiles = 7;
+constexpr int kAntColumns = ZindrelEngine::kAntColumns;
+constexpr int kAntFrames = ZindrelEngine::kAntFrames;
+constexpr int kTickVolume = 24;
+constexpr int kKeyTolerance = 12;
+
+// Slot 0 keeps the sheet's own colours.
+const float sAntHueShiftDeg[4] = {0.0f, 107.0f, 202.0f, 37.0f};
+
+const char* const kTilesPath = "data/tiles.png";
+const char* const kExplosionPath = "data/explosion_32x32_tiled.png";
+const char* const kBombPath = "data/acid_32x32_tiles.png";
+const char* const kAntPath = "data/ant_32x32_tiled.png";
+const char* const kExplosionSoundPath = "data/explosion.wav";
+const char* const kPowerupSoundPath = "data/powerup.wav";
+const char* const kTickSoundPath = "data/bomb_tick.wav";
+const char* const kMusicMainPath = "data/ant_main.ogg";
+const char* const kMusicLoopPath = "data/ant_loop.ogg";
+
+bool near(int r, int g, int b, int kr, int kg, int kb) {
+    return std::abs(r - kr) <= kKeyTolerance && std::abs(g - kg) <= kKeyTolerance &&
+           std::abs(b - kb) <= kKeyTolerance;
+}
+
+std::uint32_t* pixelRow(SDL_Surface* surf, int y) {
+    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surf->pixels) +
+                                            static_cast<size_t>(y) * surf->pitch);
+}
+
+std::uint8_t channelByte(float channel, float m) {
+    return static_cast<std::uint8_t>(std::lround((channel + m) * 255.0f));
+}
+
+// One pixel's hue rotated in HSV, in single precision.
+void rotateHue(std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue, float hueShiftDeg) {
+    const float r = red / 255.0f;
+    const float g = green / 255.0f;
+    const float b = blue / 255.0f;
+    const float maxc = std::fmax(r, std::fmax(g, b));
+    const float minc = std::fmin(r, std::fmin(g, b));
+    const float delta = maxc - minc;
+    const float v = maxc;
+    const float s = maxc > 0.0f ? delta / maxc : 0.0f;
+    float h = 0.0f;
+    if (delta > 0.0001f) {
+        if (maxc == r) {
+            h = 60.0f * std::fmod((g - b) / delta, 6.0f);
+        } else if (maxc == g) {
+            h = 60.0f * ((b - r) / delta + 2.0f);
+        } else {
+            h = 60.0f * ((r - g) / delta + 4.0f);
+        }
+        if (h < 0.0f) {
+            h += 360.0f;
+        }
+    }
+    h = std::fmod(h + hueShiftDeg, 360.0f);
+    if (h < 0.0f) {
+        h += 360.0f;
+    }
+
+    const float c = v * s;
+    const float x = c * (1.0f - std::fabs(std::fmod(h / 60.0f, 2.0f) - 1.0f));
+    const float m = v - c;
+    float nr = c, ng = 0.0f, nb = x;
+    if (h < 60.0f) {
+        nr = c, ng = x, nb = 0.0f;
+    } else if (h < 120.0f) {
+        nr = x, ng = c, nb = 0.0f;
+    } else if (h < 180.0f) {
+        nr = 0.0f, ng = c, nb = x;
+    } else if (h < 240.0f) {
+        nr = 0.0f, ng = x, nb = c;
+    } else if (h < 300.0f) {
+        nr = x, ng = 0.0f, nb = c;
+    }
+    red = channelByte(nr, m);
+    green = channelByte(ng, m);
+    blue = channelByte(nb, m);
+}
+
+// A texture from a surface, which is freed either way.
+SDL_Texture* textureFrom(SDL_Surface* surf) {
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(GlobalGameRenderer, surf);
+    SDL_FreeSurface(surf);
+    return texture;
+}
+
+// Cuts count frames of the top row of a sheet.
+void cutRow(SDL_Texture* sheet, Tile** tiles, int count) {
+    for (int i = 0; i < count; ++i) {
+        tiles[i] = GetTileFromTexture(GlobalGameRenderer, sheet, kFrame * i, 0, kFrame, kFrame);
+    }
+}
+
+template <typename T, size_t N>
+void deleteAll(T* (&items)[N]) {
+    for (T*& item : items) {
+        delete item;
+        item = nullptr;
+    }
+}
+
+void destroyTexture(SDL_Texture*& texture) {
+    if (texture != nullptr) {
+        SDL_DestroyTexture(texture);
+        texture = nullptr;
+    }
+}
+
+void freeChunk(Mix_Chunk*& chunk) {
+    if (chunk != nullptr) {
+        Mix_FreeChunk(chunk);
+        chunk = nullptr;
+    }
+}
+
+void freeMusic(Mix_Music*& music) {
+    if (music != nullptr) {
+        Mix_FreeMusic(music);
+        music = nullptr;
+    }
+}
+
+}  // namespace
+
+bool isBorder(int r, int g, int b) {
+    return near(r, g, b, 190, 190, 176);
+}
+
+bool isCardBg(int r, int g, int b) {
+    return near(r, g, b, 214, 214, 200);
+}
+
+bool recolorable(int tileColumn) {
+    return tileColumn == 0 || tileColumn == 3 || tileColumn == 4;
+}
+
+void recolorBoardSheet(SDL_Surface* surf) {
+    if (SDL_LockSurface(surf) != 0) {
+        return;
+    }
+    const Uint32 floor = SDL_MapRGBA(surf->format, 32, 20, 14, 255);
+    for (int y = 0; y < surf->h; ++y) {
+        std::uint32_t* row = pixelRow(surf, y);
+        for (int x = 0; x < surf->w; ++x) {
+            if (y < kFrame && !recolorable(x / kFrame)) {
+                continue;
+            }
+            Uint8 r, g, b, a;
+            SDL_GetRGBA(row[x], surf->format, &r, &g, &b, &a);
+            if (a == 255 && (isBorder(r, g, b) || isCardBg(r, g, b))) {
+                row[x] = floor;
+            }
+        }
+    }
+    SDL_UnlockSurface(surf);
+}
+
+void hueRotateSurface(SDL_Surface* surf, float hueShiftDeg) {
+    if (SDL_LockSurface(surf) != 0) {
+        return;
+    }
+    auto* words = static_cast<std::uint32_t*>(surf->pixels);
+    const size_t count = static_cast<size_t>(surf->pitch / 4) * surf->h;
+    for (size_t i = 0; i < count; ++i) {
+        Uint8 r, g, b, a;
+        SDL_GetRGBA(words[i], surf->format, &r, &g, &b, &a);
+        if (a == 0) {
+            continue;
+        }
+        rotateHue(r, g, b, hueShiftDeg);
+        words[i] = SDL_MapRGBA(surf->format, r, g, b, a);
+    }
+    SDL_UnlockSurface(surf);
+}
+
+float antHueShiftDeg(int slot) {
+    return slot >= 0 && slot < 4 ? sAntHueShiftDeg[slot] : 0.0f;
+}
+
+void ZindrelEngine::assetError(const char* path, const char* error) {
+    SDL_Log("Kann %s nicht laden: %s", path, error);
+    ++mAssetErrors;
+}
+
+namespace {
+
+// A sprite sheet as a texture, or none after an asset error.
+SDL_Texture* loadSheet(ZindrelEngine& engine, const char* path) {
+    SDL_Surface* surf = IMG_Load(path);
+    if (surf == nullptr) {
+        engine.assetError(path, IMG_GetError());
+        return nullptr;
+    }
+    return textureFrom(surf);
+}
+
+template <size_t N>
+void loadSheetRow(ZindrelEngine& engine, const char* path, SDL_Texture*& sheet,
+                  Tile* (&frames)[N]) {
+    sheet = loadSheet(engine, path);
+    if (sheet != nullptr) {
+        cutRow(sheet, frames, static_cast<int>(N));
+    }
+}
+
+void loadBoardSheet(ZindrelEngine& engine, SDL_Surface* loaded) {
+    SDL_Surface* surf = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(loaded);
+    if (surf == nullptr) {
+        return;
+    }
+    recolorBoardSheet(surf);
+    engine.mTileSheet = textureFrom(surf);
+    cutRow(engine.mTileSheet, engine.mTile, kBoardTiles);
+}
+
+// Each slot loads the sheet afresh and turns it to its own colour.
+void loadAntSheet(ZindrelEngine& engine, int slot) {
+    SDL_Surface* surf = IMG_Load(kAntPath);
+    if (surf == nullptr) {
+        engine.assetError(kAntPath, IMG_GetError());
+        return;
+    }
+    const float shift = antHueShiftDeg(slot);
+    if (shift != 0.0f) {
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ABGR8888, 0);
+        SDL_FreeSurface(surf);
+        if (rgba == nullptr) {
+            return;
+        }
+        hueRotateSurface(rgba, shift);
+        surf = rgba;
+    }
+    SDL_Texture* sheet = textureFrom(surf);
+    engine.mAntSheet[slot] = sheet;
+    for (int id = 0; id < kAntFrames; ++id) {
+        engine.mAntFrame[slot][id] =
+            GetTileFromTexture(GlobalGameRenderer, sheet, kFrame * (id % kAntColumns),
+                               kFrame * (id / kAntColumns), kFrame, kFrame);
+    }
+}
+
+Mix_Chunk* loadChunk(ZindrelEngine& engine, const char* path) {
+    SDL_RWops* stream = SDL_RWFromFile(path, "rb");
+    Mix_Chunk* chunk = stream != nullptr ? Mix_LoadWAV_RW(stream, 1) : nullptr;
+    if (chunk == nullptr) {
+        engine.assetError(path, Mix_GetError());
+    }
+    return chunk;
+}
+
+Mix_Music* loadMusic(ZindrelEngine& engine, const char* path) {
+    Mix_Music* music = Mix_LoadMUS(path);
+    if (music == nullptr) {
+        engine.assetError(path, Mix_GetError());
+    }
+    return music;
+}
+
+}  // namespace
+
+void ZindrelEngine::loadAssets() {
+    SDL_Surface* loaded = IMG_Load(kTilesPath);
+    if (loaded == nullptr) {
+        assetError(kTilesPath, IMG_GetError());
+        // Nothing else is loaded without the board sheet, but the head-up
+        // line still is, so that the scene can tell what happened.
+        createHudText();
+        return;
+    }
+    loadBoardSheet(*this, loaded);
+    loadSheetRow(*this, kExplosionPath, mExplosionSheet, mExplosionFrame);
+    loadSheetRow(*this, kBombPath, mBombSheet, mBombFrame);
+    for (int slot = 0; slot < 4; ++slot) {
+        loadAntSheet(*this, slot);
+    }
+    if (mAudioAvailable) {
+        mExplosionSound = loadChunk(*this, kExplosionSoundPath);
+        mPowerupSound = loadChunk(*this, kPowerupSoundPath);
+        mBombTickSound = loadChunk(*this, kTickSoundPath);
+        if (mBombTickSound != nullptr) {
+            Mix_VolumeChunk(mBombTickSound, kTickVolume);
+        }
+        mMusicMain = loadMusic(*this, kMusicMainPath);
+        mMusicLoop = loadMusic(*this, kMusicLoopPath);
+    }
+    createHudText();
+}
+
+void ZindrelEngine::createHudText() {
+    delete mHudText;
+    mHudText = new Text(4, 4, 952, 28, 16, 0, 0, 0, 190, 255, 255, 255, 255);
+}
+
+void ZindrelEngine::freeAssets() {
+    deleteAll(mTile);
+    deleteAll(mExplosionFrame);
+    deleteAll(mBombFrame);
+    for (int slot = 0; slot < 4; ++slot) {
+        deleteAll(mAntFrame[slot]);
+        destroyTexture(mAntSheet[slot]);
+    }
+    destroyTexture(mTileSheet);
+    destroyTexture(mExplosionSheet);
+    destroyTexture(mBombSheet);
+    destroyTexture(mBoardLayer);
+    mBoardLayerValid = false;
+    delete mHudText;
+    mHudText = nullptr;
+
+    // The music may be playing, and its finished hook must not start a piece
+    // that is about to be freed.
+    stopMusic();
+    freeChunk(mExplosionSound);
+    freeChunk(mPowerupSound);
+    freeChunk(mBombTickSound);
+    freeMusic(mMusicMain);
+    freeMusic(mMusicLoop);
+}

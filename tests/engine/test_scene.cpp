@@ -1,0 +1,315 @@
+// The drawn scene read back from the real window, and the ant, bomb and flame
+// animation state behind it.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "RenderFixture.h"
+#include "Text.h"
+#include "ZindrelEngine.h"
+
+namespace {
+
+constexpr int kCell = 32;
+
+void placeAnt(ZindrelEngine& engine, int slot, int cellX, int cellY) {
+    Player& p = engine.mPlayers[slot];
+    p.mId = slot;
+    p.mActive = true;
+    p.mAlive = true;
+    p.mX = static_cast<float>(cellX * kCell);
+    p.mY = static_cast<float>(cellY * kCell);
+    engine.resetAntAnimState(slot);
+}
+
+// ---- Animation state, no window needed
+
+class AntAnimation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        placeAnt(mEngine, 0, 5, 5);
+        mEngine.mMap.mBombs.clear();
+    }
+    void step(int dtMs = 16) { mEngine.updateAntAnimation(0, dtMs); }
+    void stepFor(int ms) {
+        for (int t = 0; t < ms; t += 10) {
+            step(10);
+        }
+    }
+
+    ZindrelEngine mEngine;
+};
+
+TEST_F(AntAnimation, LayingABombPlaysTheActionRowOnce) {
+    step();
+    EXPECT_FALSE(mEngine.mAntActionPlaying[0]) << "a reset is not a movement";
+    ASSERT_TRUE(mEngine.mMap.placeBomb(5, 5, 0, 2));
+    step(16);
+    EXPECT_TRUE(mEngine.mAntActionPlaying[0]);
+    EXPECT_EQ(mEngine.mAntAnimFrame[0], 0);
+    stepFor(100);
+    EXPECT_EQ(mEngine.mAntAnimFrame[0], 1);
+    stepFor(780);
+    EXPECT_EQ(mEngine.mAntAnimFrame[0], 8);
+    EXPECT_TRUE(mEngine.mAntActionPlaying[0]);
+    stepFor(20);
+    EXPECT_FALSE(mEngine.mAntActionPlaying[0]) << "nine frames, then it stops";
+    EXPECT_EQ(mEngine.mAntAnimFrame[0], 0);
+    stepFor(500);
+    EXPECT_FALSE(mEngine.mAntActionPlaying[0]) << "the same bomb does not start it again";
+}
+
+TEST_F(AntAnimation, WalkingCancelsTheActionAndPicksTheRow) {
+    ASSERT_TRUE(mEngine.mMap.placeBomb(5, 5, 0, 2));
+    step();
+    ASSERT_TRUE(mEngine.mAntActionPlaying[0]);
+
+    struct Move {
+        float dx, dy;
+        int row;
+        bool left;
+    };
+    const Move moves[] = {
+        {2.0f, 0.0f, 2, false}, {-2.0f, 0.0f, 2, true}, {0.0f, 2.0f, 0, true},
+        {0.0f, -2.0f, 1, true}, {-2.0f, 2.0f, 0, true}, {2.0f, -2.0f, 1, true},  // vertical wins
+        {0.5f, 0.0f, 2, false},
+    };
+    for (const Move& m : moves) {
+        mEngine.mPlayers[0].mX += m.dx;
+        mEngine.mPlayers[0].mY += m.dy;
+        step();
+        EXPECT_FALSE(mEngine.mAntActionPlaying[0]);
+        EXPECT_EQ(mEngine.mAntAnimRow[0], m.row) << m.dx << ", " << m.dy;
+        EXPECT_EQ(mEngine.mAntFacingLeft[0], m.left) << m.dx << ", " << m.dy;
+    }
+    // Walking advances a frame every 100 ms; standing shows frame 0 of the last row.
+    const int before = mEngine.mAntAnimFrame[0];
+    for (int i = 0; i < 10; ++i) {
+        mEngine.mPlayers[0].mX += 1.0f;
+        step(10);
+    }
+    EXPECT_EQ(mEngine.mAntAnimFrame[0], before + 1);
+    step();
+    EXPECT_EQ(mEngine.mAntAnimFrame[0], 0);
+    EXPECT_EQ(mEngine.mAntAnimRow[0], 2);
+}
+
+TEST(BombAnimation, AdvancesEvery120MsAndLoops) {
+    ZindrelEngine engine;
+    engine.updateBombAnimation(119);
+    EXPECT_EQ(engine.mBombAnimFrame, 0);
+    engine.updateBombAnimation(1);
+    EXPECT_EQ(engine.mBombAnimFrame, 1);
+    engine.updateBombAnimation(120 * 7 + 250);  // a long step advances several frames
+    EXPECT_EQ(engine.mBombAnimFrame, (1 + 9) % 8);
+    EXPECT_EQ(engine.mBombAnimTimerMs, 10);
+}
+
+TEST(ExplosionFrame, SpreadsFifteenFramesOverHalfASecond) {
+    const int cases[][2] = {{0, 0},    {33, 0},    {34, 1},       {250, 7}, {499, 14},
+                            {500, 14}, {9000, 14}, {INT_MAX, 14}, {-40, 0}, {INT_MIN, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ZindrelEngine::explosionFrameIndex(c[0]), c[1]) << c[0] << " ms";
+    }
+}
+
+// ---- The real window
+
+// A started engine showing a board set up by the test.
+class Scene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) {
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        }
+        mDir = std::make_unique<WorkingDir>(ZINDREL_BUILD_DIR);
+        ASSERT_TRUE(mDir->ok());
+        mEngine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
+        ASSERT_NE(GlobalGameRenderer, nullptr) << SDL_GetError();
+        ASSERT_EQ(mEngine.mAssetErrors, 0);
+
+        Map& map = mEngine.mMap;
+        for (auto& row : map.mGrid) {
+            for (int& cell : row) {
+                cell = EMPTY;
+            }
+        }
+        map.mBombs.clear();
+        map.mExplosions.clear();
+        for (int slot = 0; slot < 4; ++slot) {
+            mEngine.mPlayers[slot] = Player();
+        }
+    }
+    void TearDown() override { mEngine.close(); }
+
+    Pixels frame() {
+        mEngine.drawScene();
+        Pixels p = Pixels::read(GlobalGameRenderer, GlobalScreenWidth, GlobalScreenHeight);
+        SDL_RenderPresent(GlobalGameRenderer);
+        return p;
+    }
+
+    // The pixels of one board cell.
+    static std::string cell(const Pixels& p, int cx, int cy, bool mirrored = false) {
+        std::string block;
+        for (int y = 0; y < kCell; ++y) {
+            for (int x = 0; x < kCell; ++x) {
+                const int sx = mirrored ? kCell - 1 - x : x;
+                SDL_Color c = p.at(cx * kCell + sx, (cy + 1) * kCell + y);
+                block += {static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b)};
+            }
+        }
+        return block;
+    }
+    static bool isFloor(const Pixels& p, int cx, int cy) {
+        const std::string block = cell(p, cx, cy);
+        for (size_t i = 0; i < block.size(); i += 3) {
+            if (!isRgb({static_cast<Uint8>(block[i]), static_cast<Uint8>(block[i + 1]),
+                        static_cast<Uint8>(block[i + 2]), 255},
+                       32, 20, 14)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::unique_ptr<WorkingDir> mDir;
+    ZindrelEngine mEngine;
+};
+
+TEST_F(Scene, DrawsBarFloorWallsBricksAndFourAnts) {
+    Map& map = mEngine.mMap;
+    map.mGrid[0][0] = WALL;
+    map.mGrid[9][21] = WALL;
+    map.mGrid[0][2] = BRICK;
+    map.mGrid[12][7] = BRICK;
+    map.mGrid[3][3] = POWERUP_BOMB;
+    map.mGrid[3][5] = POWERUP_RANGE;
+    map.mGrid[3][7] = 9;  // a code a loaded game might bring: plain floor
+    const int antCells[4][2] = {{10, 5}, {12, 5}, {14, 5}, {16, 5}};
+    for (int slot = 0; slot < 4; ++slot) {
+        placeAnt(mEngine, slot, antCells[slot][0], antCells[slot][1]);
+    }
+    // Off the board: drawn outside the window or at frame 0, never indexed.
+    map.mExplosions.emplace_back(-1, 3, 500);
+    map.mExplosions.emplace_back(30, 21, 500);
+    map.mBombs.emplace_back(-2, 40, 0, 2, 2500);
+
+    Pixels p = frame();
+    EXPECT_TRUE(isRgb(p.at(900, 1), 30, 30, 36)) << "head-up bar";
+    EXPECT_TRUE(isRgb(p.at(959, 31), 30, 30, 36)) << "head-up bar";
+    EXPECT_TRUE(isFloor(p, 20, 10));
+    EXPECT_TRUE(isFloor(p, 7, 3));
+
+    EXPECT_EQ(cell(p, 0, 0), cell(p, 21, 9)) << "walls";
+    EXPECT_EQ(cell(p, 2, 0), cell(p, 7, 12)) << "bricks";
+    EXPECT_NE(cell(p, 0, 0), cell(p, 2, 0));
+    for (const auto& c : {std::pair<int, int>{0, 0}, {2, 0}, {3, 3}, {5, 3}}) {
+        EXPECT_FALSE(isFloor(p, c.first, c.second)) << c.first << ", " << c.second;
+    }
+    EXPECT_NE(cell(p, 3, 3), cell(p, 5, 3)) << "the two power-up cards";
+
+    for (int slot = 0; slot < 4; ++slot) {
+        EXPECT_FALSE(isFloor(p, antCells[slot][0], antCells[slot][1])) << "ant " << slot;
+        EXPECT_TRUE(isFloor(p, antCells[slot][0], antCells[slot][1] + 1)) << "ant " << slot;
+    }
+    // Same frame, four colours.
+    for (int a = 1; a < 4; ++a) {
+        for (int b = 0; b < a; ++b) {
+            EXPECT_NE(cell(p, antCells[a][0], antCells[a][1]),
+                      cell(p, antCells[b][0], antCells[b][1]))
+                << "ants " << a << " and " << b;
+        }
+    }
+}
+
+TEST_F(Scene, LayersBombsUnderFlamesUnderAntsAndHidesTheDead) {
+    Map& map = mEngine.mMap;
+    map.mBombs.emplace_back(4, 4, 0, 2, 2500);
+    map.mBombs.emplace_back(6, 4, 0, 2, 2500);
+    map.mExplosions.emplace_back(6, 4, 500);  // flame over the second bomb
+    map.mExplosions.emplace_back(8, 4, 500);
+    mEngine.mExplosionAgeMs[4][6] = 250;
+    mEngine.mExplosionAgeMs[4][8] = 250;
+    placeAnt(mEngine, 1, 8, 4);  // ant over the flame
+    placeAnt(mEngine, 2, 10, 4);
+    mEngine.mPlayers[2].mAlive = false;
+    placeAnt(mEngine, 3, 12, 4);
+    mEngine.mAntAnimRow[3] = 2;
+
+    Pixels p = frame();
+    EXPECT_FALSE(isFloor(p, 4, 4)) << "bomb";
+    EXPECT_NE(cell(p, 6, 4), cell(p, 4, 4)) << "flame covers the bomb";
+    EXPECT_NE(cell(p, 8, 4), cell(p, 6, 4)) << "ant covers the flame";
+    EXPECT_TRUE(isFloor(p, 10, 4)) << "dead ants are not drawn";
+    const std::string facingRight = cell(p, 12, 4);
+
+    mEngine.mAntFacingLeft[3] = true;
+    Pixels left = frame();
+    EXPECT_EQ(cell(left, 12, 4, true), facingRight) << "facing left is drawn mirrored";
+    EXPECT_NE(cell(left, 12, 4), facingRight);
+
+    // The head-up line tells the outcome: two active, one playing.
+    ASSERT_NE(mEngine.mHudText, nullptr);
+    EXPECT_EQ(mEngine.mHudText->mText, "P2 P3x P4  | LOKAL");
+}
+
+TEST_F(Scene, BoardRedrawnCellByCellMatchesAWholeRedraw) {
+    Map& map = mEngine.mMap;
+    map.mGrid[4][4] = BRICK;
+    map.mGrid[4][5] = POWERUP_BOMB;
+    map.mGrid[4][6] = WALL;
+    frame();
+    // A brick burns to a power-up, a power-up is taken, a wall turns to floor.
+    map.mGrid[4][4] = POWERUP_RANGE;
+    map.mGrid[4][5] = EMPTY;
+    map.mGrid[4][6] = 7;
+    map.mGrid[20][29] = BRICK;
+    Pixels changed = frame();
+    EXPECT_TRUE(isFloor(changed, 5, 4));
+    EXPECT_TRUE(isFloor(changed, 6, 4));
+    mEngine.mBoardLayerValid = false;
+    Pixels whole = frame();
+    EXPECT_TRUE(changed.data == whole.data);
+}
+
+TEST_F(Scene, RoundsAntPositionsHalfAwayFromZero) {
+    placeAnt(mEngine, 0, 10, 5);
+    auto drawnAt = [&](float x) {
+        mEngine.mPlayers[0].mX = x;
+        return cell(frame(), 10, 5);
+    };
+    const std::string at320 = drawnAt(320.0f);
+    const std::string at321 = drawnAt(321.0f);
+    ASSERT_NE(at320, at321);
+    EXPECT_EQ(drawnAt(320.5f), at321);
+    EXPECT_EQ(drawnAt(320.49f), at320);
+}
+
+// With ZINDREL_SCREENSHOT=path, a few seconds of local play are saved as a PNG.
+TEST_F(Scene, SavesAScreenshotOfLocalPlayOnRequest) {
+    const char* path = std::getenv("ZINDREL_SCREENSHOT");
+    if (path == nullptr) {
+        GTEST_SKIP() << "set ZINDREL_SCREENSHOT=file.png to save one";
+    }
+    mEngine.mAiFillEmptySlots = true;
+    mEngine.resetGame(7);
+    const char* steps = std::getenv("ZINDREL_SCREENSHOT_STEPS");
+    const int count = steps != nullptr ? std::atoi(steps) : 260;
+    for (int i = 0; i < count; ++i) {
+        mEngine.simulateStep(16);
+    }
+    Pixels p = frame();
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormatFrom(p.data.data(), p.w, p.h, 32, p.w * 4,
+                                                           SDL_PIXELFORMAT_ABGR8888);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(IMG_SavePNG(shot, path), 0) << IMG_GetError();
+    SDL_FreeSurface(shot);
+}
+
+}  // namespace
