@@ -13,17 +13,29 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-run_suite() {
+build() {
   local dir="$1"
   shift
   cmake -S . -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j"$JOBS"
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$dir" --output-on-failure -j"$JOBS" --timeout 300
 }
 
+run_tests() {
+  local dir="$1"
+  shift
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$dir" --output-on-failure --timeout 300 "$@"
+}
+
+# Window tests send keys and wait for frames: they run one at a time so that a
+# busy machine doesn't starve them; everything else runs in parallel.
 echo "== build and test =="
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_tests build -LE sdl -j"$JOBS"
+run_tests build -L sdl
 
 echo "== build and test with AddressSanitizer + UndefinedBehaviorSanitizer =="
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DZINDREL_SANITIZE=ON -DZINDREL_BENCH=OFF
+build build-asan -DCMAKE_BUILD_TYPE=Debug -DZINDREL_SANITIZE=ON -DZINDREL_BENCH=OFF
+run_tests build-asan -LE sdl -j"$JOBS"
+# SDL's X11/GL libraries are gone before the leak check: see tests/CMakeLists.txt.
+ASAN_OPTIONS="detect_leaks=0" run_tests build-asan -L sdl
