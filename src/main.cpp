@@ -117,11 +117,12 @@ void configureNetwork(const CommandLine& commandLine, ZindrelEngine& engine) {
 
 // Self-check run of four computer players; it comes with the test mode and
 // returns the exit code. Until then it plays like normal local play.
+// The test mode's verdict needs its rounds, which this build does not play
+// yet: it must never report a pass it did not earn.
 int runTestmode(double /*speed*/) {
-    GlobalEngine->init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
-    GlobalEngine->run();
+    SDL_Log("Testmodus: nicht bestanden - in diesem Build nicht enthalten");
     delete GlobalEngine;
-    return 0;
+    return 1;
 }
 
 }  // namespace
