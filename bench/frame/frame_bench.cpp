@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
     std::printf("frame (step + render): median %.3f ms, mean %.3f ms\n", median(frame),
                 mean(frame));
     std::printf("simulation step:       median %.3f ms\n", median(step));
-    std::printf("head-up line:          median %.3f ms (%.0f%% of the frame median)\n",
-                median(hud), 100.0 * median(hud) / median(frame));
+    std::printf("head-up line:          median %.3f ms (%.0f%% of the frame median)\n", median(hud),
+                100.0 * median(hud) / median(frame));
     engine.close();
     return 0;
 }
