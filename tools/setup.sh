@@ -10,6 +10,7 @@ PACKAGES=(
   libvorbis-dev libogg-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  libx11-dev
   xvfb xauth xdotool
 )
 
