@@ -38,6 +38,20 @@ struct EnemyCells {
     }
 };
 
+// Truncated cell of a damage-box edge. A loaded game may put an ant anywhere, even at a
+// position that is not a number: such edges pin just outside the board instead of
+// overflowing the conversion.
+int hitboxCell(float pixel, int cellCount) {
+    const float cell = pixel / static_cast<float>(kCellSize);
+    if (!(cell > -1.0f)) {
+        return -1;
+    }
+    if (cell >= static_cast<float>(cellCount)) {
+        return cellCount;
+    }
+    return static_cast<int>(cell);
+}
+
 void setDirectionFlags(int dx, int dy, NetInputMsg& in) {
     if (dx < 0) {
         in.left = 1;
@@ -83,9 +97,12 @@ void computeDanger(const Map& map, DangerGrid& danger) {
 }
 
 void markBombDanger(const Map& map, int bx, int by, int range, DangerGrid& danger) {
-    if (onBoard(bx, by)) {
-        danger[by][bx] = true;
+    // A bomb off the board (only from loaded data) burns nothing when it goes off; stopping
+    // here also keeps the ray arithmetic of far-off coordinates from overflowing.
+    if (!onBoard(bx, by)) {
+        return;
     }
+    danger[by][bx] = true;
     for (const AiDir& d : kDirs) {
         for (int step = 1; step <= range; ++step) {
             const int x = bx + step * d.dx;
@@ -107,6 +124,9 @@ void markBombDanger(const Map& map, int bx, int by, int range, DangerGrid& dange
 
 bool hasWorthwhileTarget(const Map& map, const Player* players, int aiSlot, int bx, int by,
                          int range) {
+    if (!onBoard(bx, by)) {
+        return false;  // no bomb can be laid there
+    }
     const EnemyCells enemies(players, aiSlot);
     for (const AiDir& d : kDirs) {
         for (int step = 1; step <= range; ++step) {
@@ -130,11 +150,10 @@ bool hasWorthwhileTarget(const Map& map, const Player* players, int aiSlot, int 
 bool hitboxTouchesDanger(const Player& p, const DangerGrid& danger) {
     const float left = p.mX + 11.0f;
     const float top = p.mY + 11.0f;
-    const float cell = static_cast<float>(kCellSize);
-    const int x0 = static_cast<int>(left / cell);
-    const int x1 = static_cast<int>((left + 10.0f - 0.001f) / cell);
-    const int y0 = static_cast<int>(top / cell);
-    const int y1 = static_cast<int>((top + 10.0f - 0.001f) / cell);
+    const int x0 = hitboxCell(left, kBoardWidth);
+    const int x1 = hitboxCell(left + 10.0f - 0.001f, kBoardWidth);
+    const int y0 = hitboxCell(top, kBoardHeight);
+    const int y1 = hitboxCell(top + 10.0f - 0.001f, kBoardHeight);
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
             if (onBoard(x, y) && danger[y][x]) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,6 +130,27 @@ TEST(AiDanger, BombCrossStopsAtWallAndAfterBrick) {
     EXPECT_FALSE(d2[2][1]);
 }
 
+TEST(AiDanger, BombOffTheBoardMarksNothingAndIsNoTarget) {
+    // Bricks all round the edge, so a ray entering the board from outside would reach one.
+    std::vector<std::string> rows(kBoardHeight, "x" + std::string(kBoardWidth - 2, '.') + "x");
+    rows.front() = rows.back() = std::string(kBoardWidth, 'x');
+    Board b(rows);
+    const std::pair<int, int> offBoard[] = {{-1, 5},           {kBoardWidth, 5}, {5, -1},
+                                            {5, kBoardHeight}, {INT_MAX, 5},     {INT_MIN, 5},
+                                            {5, INT_MAX},      {5, INT_MIN}};
+    for (const auto& [x, y] : offBoard) {
+        DangerGrid danger{};
+        markBombDanger(b.map, x, y, 3, danger);
+        EXPECT_TRUE(marked(danger).empty()) << x << "," << y;
+        EXPECT_FALSE(hasWorthwhileTarget(b.map, b.players, 0, x, y, 3)) << x << "," << y;
+
+        // The same bomb as a loaded game may hold it.
+        b.map.mBombs.assign(1, Bomb(x, y, -1, 3, Map::kFuseMs));
+        computeDanger(b.map, danger);
+        EXPECT_TRUE(marked(danger).empty()) << x << "," << y;
+    }
+}
+
 TEST(AiDanger, ComputeDangerUsesFlamesAndLiveBombsOnly) {
     Board b(kOpen);
     ASSERT_TRUE(b.map.placeBomb(2, 2, -1, 1));
@@ -158,6 +182,36 @@ TEST(AiDanger, DamageBoxOverlap) {
         p.mX = c.x;
         p.mY = c.y;
         EXPECT_EQ(hitboxTouchesDanger(p, danger), c.touches) << c.x << "," << c.y;
+    }
+}
+
+TEST(AiDanger, AntFarOffOrNotANumberTouchesNoDanger) {
+    DangerGrid danger;
+    for (auto& row : danger) {
+        row.fill(true);
+    }
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float positions[] = {std::nanf(""), kInf, -kInf, 1e30f, -1e30f, 3e9f, -3e9f};
+    Player p;
+    p.reset(0, 5, 5);
+    for (float pos : positions) {
+        p.mX = pos;
+        p.mY = 160.0f;
+        EXPECT_FALSE(hitboxTouchesDanger(p, danger)) << "x " << pos;
+        p.mX = 160.0f;
+        p.mY = pos;
+        EXPECT_FALSE(hitboxTouchesDanger(p, danger)) << "y " << pos;
+    }
+
+    // Such an ant stands still: no cell of its own to bomb from or walk out of.
+    Board b(kOpen);
+    ASSERT_TRUE(b.map.placeBomb(3, 3, -1, 2));
+    b.players[0].reset(0, 2, 2);
+    for (float pos : positions) {
+        b.players[0].mX = pos;
+        b.players[0].mY = pos;
+        b.ai.resetSlot(0);
+        EXPECT_EQ(flags(b.step(0)), "none") << pos;
     }
 }
 
