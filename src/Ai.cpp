@@ -177,20 +177,20 @@ AiController::AiController() {
 AiController::~AiController() = default;
 
 void AiController::resetSlot(int slot) {
-    if (slot < 0 || slot > 3) {
+    if (!isPlayerSlot(slot)) {
         return;
     }
     mState[slot] = SlotState{0, 0, 0, false};
 }
 
 bool AiController::usesLua(int slot) const {
-    return slot >= 0 && slot <= 3 && mSlotUsesLua[slot];
+    return isPlayerSlot(slot) && mSlotUsesLua[slot];
 }
 
 NetInputMsg AiController::computeInput(const Map& map, const Player* players, int aiSlot,
                                        int dtMs) {
     NetInputMsg in;
-    if (aiSlot < 0 || aiSlot > 3) {
+    if (!isPlayerSlot(aiSlot)) {
         return in;
     }
     const Player& self = players[aiSlot];

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int kSlots = 4;
-
 const char* modeLabel(HudMode mode) {
     switch (mode) {
         case HudMode::Server:
@@ -21,7 +19,7 @@ const char* modeLabel(HudMode mode) {
 
 std::string playerEntries(const Player* players) {
     std::string status;
-    for (int slot = 0; slot < kSlots; ++slot) {
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
         if (players[slot].mActive) {
             status += "P" + std::to_string(slot + 1) + (players[slot].mAlive ? " " : "x ");
         }
@@ -33,9 +31,9 @@ std::string outcome(HudMode mode, const Player* players) {
     int active = 0;
     int alive = 0;
     int survivor = -1;
-    for (int slot = 0; slot < kSlots; ++slot) {
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
         active += players[slot].mActive ? 1 : 0;
-        if (players[slot].mActive && players[slot].mAlive) {
+        if (players[slot].isPlaying()) {
             ++alive;
             survivor = slot;
         }

@@ -1,10 +1,24 @@
 #include "Simulation.h"
 
+#include <algorithm>
+
+void resetAtSpawn(Player& player, int slot) {
+    int x = 0;
+    int y = 0;
+    Map::spawnCorner(slot, x, y);
+    player.reset(slot, x, y);
+}
+
+int countPlaying(const Player* players) {
+    return static_cast<int>(std::count_if(players, players + kPlayerSlots,
+                                          [](const Player& p) { return p.isPlaying(); }));
+}
+
 bool applyInputToPlayer(Player& player, Map& map, const NetInputMsg& in, bool& prevBombFlag,
                         int dtMs) {
     const bool bombNow = in.bomb != 0;
     bool laid = false;
-    if (player.mActive && player.mAlive) {
+    if (player.isPlaying()) {
         int dx = 0;
         int dy = 0;
         if (in.up) {
@@ -29,7 +43,7 @@ bool applyInputToPlayer(Player& player, Map& map, const NetInputMsg& in, bool& p
 
 void Simulation::startRound(uint32_t seed) {
     mMap.generate(seed);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kPlayerSlots; ++i) {
         mPlayers[i] = Player();
         mSlotIsAi[i] = false;
         mPrevBombFlag[i] = false;
@@ -38,13 +52,10 @@ void Simulation::startRound(uint32_t seed) {
 
 int Simulation::step(int dtMs) {
     int laid = 0;
-    for (int slot = 0; slot < 4; ++slot) {
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
         Player& p = mPlayers[slot];
         if (!p.mActive && !mSlotIsAi[slot]) {
-            int sx = 0;
-            int sy = 0;
-            Map::spawnCorner(slot, sx, sy);
-            p.reset(slot, sx, sy);
+            resetAtSpawn(p, slot);
             mAi.resetSlot(slot);
             mSlotIsAi[slot] = true;
         }
@@ -53,16 +64,10 @@ int Simulation::step(int dtMs) {
             ++laid;
         }
     }
-    mMap.update(dtMs, mPlayers, 4);
+    mMap.update(dtMs, mPlayers, kPlayerSlots);
     return laid;
 }
 
 int Simulation::countAlive() const {
-    int n = 0;
-    for (const Player& p : mPlayers) {
-        if (p.mActive && p.mAlive) {
-            ++n;
-        }
-    }
-    return n;
+    return countPlaying(mPlayers);
 }

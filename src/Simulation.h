@@ -10,6 +10,12 @@
 #include "Player.h"
 #include "network.h"
 
+// Puts the slot's player on the slot's spawn cell, playing, with starting values.
+void resetAtSpawn(Player& player, int slot);
+
+// Number of the four players that are playing (active and alive).
+int countPlaying(const Player* players);
+
 // Applies one input to a player: at most one axis (up beats down beats left
 // beats right) and a bomb only when the bomb bit rises. prevBombFlag follows
 // the input also for an empty or dead slot. Returns true when a bomb was laid.
@@ -31,8 +37,8 @@ public:
     int countAlive() const;
 
     Map mMap;
-    Player mPlayers[4];
+    Player mPlayers[kPlayerSlots];
     AiController mAi;
-    bool mSlotIsAi[4] = {false, false, false, false};
-    bool mPrevBombFlag[4] = {false, false, false, false};
+    bool mSlotIsAi[kPlayerSlots] = {false, false, false, false};
+    bool mPrevBombFlag[kPlayerSlots] = {false, false, false, false};
 };

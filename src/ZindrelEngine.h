@@ -149,9 +149,9 @@ public:
 
     // ---- World: board and players
     Map mMap;
-    Player mPlayers[4];
-    bool mPrevBombFlag[4] = {false, false, false, false};
-    bool mSlotIsAi[4] = {false, false, false, false};
+    Player mPlayers[kPlayerSlots];
+    bool mPrevBombFlag[kPlayerSlots] = {false, false, false, false};
+    bool mSlotIsAi[kPlayerSlots] = {false, false, false, false};
 
     // ---- Computer players
     AiController mAi;
@@ -199,16 +199,16 @@ public:
     int mMusicStarts[kMusicKinds] = {0, 0};
 
     // ---- Ants
-    SDL_Texture* mAntSheet[4] = {};
-    Tile* mAntFrame[4][kAntFrames] = {};  // row * kAntColumns + frame
-    int mAntAnimRow[4] = {0, 0, 0, 0};
-    int mAntAnimFrame[4] = {0, 0, 0, 0};
-    int mAntAnimTimerMs[4] = {100, 100, 100, 100};
-    float mAntLastX[4] = {0, 0, 0, 0};
-    float mAntLastY[4] = {0, 0, 0, 0};
-    bool mAntFacingLeft[4] = {false, false, false, false};
-    bool mAntActionPlaying[4] = {false, false, false, false};
-    bool mAntPrevBombAtSelf[4] = {false, false, false, false};
+    SDL_Texture* mAntSheet[kPlayerSlots] = {};
+    Tile* mAntFrame[kPlayerSlots][kAntFrames] = {};  // row * kAntColumns + frame
+    int mAntAnimRow[kPlayerSlots] = {0, 0, 0, 0};
+    int mAntAnimFrame[kPlayerSlots] = {0, 0, 0, 0};
+    int mAntAnimTimerMs[kPlayerSlots] = {100, 100, 100, 100};
+    float mAntLastX[kPlayerSlots] = {0, 0, 0, 0};
+    float mAntLastY[kPlayerSlots] = {0, 0, 0, 0};
+    bool mAntFacingLeft[kPlayerSlots] = {false, false, false, false};
+    bool mAntActionPlaying[kPlayerSlots] = {false, false, false, false};
+    bool mAntPrevBombAtSelf[kPlayerSlots] = {false, false, false, false};
 
     // ---- Head-up line and scripts
     Text* mHudText = nullptr;

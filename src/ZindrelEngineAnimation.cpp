@@ -12,14 +12,10 @@ constexpr int kRowDown = 0;
 constexpr int kRowUp = 1;
 constexpr int kRowSideways = 2;
 
-bool validSlot(int slot) {
-    return slot >= 0 && slot < 4;
-}
-
 }  // namespace
 
 void ZindrelEngine::updateAntAnimation(int slot, int dtMs) {
-    if (!validSlot(slot)) {
+    if (!isPlayerSlot(slot)) {
         return;
     }
     const Player& p = mPlayers[slot];
@@ -70,7 +66,7 @@ void ZindrelEngine::updateBombAnimation(int dtMs) {
 }
 
 void ZindrelEngine::resetAntAnimState(int slot) {
-    if (!validSlot(slot)) {
+    if (!isPlayerSlot(slot)) {
         return;
     }
     mAntAnimRow[slot] = kRowDown;

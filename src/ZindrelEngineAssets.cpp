@@ -24,7 +24,7 @@ constexpr int kTickVolume = 24;
 constexpr int kKeyTolerance = 12;
 
 // Slot 0 keeps the sheet's own colours.
-const float sAntHueShiftDeg[4] = {0.0f, 107.0f, 202.0f, 37.0f};
+const float sAntHueShiftDeg[kPlayerSlots] = {0.0f, 107.0f, 202.0f, 37.0f};
 
 const char* const kTilesPath = "data/tiles.png";
 const char* const kExplosionPath = "data/explosion_32x32_tiled.png";
@@ -292,7 +292,7 @@ void ZindrelEngine::loadAssets() {
     loadBoardSheet(*this, loaded);
     loadSheetRow(*this, kExplosionPath, mExplosionSheet, mExplosionFrame);
     loadSheetRow(*this, kBombPath, mBombSheet, mBombFrame);
-    for (int slot = 0; slot < 4; ++slot) {
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
         loadAntSheet(*this, slot);
     }
     if (mAudioAvailable) {
@@ -317,7 +317,7 @@ void ZindrelEngine::freeAssets() {
     deleteAll(mTile);
     deleteAll(mExplosionFrame);
     deleteAll(mBombFrame);
-    for (int slot = 0; slot < 4; ++slot) {
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
         deleteAll(mAntFrame[slot]);
         destroyTexture(mAntSheet[slot]);
     }

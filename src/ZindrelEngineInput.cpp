@@ -45,7 +45,7 @@ void ZindrelEngine::gatherInputFromKeys(NetInputMsg& out, const std::uint8_t* ke
 }
 
 void ZindrelEngine::applyPlayerInput(int slot, const NetInputMsg& in, int dtMs) {
-    if (slot < 0 || slot >= 4) {
+    if (!isPlayerSlot(slot)) {
         return;
     }
     applyInputToPlayer(mPlayers[slot], mMap, in, mPrevBombFlag[slot], dtMs);

@@ -130,7 +130,7 @@ void ZindrelEngine::simulateStep(int dtMs) {
             updateLocal(dtMs);
             break;
     }
-    for (int slot = 0; slot < 4; ++slot) {
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
         updateAntAnimation(slot, dtMs);
     }
     updateExplosionTiming(dtMs);

@@ -195,7 +195,7 @@ void ZindrelEngine::renderExplosions() {
 }
 
 void ZindrelEngine::renderAnts() {
-    for (int slot = 0; slot < 4; ++slot) {
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
         const Player& p = mPlayers[slot];
         if (!p.mActive || !p.mAlive || !std::isfinite(p.mX) || !std::isfinite(p.mY)) {
             continue;

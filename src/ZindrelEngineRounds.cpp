@@ -1,22 +1,8 @@
 // Rounds and who plays each slot: a new game, the start of a round, the
 // computer taking over empty slots and one step of local play.
 
-#include <algorithm>
-
+#include "Simulation.h"
 #include "ZindrelEngine.h"
-
-namespace {
-
-constexpr int kSlots = 4;
-
-void spawnAtCorner(Player& player, int slot) {
-    int x = 0;
-    int y = 0;
-    Map::spawnCorner(slot, x, y);
-    player.reset(slot, x, y);
-}
-
-}  // namespace
 
 void ZindrelEngine::resetGame(std::uint32_t seed) {
     mMap.generate(seed);
@@ -24,11 +10,11 @@ void ZindrelEngine::resetGame(std::uint32_t seed) {
 }
 
 void ZindrelEngine::resetRoundState() {
-    for (int slot = 0; slot < kSlots; ++slot) {
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
         // Slot 0 is always someone at this machine; the others wait for the
         // computer or a client to take them.
         if (slot == 0) {
-            spawnAtCorner(mPlayers[slot], slot);
+            resetAtSpawn(mPlayers[slot], slot);
         } else {
             mPlayers[slot] = Player();
         }
@@ -45,18 +31,17 @@ void ZindrelEngine::resetRoundState() {
 }
 
 int ZindrelEngine::countAlive() const {
-    return static_cast<int>(std::count_if(std::begin(mPlayers), std::end(mPlayers),
-                                          [](const Player& p) { return p.mActive && p.mAlive; }));
+    return countPlaying(mPlayers);
 }
 
 void ZindrelEngine::updateAiSlot(int slot, int dtMs) {
-    if (slot < 0 || slot >= kSlots) {
+    if (!isPlayerSlot(slot)) {
         return;
     }
     // A computer player that died keeps its slot active, so it is not
     // taken over again before the next round.
     if (mAiFillEmptySlots && !mPlayers[slot].mActive && !mSlotIsAi[slot]) {
-        spawnAtCorner(mPlayers[slot], slot);
+        resetAtSpawn(mPlayers[slot], slot);
         resetAntAnimState(slot);
         mAi.resetSlot(slot);
         mSlotIsAi[slot] = true;
@@ -75,9 +60,9 @@ void ZindrelEngine::updateLocal(int dtMs) {
         gatherLocalInput(msg, dtMs);
         applyPlayerInput(0, msg, dtMs);
     }
-    for (int slot = 1; slot < kSlots; ++slot) {
+    for (int slot = 1; slot < kPlayerSlots; ++slot) {
         updateAiSlot(slot, dtMs);
     }
     // Every slot's input counts before the board moves on.
-    mMap.update(dtMs, mPlayers, kSlots);
+    mMap.update(dtMs, mPlayers, kPlayerSlots);
 }

@@ -38,9 +38,9 @@ void haltTickChannel(int& channel, bool audioAvailable) {
 }
 
 bool livePlayerOnCell(const Player* players, int x, int y) {
-    for (int slot = 0; slot < 4; ++slot) {
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
         const Player& p = players[slot];
-        if (p.mActive && p.mAlive && p.cellX() == x && p.cellY() == y) {
+        if (p.isPlaying() && p.cellX() == x && p.cellY() == y) {
             return true;
         }
     }

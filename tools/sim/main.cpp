@@ -156,7 +156,7 @@ bool playRound(Simulation& sim, const Options& opt, uint32_t seed, RoundStats& r
         before = sim.mMap;
         bool wasAlive[4];
         for (int i = 0; i < 4; ++i) {
-            wasAlive[i] = sim.mPlayers[i].mActive && sim.mPlayers[i].mAlive;
+            wasAlive[i] = sim.mPlayers[i].isPlaying();
         }
         rs.bombsLaid += sim.step(opt.stepMs);
         rs.gameMs += opt.stepMs;
@@ -184,7 +184,7 @@ bool playRound(Simulation& sim, const Options& opt, uint32_t seed, RoundStats& r
         if (sim.countAlive() <= 1) {
             rs.decided = true;
             for (int i = 0; i < 4; ++i) {
-                if (sim.mPlayers[i].mActive && sim.mPlayers[i].mAlive) {
+                if (sim.mPlayers[i].isPlaying()) {
                     rs.winner = i;
                 }
             }
