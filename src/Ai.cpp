@@ -38,6 +38,33 @@ struct EnemyCells {
     }
 };
 
+// Visits the cells of a bomb's cross at (bx, by), ray by ray in kDirs order: a ray ends
+// off the board or before a WALL, and with the first BRICK (which is visited). Stops
+// everything as soon as visit(x, y, tile) returns true and then returns true itself.
+template <typename Visit>
+bool visitCross(const Map& map, int bx, int by, int range, Visit visit) {
+    for (const AiDir& d : kDirs) {
+        for (int step = 1; step <= range; ++step) {
+            const int x = bx + step * d.dx;
+            const int y = by + step * d.dy;
+            if (!onBoard(x, y)) {
+                break;
+            }
+            const int tile = map.mGrid[y][x];
+            if (tile == WALL) {
+                break;
+            }
+            if (visit(x, y, tile)) {
+                return true;
+            }
+            if (tile == BRICK) {
+                break;
+            }
+        }
+    }
+    return false;
+}
+
 // Truncated cell of a damage-box edge. A loaded game may put an ant anywhere, even at a
 // position that is not a number: such edges pin just outside the board instead of
 // overflowing the conversion.
@@ -103,23 +130,10 @@ void markBombDanger(const Map& map, int bx, int by, int range, DangerGrid& dange
         return;
     }
     danger[by][bx] = true;
-    for (const AiDir& d : kDirs) {
-        for (int step = 1; step <= range; ++step) {
-            const int x = bx + step * d.dx;
-            const int y = by + step * d.dy;
-            if (!onBoard(x, y)) {
-                break;
-            }
-            const int tile = map.mGrid[y][x];
-            if (tile == WALL) {
-                break;
-            }
-            danger[y][x] = true;
-            if (tile == BRICK) {
-                break;
-            }
-        }
-    }
+    visitCross(map, bx, by, range, [&danger](int x, int y, int) {
+        danger[y][x] = true;
+        return false;
+    });
 }
 
 bool hasWorthwhileTarget(const Map& map, const Player* players, int aiSlot, int bx, int by,
@@ -128,23 +142,9 @@ bool hasWorthwhileTarget(const Map& map, const Player* players, int aiSlot, int 
         return false;  // no bomb can be laid there
     }
     const EnemyCells enemies(players, aiSlot);
-    for (const AiDir& d : kDirs) {
-        for (int step = 1; step <= range; ++step) {
-            const int x = bx + step * d.dx;
-            const int y = by + step * d.dy;
-            if (!onBoard(x, y)) {
-                break;
-            }
-            const int tile = map.mGrid[y][x];
-            if (tile == WALL) {
-                break;
-            }
-            if (tile == BRICK || enemies.at(x, y)) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return visitCross(map, bx, by, range, [&enemies](int x, int y, int tile) {
+        return tile == BRICK || enemies.at(x, y);
+    });
 }
 
 bool hitboxTouchesDanger(const Player& p, const DangerGrid& danger) {
