@@ -13,6 +13,20 @@ constexpr int kMinFrameMs = 1;
 constexpr int kMaxFrameMs = 100;
 constexpr std::uint32_t kFrameBudgetMs = 16;
 
+// Keys that start a new game or save or load one.
+bool changesTheGame(int keyCode) {
+    switch (keyCode) {
+        case SDLK_r:
+        case SDLK_F2:
+        case SDLK_F9:
+        case SDLK_F4:
+        case SDLK_F10:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 int ZindrelEngine::clampFrameMs(std::uint32_t nowTicks, std::uint32_t lastTicks) {
@@ -78,15 +92,15 @@ void ZindrelEngine::runOneFrame() {
 
 void ZindrelEngine::handleKeyDown(int keyCode) {
     // The server owns the game a client shows, so a client may not change it.
-    const bool client = mNetMode == NET_MODE_CLIENT;
+    if (mNetMode == NET_MODE_CLIENT && changesTheGame(keyCode)) {
+        return;
+    }
     switch (keyCode) {
         case SDLK_ESCAPE:
             mQuit = true;
             break;
         case SDLK_r:
-            if (!client) {
-                resetGame(static_cast<std::uint32_t>(time(nullptr)));
-            }
+            resetGame(static_cast<std::uint32_t>(time(nullptr)));
             break;
         case SDLK_m:
             if (mAudioAvailable) {
@@ -94,24 +108,16 @@ void ZindrelEngine::handleKeyDown(int keyCode) {
             }
             break;
         case SDLK_F2:
-            if (!client) {
-                saveMap();
-            }
+            saveMap();
             break;
         case SDLK_F9:
-            if (!client) {
-                loadMap();
-            }
+            loadMap();
             break;
         case SDLK_F4:
-            if (!client) {
-                saveGame();
-            }
+            saveGame();
             break;
         case SDLK_F10:
-            if (!client) {
-                loadGame();
-            }
+            loadGame();
             break;
         default:
             break;

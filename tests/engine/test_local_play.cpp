@@ -302,3 +302,21 @@ TEST(LocalRounds, DeadComputerPlayerStaysDead) {
 }
 
 }  // namespace
+
+// A client shows the server's game: R (and the save keys) change nothing
+// there, while the same key starts a new game everywhere else.
+TEST(LocalRounds, ClientRefusesNewGameKey) {
+    for (int mode : {NET_MODE_CLIENT, NET_MODE_LOCAL}) {
+        ZindrelEngine engine;
+        engine.mNetMode = mode;
+        engine.resetGame(42);
+        engine.mPlayers[0].mX += 7.0f;
+        engine.mMap.setTile(1, 1, BRICK);
+        for (int key : {SDLK_r, SDLK_F2, SDLK_F9, SDLK_F4, SDLK_F10}) {
+            engine.handleKeyDown(key);
+        }
+        const bool refused = mode == NET_MODE_CLIENT;
+        EXPECT_EQ(engine.mMap.getTile(1, 1), refused ? BRICK : EMPTY) << mode;
+        EXPECT_EQ(engine.mPlayers[0].mX, refused ? 39.0f : 32.0f) << mode;
+    }
+}
