@@ -47,6 +47,18 @@ bool livePlayerOnCell(const Player* players, int x, int y) {
     return false;
 }
 
+// Cells on the board that hold at least one of the given bombs or flames.
+template <typename Cells>
+CellTable<bool> cellsHolding(const Cells& cells) {
+    CellTable<bool> mask = filledCellTable(false);
+    for (const auto& cell : cells) {
+        if (Map::inBounds(cell.mX, cell.mY)) {
+            mask[cell.mY][cell.mX] = true;
+        }
+    }
+    return mask;
+}
+
 bool isPowerup(int code) {
     return code == POWERUP_BOMB || code == POWERUP_RANGE;
 }
@@ -112,12 +124,7 @@ void ZindrelEngine::toggleMusic() {
 }
 
 void ZindrelEngine::updateExplosionTiming(int dtMs) {
-    CellTable<bool> burning = filledCellTable(false);
-    for (const ExplosionCell& cell : mMap.mExplosions) {
-        if (Map::inBounds(cell.mX, cell.mY)) {
-            burning[cell.mY][cell.mX] = true;
-        }
-    }
+    const CellTable<bool> burning = cellsHolding(mMap.mExplosions);
     for (int y = 0; y < kBoardHeight; ++y) {
         for (int x = 0; x < kBoardWidth; ++x) {
             const bool keepsBurning = burning[y][x] && mPrevExplosionMask[y][x];
@@ -126,12 +133,7 @@ void ZindrelEngine::updateExplosionTiming(int dtMs) {
     }
     mPrevExplosionMask = burning;
 
-    CellTable<bool> bombs = filledCellTable(false);
-    for (const Bomb& bomb : mMap.mBombs) {
-        if (Map::inBounds(bomb.mX, bomb.mY)) {
-            bombs[bomb.mY][bomb.mX] = true;
-        }
-    }
+    const CellTable<bool> bombs = cellsHolding(mMap.mBombs);
     int gone = 0;
     for (int y = 0; y < kBoardHeight; ++y) {
         for (int x = 0; x < kBoardWidth; ++x) {
