@@ -78,18 +78,22 @@ const MidGame& midGame() {
 
 // Outside danger, on a call where the decision falls due (the expensive
 // call; the others only rebuild the danger grid).
-void BM_AiComputeInputDeciding(benchmark::State& state) {
-    const MidGame& g = midGame();
-    const int slot = g.safeSlot();
+// Every call of the loop takes a fresh decision for the slot.
+void runDecisions(benchmark::State& state, const Map& map, const Player* players, int slot) {
     AiController ai;
     for (auto _ : state) {
         ai.mState[slot].decisionMs = 0;
-        NetInputMsg in = ai.computeInput(g.map, g.players, slot, 16);
+        NetInputMsg in = ai.computeInput(map, players, slot, 16);
         benchmark::DoNotOptimize(in);
     }
     if (ai.mState[slot].decisionMs != AiController::kDecisionIntervalMs) {
         state.SkipWithError("the call did not decide");
     }
+}
+
+void BM_AiComputeInputDeciding(benchmark::State& state) {
+    const MidGame& g = midGame();
+    runDecisions(state, g.map, g.players, g.safeSlot());
 }
 BENCHMARK(BM_AiComputeInputDeciding);
 
@@ -106,16 +110,7 @@ void BM_AiComputeInputDecidingNoBricks(benchmark::State& state) {
         }
     }
     // Without bricks the bombs' rays reach further: pick the slot anew.
-    const int slot = g.safeSlotOn(map);
-    AiController ai;
-    for (auto _ : state) {
-        ai.mState[slot].decisionMs = 0;
-        NetInputMsg in = ai.computeInput(map, g.players, slot, 16);
-        benchmark::DoNotOptimize(in);
-    }
-    if (ai.mState[slot].decisionMs != AiController::kDecisionIntervalMs) {
-        state.SkipWithError("the call did not decide");
-    }
+    runDecisions(state, map, g.players, g.safeSlotOn(map));
 }
 BENCHMARK(BM_AiComputeInputDecidingNoBricks);
 

@@ -100,11 +100,7 @@ Image drawBombFrame(int frame) {
 }
 
 Image makeBombSheet() {
-    Image sheet(kFrame * kBombFrames, kFrame);
-    for (int i = 0; i < kBombFrames; ++i) {
-        sheet.draw(drawBombFrame(i), i * kFrame, 0);
-    }
-    return sheet;
+    return frameStrip(kBombFrames, drawBombFrame);
 }
 
 }  // namespace assetgen

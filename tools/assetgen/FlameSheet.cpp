@@ -88,11 +88,7 @@ Image drawFlameFrame(int frame) {
 }
 
 Image makeFlameSheet() {
-    Image sheet(kFrame * kFlameFrames, kFrame);
-    for (int i = 0; i < kFlameFrames; ++i) {
-        sheet.draw(drawFlameFrame(i), i * kFrame, 0);
-    }
-    return sheet;
+    return frameStrip(kFlameFrames, drawFlameFrame);
 }
 
 }  // namespace assetgen

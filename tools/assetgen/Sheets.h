@@ -17,6 +17,16 @@ Image makeFlameSheet();
 Image makeBombSheet();
 Image makeAntSheet();
 
+// One row of frames, frame i drawn by drawFrame(i) at x = 32 * i.
+template <typename DrawFrame>
+Image frameStrip(int frames, DrawFrame drawFrame) {
+    Image sheet(kFrame * frames, kFrame);
+    for (int i = 0; i < frames; ++i) {
+        sheet.draw(drawFrame(i), i * kFrame, 0);
+    }
+    return sheet;
+}
+
 // Single frames, also used for the board sheet's fallback tiles.
 Image drawFlameFrame(int frame);
 Image drawBombFrame(int frame);
