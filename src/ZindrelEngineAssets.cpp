@@ -195,7 +195,7 @@ void hueRotateSurface(SDL_Surface* surf, float hueShiftDeg) {
 }
 
 float antHueShiftDeg(int slot) {
-    return slot >= 0 && slot < 4 ? sAntHueShiftDeg[slot] : 0.0f;
+    return isPlayerSlot(slot) ? sAntHueShiftDeg[slot] : 0.0f;
 }
 
 void ZindrelEngine::assetError(const char* path, const char* error) {
@@ -205,14 +205,19 @@ void ZindrelEngine::assetError(const char* path, const char* error) {
 
 namespace {
 
-// A sprite sheet as a texture, or none after an asset error.
-SDL_Texture* loadSheet(ZindrelEngine& engine, const char* path) {
+// An image file as a surface, or none after an asset error.
+SDL_Surface* loadImage(ZindrelEngine& engine, const char* path) {
     SDL_Surface* surf = IMG_Load(path);
     if (surf == nullptr) {
         engine.assetError(path, IMG_GetError());
-        return nullptr;
     }
-    return textureFrom(surf);
+    return surf;
+}
+
+// A sprite sheet as a texture, or none after an asset error.
+SDL_Texture* loadSheet(ZindrelEngine& engine, const char* path) {
+    SDL_Surface* surf = loadImage(engine, path);
+    return surf != nullptr ? textureFrom(surf) : nullptr;
 }
 
 template <size_t N>
@@ -237,9 +242,8 @@ void loadBoardSheet(ZindrelEngine& engine, SDL_Surface* loaded) {
 
 // Each slot loads the sheet afresh and turns it to its own colour.
 void loadAntSheet(ZindrelEngine& engine, int slot) {
-    SDL_Surface* surf = IMG_Load(kAntPath);
+    SDL_Surface* surf = loadImage(engine, kAntPath);
     if (surf == nullptr) {
-        engine.assetError(kAntPath, IMG_GetError());
         return;
     }
     const float shift = antHueShiftDeg(slot);
@@ -281,9 +285,8 @@ Mix_Music* loadMusic(ZindrelEngine& engine, const char* path) {
 }  // namespace
 
 void ZindrelEngine::loadAssets() {
-    SDL_Surface* loaded = IMG_Load(kTilesPath);
+    SDL_Surface* loaded = loadImage(*this, kTilesPath);
     if (loaded == nullptr) {
-        assetError(kTilesPath, IMG_GetError());
         // Nothing else is loaded without the board sheet, but the head-up
         // line still is, so that the scene can tell what happened.
         createHudText();
