@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../unit/WorldFixtures.h"
+#include "WorldFixtures.h"
 #include "ZindrelEngine.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../unit/WorldFixtures.h"
+#include "WorldFixtures.h"
 #include "ZindrelEngine.h"
 
 namespace {
