@@ -13,7 +13,7 @@
 ChildProcess::ChildProcess(const std::vector<std::string>& args, const ChildOptions& options)
     : mOutPath(options.workDir + "/child.stdout"), mErrPath(options.workDir + "/child.stderr") {
     std::vector<char*> argv;
-    std::string bin = ZINDREL_BIN;
+    std::string bin = options.bin.empty() ? std::string(ZINDREL_BIN) : options.bin;
     argv.push_back(&bin[0]);
     std::vector<std::string> copies = args;
     for (std::string& arg : copies) {
@@ -86,6 +86,19 @@ std::string ChildProcess::standardOutput() const {
 }
 std::string ChildProcess::standardError() const {
     return readFile(mErrPath);
+}
+
+std::string installGame(const std::string& dir) {
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(ZINDREL_BIN).parent_path();
+    const fs::path bin = fs::path(dir) / "zindrel.bin";
+    std::error_code error;
+    fs::copy_file(ZINDREL_BIN, bin, fs::copy_options::overwrite_existing, error);
+    if (!error) {
+        fs::copy(from / "data", fs::path(dir) / "data",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+    }
+    return error ? std::string() : bin.string();
 }
 
 std::string makeTempDir() {

@@ -13,6 +13,9 @@
 struct ChildOptions {
     std::string workDir;      // the child's working directory
     bool withDisplay = true;  // false: DISPLAY is removed from the environment
+    // The game to run; empty: the build's zindrel.bin. The game works in its
+    // own directory, so tests that read or write files there use installGame.
+    std::string bin;
 };
 
 class ChildProcess {
@@ -36,6 +39,10 @@ private:
     std::string mOutPath;
     std::string mErrPath;
 };
+
+// Copies zindrel.bin and its data/ into dir, so that a test has a game of its
+// own (saves, token, scripts, missing assets); returns the binary's path.
+std::string installGame(const std::string& dir);
 
 // Creates a fresh directory under the system's temporary directory.
 std::string makeTempDir();

@@ -7,7 +7,7 @@
 #include <string>
 
 unsigned long findWindow(pid_t pid) {
-    const std::string command = "timeout 20 xdotool search --sync --onlyvisible --pid " +
+    const std::string command = "timeout 20 xdotool search --all --sync --onlyvisible --pid " +
                                 std::to_string(pid) + " --name '^zindrel$' 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
