@@ -22,7 +22,7 @@ void expectNoFault(const std::string& err) {
 }
 
 TEST_F(LocalGame, PlaysSecondsWithComputerPlayersNewGamesAndMusic) {
-    ChildProcess game({}, ChildOptions{mDir, true});
+    ChildProcess game({}, ChildOptions{mDir, true, {}});
     ASSERT_TRUE(game.started());
     ASSERT_NE(findWindow(game.pid()), 0ul) << game.standardError();
 

@@ -45,7 +45,7 @@ protected:
         std::string err;
     };
     Result run(const Args& args) {
-        ChildProcess child(args, ChildOptions{mDir, false});
+        ChildProcess child(args, ChildOptions{mDir, false, {}});
         const int code = child.waitForExit(kDeadline);
         return {code, child.standardOutput(), child.standardError()};
     }

@@ -36,13 +36,13 @@ bool pressEscape(unsigned long window) {
 }
 
 TEST_P(GameWindow, EscapeEndsTheGameWithCodeZero) {
-    ChildProcess game(GetParam(), ChildOptions{mDir, true});
+    ChildProcess game(GetParam(), ChildOptions{mDir, true, {}});
     ASSERT_TRUE(game.started());
     EXPECT_EQ(actUntilExit(game, pressEscape), 0) << game.standardError();
 }
 
 TEST_P(GameWindow, CloseRequestEndsTheGameWithCodeZero) {
-    ChildProcess game(GetParam(), ChildOptions{mDir, true});
+    ChildProcess game(GetParam(), ChildOptions{mDir, true, {}});
     ASSERT_TRUE(game.started());
     EXPECT_EQ(actUntilExit(game, sendDeleteRequest), 0) << game.standardError();
 }
