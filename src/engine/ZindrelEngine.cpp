@@ -10,6 +10,8 @@
 
 #include <ctime>
 
+#include "NetClient.h"
+#include "NetServer.h"
 #include "morvax/mxDebug.h"
 
 int GlobalScreenWidth = 960;

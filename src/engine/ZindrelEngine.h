@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "global.h"
 #include "network.h"
 
+class NetClient;
+class NetServer;
 struct Mix_Chunk;
 struct SDL_Texture;
 class Text;
@@ -131,7 +134,19 @@ public:
     void startNetwork();
     void stopNetwork();
     void updateServer(int dtMs);
+    // One remote slot of the server's frame: idle timeout, take-over by a
+    // client, end of a reservation, then the client's or computer's input.
+    void serveSlot(int slot, int dtMs);
     void updateClient(int dtMs);
+    void buildSnapshot(NetSnapshot& snap) const;
+    void applySnapshot(const NetSnapshot& snap);
+    // Server: a connected slot silent for longer than this is cut off; a
+    // reservation older than this ends. Client: a connection without a
+    // snapshot for longer than this counts as lost; attempts come this far apart.
+    static constexpr int kNetIdleTimeoutMs = 5000;
+    static constexpr int kGhostTimeoutMs = 30000;
+    static constexpr int kSnapshotTimeoutMs = 5000;
+    static constexpr int kReconnectIntervalMs = 2000;
     // Test mode
     void testmodeStartRound();
     void testmodeRunSteps();
@@ -215,7 +230,9 @@ public:
     // (mScriptEngine goes here)
 
     // ---- Network peer and client connection state
-    // (mNetServer, mNetClient, mMsSinceLastSnapshot go here)
+    std::unique_ptr<NetServer> mNetServer;
+    std::unique_ptr<NetClient> mNetClient;
+    int mMsSinceLastSnapshot = 0;
     bool mConnectionLost = false;
     int mReconnectRetryMs = 0;
 

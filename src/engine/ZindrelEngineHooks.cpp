@@ -20,23 +20,6 @@ bool ZindrelEngine::loadGame() {
     return false;
 }
 
-// Network play: start in init (falling back to local play), stop in close.
-// Without a server or client to start, every network game falls back at once,
-// so --server and --connect still give a playable local game.
-void ZindrelEngine::startNetwork() {
-    if (mNetMode == NET_MODE_SERVER) {
-        mxLog(MX_LOG_ERROR, "Can't start server on port %d, falling back to local mode",
-              static_cast<int>(mNetPort));
-    } else if (mNetMode == NET_MODE_CLIENT) {
-        mxLog(MX_LOG_ERROR, "Can't connect to %s:%d, falling back to local mode",
-              mConnectHost.c_str(), static_cast<int>(mNetPort));
-    }
-    mNetMode = NET_MODE_LOCAL;
-}
-void ZindrelEngine::stopNetwork() {}
-void ZindrelEngine::updateServer(int /*dtMs*/) {}
-void ZindrelEngine::updateClient(int /*dtMs*/) {}
-
 // Test mode: first round in init, fixed 16 ms steps in each frame
 void ZindrelEngine::testmodeStartRound() {}
 void ZindrelEngine::testmodeRunSteps() {}
