@@ -62,6 +62,12 @@ void NetServer::setTimeSource(TimeSource now) {
     }
 }
 
+void NetServer::setHelloTimeoutMs(int ms) {
+    if (!mRunning.load()) {
+        mHelloTimeoutMs = ms;
+    }
+}
+
 bool NetServer::start() {
     if (mRunning.load()) {
         return true;
@@ -272,7 +278,7 @@ void NetServer::acceptOne(std::vector<PendingHello>& pending) {
     }
     PendingHello p;
     p.socket = std::move(socket);
-    p.deadline = afterMs(kHelloTimeoutMs);
+    p.deadline = afterMs(mHelloTimeoutMs);
     pending.push_back(std::move(p));
 }
 

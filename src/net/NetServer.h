@@ -46,7 +46,9 @@ public:
     NetServer(const NetServer&) = delete;
     NetServer& operator=(const NetServer&) = delete;
 
+    // Both only before start.
     void setTimeSource(TimeSource now);
+    void setHelloTimeoutMs(int ms);
 
     bool start();
     void stop();
@@ -94,4 +96,5 @@ private:
     std::uint64_t mGeneration[kNetPlayerSlots] = {0, 0, 0, 0};
 
     TimeSource mNow = [] { return Clock::now(); };
+    int mHelloTimeoutMs = kHelloTimeoutMs;
 };
