@@ -177,12 +177,16 @@ void NetServer::clearGhost(int slot) {
 void NetServer::disconnectSlot(int slot) {
     SocketRef socket;
     {
+        // The slot is a ghost from now on, not only once its reader has
+        // noticed: the engine, asking in the same frame, must see the
+        // reservation's age and not take the slot for free.
         std::lock_guard<std::mutex> lock(mMutex);
-        if (validSlot(slot)) {
-            socket = mSockets[slot];
+        if (validSlot(slot) && mSockets[slot]) {
+            socket = std::move(mSockets[slot]);
+            mGhostedSince[slot] = now();
         }
     }
-    // The reader sees its read fail and clears the slot.
+    // The reader sees its read fail, logs and ends.
     if (socket) {
         netio::shutdownBoth(*socket);
     }

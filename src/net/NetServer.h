@@ -61,6 +61,7 @@ public:
     int msSinceLastInput(int slot) const;
     int msSinceDisconnected(int slot) const;
     void clearGhost(int slot);
+    // Ends the slot's connection; the slot is a ghost (or free) at once.
     void disconnectSlot(int slot);
     void broadcastSnapshot(const NetSnapshot& snap);
 

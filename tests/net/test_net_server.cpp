@@ -156,14 +156,18 @@ TEST_F(Server, QueriesOutsideTheRemoteSlots) {
     mServer->disconnectSlot(9);
 }
 
-TEST_F(Server, DisconnectedSlotCountsAsConnectedUntilItsReaderEnds) {
+TEST_F(Server, DisconnectedSlotIsAGhostAtOnce) {
     NetHelloAck ack;
     auto peer = join(8, ack);
     ASSERT_EQ(ack.slot, 1);
     mServer->disconnectSlot(1);
-    EXPECT_TRUE(peer->closedByPeer());
-    ASSERT_TRUE(becomesGhost(1));
     EXPECT_FALSE(mServer->isSlotConnected(1));
+    EXPECT_GE(mServer->msSinceDisconnected(1), 0);
+    EXPECT_TRUE(peer->closedByPeer());
+    EXPECT_TRUE(mLog.shows("NetServer: client on slot 1 disconnected, reserved for reconnect"));
+    auto back = join(8, ack);
+    EXPECT_EQ(ack.ok, 2);
+    EXPECT_EQ(ack.slot, 1);
 }
 
 TEST_F(Server, StopsTwiceAndStartsAgainOnTheSamePort) {

@@ -97,14 +97,22 @@ public:
         read(&ack, sizeof ack);
         return ack;
     }
-    // True once the other side has closed: a read sees the end of the stream.
+    // True once the other side has closed: whatever it sent before, a read
+    // comes to the end of the stream.
     bool closedByPeer(std::chrono::milliseconds patience = kPatience) {
-        char byte;
-        pollfd pfd{mFd, POLLIN, 0};
-        if (::poll(&pfd, 1, static_cast<int>(patience.count())) <= 0) {
-            return false;
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        char buf[4096];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd pfd{mFd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) {
+                return false;
+            }
+            if (::recv(mFd, buf, sizeof buf, 0) <= 0) {
+                return true;
+            }
         }
-        return ::recv(mFd, &byte, 1, 0) <= 0;
     }
     // True while the connection is open and nothing is waiting to be read.
     bool openAndQuiet() {
