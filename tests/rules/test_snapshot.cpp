@@ -67,7 +67,7 @@ TEST_F(SnapshotOfAGame, BuildsCellsPlayersBombsAndFlamesAtTheirBytes) {
     mMap.mExplosions.push_back(ExplosionCell(-1, 40, 100));  // off the board: not sent
 
     NetSnapshot snap;
-    std::memset(&snap, 0x5A, sizeof snap);  // every byte is written afresh
+    std::memset(static_cast<void*>(&snap), 0x5A, sizeof snap);  // every byte is written afresh
     buildSnapshot(mMap, mPlayers, snap);
     const std::uint8_t* b = bytesOf(snap);
 
@@ -145,7 +145,7 @@ TEST_F(SnapshotOfAGame, ApplyRebuildsBoardBombsFlamesAndPlayers) {
 
 TEST(SnapshotBytes, AnyBytesApplyWithinTheBoardsLimits) {
     NetSnapshot snap;
-    std::memset(&snap, 0xFF, sizeof snap);
+    std::memset(static_cast<void*>(&snap), 0xFF, sizeof snap);
     Map map;
     Player players[kPlayerSlots];
     applySnapshot(snap, map, players);
