@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 
 #include <boost/asio/read.hpp>
 
@@ -25,11 +24,6 @@ constexpr int kAcceptPollMs = 100;
 constexpr int kAcceptRetryPauseMs = 50;
 constexpr int kWakeConnectTimeoutMs = 500;
 
-int wholeMs(NetServer::Clock::duration d) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
-    return static_cast<int>(std::clamp<long long>(ms, INT_MIN, INT_MAX));
-}
-
 netio::Clock::time_point afterMs(int ms) {
     return netio::Clock::now() + std::chrono::milliseconds(ms);
 }
@@ -44,13 +38,7 @@ struct NetServer::PendingHello {
     netio::Clock::time_point deadline;
 };
 
-NetServer::NetServer(std::uint16_t port) : mAcceptor(mIoContext), mPort(port) {
-    for (int slot = 0; slot < kNetPlayerSlots; ++slot) {
-        mLatestInput[slot] = NetInputMsg();
-        mLastInputTime[slot] = Clock::time_point();
-        mGhostedSince[slot] = Clock::time_point();
-    }
-}
+NetServer::NetServer(std::uint16_t port) : mAcceptor(mIoContext), mPort(port) {}
 
 NetServer::~NetServer() {
     stop();
@@ -124,9 +112,9 @@ void NetServer::stop() {
     mAcceptor.close(ignored);
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        for (SocketRef& socket : mSockets) {
-            if (socket) {
-                netio::shutdownBoth(*socket);
+        for (int slot = 0; slot < kNetPlayerSlots; ++slot) {
+            if (mSlots.isConnected(slot)) {
+                netio::shutdownBoth(*mSlots.connection(slot));
             }
         }
     }
@@ -135,43 +123,36 @@ void NetServer::stop() {
             reader.join();
         }
     }
+    // The readers have let go; the sockets close here, before the context.
     std::lock_guard<std::mutex> lock(mMutex);
-    for (SocketRef& socket : mSockets) {
-        socket.reset();
+    for (int slot = 0; slot < kNetPlayerSlots; ++slot) {
+        mSlots.drop(slot, now());
     }
 }
 
 NetInputMsg NetServer::getInput(int slot) {
     std::lock_guard<std::mutex> lock(mMutex);
-    return validSlot(slot) ? mLatestInput[slot] : NetInputMsg();
+    return mSlots.input(slot);
 }
 
 bool NetServer::isSlotConnected(int slot) const {
     std::lock_guard<std::mutex> lock(mMutex);
-    return validSlot(slot) && mSockets[slot] != nullptr;
+    return mSlots.isConnected(slot);
 }
 
 int NetServer::msSinceLastInput(int slot) const {
     std::lock_guard<std::mutex> lock(mMutex);
-    if (!validSlot(slot) || mSockets[slot] == nullptr) {
-        return -1;
-    }
-    return wholeMs(now() - mLastInputTime[slot]);
+    return mSlots.msSinceLastInput(slot, now());
 }
 
 int NetServer::msSinceDisconnected(int slot) const {
     std::lock_guard<std::mutex> lock(mMutex);
-    if (!validSlot(slot) || mSockets[slot] != nullptr || mSlotToken[slot] == 0) {
-        return -1;
-    }
-    return wholeMs(now() - mGhostedSince[slot]);
+    return mSlots.msSinceDisconnected(slot, now());
 }
 
 void NetServer::clearGhost(int slot) {
     std::lock_guard<std::mutex> lock(mMutex);
-    if (validSlot(slot)) {
-        mSlotToken[slot] = 0;
-    }
+    mSlots.clearGhost(slot);
 }
 
 void NetServer::disconnectSlot(int slot) {
@@ -181,10 +162,7 @@ void NetServer::disconnectSlot(int slot) {
         // noticed: the engine, asking in the same frame, must see the
         // reservation's age and not take the slot for free.
         std::lock_guard<std::mutex> lock(mMutex);
-        if (validSlot(slot) && mSockets[slot]) {
-            socket = std::move(mSockets[slot]);
-            mGhostedSince[slot] = now();
-        }
+        socket = mSlots.drop(slot, now());
     }
     // The reader sees its read fail, logs and ends.
     if (socket) {
@@ -195,18 +173,17 @@ void NetServer::disconnectSlot(int slot) {
 void NetServer::broadcastSnapshot(const NetSnapshot& snap) {
     std::lock_guard<std::mutex> lock(mMutex);
     for (int slot = 1; slot < kNetPlayerSlots; ++slot) {
-        SocketRef& socket = mSockets[slot];
-        if (!socket) {
+        if (!mSlots.isConnected(slot)) {
             continue;
         }
+        Socket& socket = *mSlots.connection(slot);
         boost::system::error_code ec;
-        if (!netio::writeAllBy(socket->native_handle(), &snap, kNetSnapshotSize,
+        if (!netio::writeAllBy(socket.native_handle(), &snap, kNetSnapshotSize,
                                afterMs(kSnapshotWriteTimeoutMs), ec)) {
             // A broken or stalled client: its reader ends on the shut-down
             // socket; the slot counts as a ghost from now on.
-            netio::shutdownBoth(*socket);
-            socket.reset();
-            mGhostedSince[slot] = now();
+            netio::shutdownBoth(socket);
+            mSlots.drop(slot, now());
         }
     }
 }
@@ -244,7 +221,7 @@ void NetServer::acceptLoop() {
             if (p.got == kNetHelloMsgSize) {
                 NetHelloMsg hello;
                 netDecode(p.bytes, hello);
-                if (hello.magic == kNetMagic) {
+                if (netHelloValid(hello)) {
                     greet(p.socket, hello);
                 }
                 continue;
@@ -286,24 +263,6 @@ void NetServer::acceptOne(std::vector<PendingHello>& pending) {
     pending.push_back(std::move(p));
 }
 
-int NetServer::chooseSlotLocked(std::uint64_t token, bool& resumed) const {
-    resumed = false;
-    if (token != 0) {
-        for (int slot = 1; slot < kNetPlayerSlots; ++slot) {
-            if (mSockets[slot] == nullptr && mSlotToken[slot] == token) {
-                resumed = true;
-                return slot;
-            }
-        }
-    }
-    for (int slot = 1; slot < kNetPlayerSlots; ++slot) {
-        if (mSockets[slot] == nullptr && mSlotToken[slot] == 0) {
-            return slot;
-        }
-    }
-    return -1;
-}
-
 void NetServer::greet(SocketRef connection, const NetHelloMsg& hello) {
     const int fd = connection->native_handle();
     const std::uint64_t token = hello.token;
@@ -313,7 +272,7 @@ void NetServer::greet(SocketRef connection, const NetHelloMsg& hello) {
     std::uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        slot = chooseSlotLocked(token, resumed);
+        slot = mSlots.choose(token, resumed);
         if (slot > 0) {
             // The acknowledgement goes out before the slot is registered, so
             // no snapshot can overtake it. A fresh socket takes 4 bytes at
@@ -323,10 +282,7 @@ void NetServer::greet(SocketRef connection, const NetHelloMsg& hello) {
             boost::system::error_code ignored;
             netio::writeAllBy(fd, &ack, kNetHelloAckSize, afterMs(kSnapshotWriteTimeoutMs),
                               ignored);
-            mSockets[slot] = connection;
-            mSlotToken[slot] = token;
-            mLastInputTime[slot] = now();
-            generation = ++mGeneration[slot];
+            generation = mSlots.admit(slot, connection, token, now());
         }
     }
     if (slot < 0) {
@@ -355,23 +311,13 @@ void NetServer::clientReadLoop(int slot, SocketRef connection, std::uint64_t gen
         if (ec) {
             break;
         }
-        if (msg.magic != kNetMagic) {
-            continue;
-        }
         std::lock_guard<std::mutex> lock(mMutex);
-        if (mGeneration[slot] == generation) {
-            mLatestInput[slot] = msg;
-            mLastInputTime[slot] = now();
-        }
+        mSlots.storeInput(slot, generation, msg, now());
     }
     std::lock_guard<std::mutex> lock(mMutex);
-    // A newer connection of the slot is not ours to clear.
-    if (mGeneration[slot] != generation) {
-        return;
+    // A newer connection of the slot is not ours to clear or report.
+    if (mSlots.endReader(slot, generation, connection, now())) {
+        mxLog(MX_LOG_INFO, "NetServer: client on slot %d disconnected, reserved for reconnect",
+              slot);
     }
-    if (mSockets[slot] == connection) {
-        mSockets[slot].reset();
-        mGhostedSince[slot] = now();
-    }
-    mxLog(MX_LOG_INFO, "NetServer: client on slot %d disconnected, reserved for reconnect", slot);
 }

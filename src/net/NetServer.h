@@ -7,7 +7,7 @@
 //
 // Threads: the accept thread (greetings), one reader thread per connected
 // slot, and the caller's thread for every public operation. mMutex guards the
-// per-slot arrays.
+// slot table.
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +21,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "NetSlots.h"
 #include "network.h"
 
 class NetServer {
@@ -72,10 +73,8 @@ private:
     struct PendingHello;
 
     Clock::time_point now() const { return mNow(); }
-    static bool validSlot(int slot) { return slot >= 0 && slot < kNetPlayerSlots; }
     void acceptOne(std::vector<PendingHello>& pending);
     void greet(SocketRef connection, const NetHelloMsg& hello);
-    int chooseSlotLocked(std::uint64_t token, bool& resumed) const;
 
     boost::asio::io_context mIoContext;
     boost::asio::ip::tcp::acceptor mAcceptor;
@@ -86,15 +85,10 @@ private:
     // Readers replaced by a newer connection of their slot, still to be joined.
     std::vector<std::thread> mRetiredThreads;
 
+    // Guards the slot table: connections, latest inputs and their times,
+    // tokens, disconnect times and generations.
     mutable std::mutex mMutex;
-    SocketRef mSockets[kNetPlayerSlots];
-    NetInputMsg mLatestInput[kNetPlayerSlots];
-    Clock::time_point mLastInputTime[kNetPlayerSlots];
-    std::uint64_t mSlotToken[kNetPlayerSlots] = {0, 0, 0, 0};
-    Clock::time_point mGhostedSince[kNetPlayerSlots];
-    // Counts the connections of each slot, so that the reader of an old
-    // connection can tell that the slot has moved on and leaves it alone.
-    std::uint64_t mGeneration[kNetPlayerSlots] = {0, 0, 0, 0};
+    NetSlots<SocketRef> mSlots;
 
     TimeSource mNow = [] { return Clock::now(); };
     int mHelloTimeoutMs = kHelloTimeoutMs;
