@@ -82,7 +82,7 @@ public:
     // Takes the slot's connection away (cut off, or a write failed); the slot
     // is a ghost, or free with token 0, from now on. Returns the connection.
     Conn drop(int slot, Clock::time_point now) {
-        Conn conn;
+        Conn conn{};
         if (valid(slot) && mConn[slot]) {
             conn = std::move(mConn[slot]);
             mConn[slot] = Conn();
