@@ -15,7 +15,9 @@
 
 #include "Ai.h"
 #include "Map.h"
+#include "NetMode.h"
 #include "Player.h"
+#include "Simulation.h"
 #include "global.h"
 #include "network.h"
 
@@ -37,12 +39,6 @@ CellTable<T> filledCellTable(T value) {
     }
     return table;
 }
-
-enum {
-    NET_MODE_LOCAL = 0,
-    NET_MODE_SERVER = 1,
-    NET_MODE_CLIENT = 2,
-};
 
 class ZindrelEngine {
 public:
@@ -101,6 +97,10 @@ public:
     void applyPlayerInput(int slot, const NetInputMsg& in, int dtMs);
     int countAlive() const;
     void updateAiSlot(int slot, int dtMs);
+    // The board, players and slot flags as the shared world step sees them,
+    // and the computer's part in a step.
+    WorldRefs world();
+    StepSources computerSources();
     // Saved games; results are ignored by the key handlers
     bool saveMap();
     bool loadMap();
@@ -137,7 +137,7 @@ public:
     void testmodeRunSteps();
 
     // ---- Network configuration (written by main before init)
-    int mNetMode = NET_MODE_LOCAL;
+    NetMode mNetMode = NET_MODE_LOCAL;
     std::string mConnectHost;
     std::uint16_t mNetPort = 6779;
     bool mAiFillEmptySlots = false;

@@ -41,17 +41,6 @@ void showIfPresent(Tile* tile, int x, int y, SDL_RendererFlip flip = SDL_FLIP_NO
     }
 }
 
-HudMode hudModeOf(int netMode) {
-    switch (netMode) {
-        case NET_MODE_SERVER:
-            return HudMode::Server;
-        case NET_MODE_CLIENT:
-            return HudMode::Client;
-        default:
-            return HudMode::Local;
-    }
-}
-
 }  // namespace
 
 int ZindrelEngine::explosionFrameIndex(int ageMs) {
@@ -217,8 +206,7 @@ void ZindrelEngine::drawHud() {
     if (mHudText == nullptr) {
         return;
     }
-    const std::string line =
-        composeHudLine(hudModeOf(mNetMode), mPlayers, mConnectionLost, mReconnectRetryMs);
+    const std::string line = composeHudLine(mNetMode, mPlayers, mConnectionLost, mReconnectRetryMs);
     mHudText->updateText("%s", line.c_str());
     mHudText->draw();
 }

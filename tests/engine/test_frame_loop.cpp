@@ -40,7 +40,7 @@ TEST(Engine, StartsWithTheDocumentedDefaults) {
 // Until network play exists, --server and --connect play locally instead of
 // running a game that nobody can join.
 TEST(Engine, NetworkModesFallBackToLocalPlay) {
-    for (int mode : {NET_MODE_SERVER, NET_MODE_CLIENT, NET_MODE_LOCAL}) {
+    for (NetMode mode : {NET_MODE_SERVER, NET_MODE_CLIENT, NET_MODE_LOCAL}) {
         ZindrelEngine engine;
         engine.mNetMode = mode;
         engine.startNetwork();
