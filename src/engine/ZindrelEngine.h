@@ -3,13 +3,14 @@
 // every asset, the network peer and all per-frame bookkeeping. main creates
 // it, sets the network fields, calls init and run and deletes it.
 //
-// Members are grouped by concern. A concern that is not part of the game yet
-// has a marked place below; its members go there and its hooks are declared
-// in the "Hooks" section (their empty bodies live in ZindrelEngineHooks.cpp
-// until the real definitions replace them).
+// Members are grouped by concern, and each concern's operations are defined
+// in a file of its own (ZindrelEngineAssets.cpp, ZindrelEngineSound.cpp, ...).
+// Operations of a concern that is not built yet have empty bodies in
+// ZindrelEngineHooks.cpp until the real ones replace them.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ public:
     // Flame frame for a cell that has burned ageMs: 15 frames over 500 ms.
     static int explosionFrameIndex(int ageMs);
 
-    // ---- Hooks of the frame, by concern (stubs in ZindrelEngineHooks.cpp)
+    // ---- The frame's operations, by concern
     // Assets
     void loadAssets();
     // Releases every asset and empties its pointer; safe to call again.
@@ -164,11 +165,11 @@ public:
     static constexpr int kAntRows = 4;
     static constexpr int kAntFrames = kAntColumns * kAntRows;
     SDL_Texture* mTileSheet = nullptr;
-    Tile* mTile[8] = {};  // 0 floor, 1 wall, 2 brick, 3 and 4 power-ups, 5 bomb, 6 flame
+    std::unique_ptr<Tile> mTile[8];  // 0 floor, 1 wall, 2 brick, 3 and 4 power-ups, 5 bomb, 6 flame
     SDL_Texture* mExplosionSheet = nullptr;
-    Tile* mExplosionFrame[kExplosionFrames] = {};
+    std::unique_ptr<Tile> mExplosionFrame[kExplosionFrames];
     SDL_Texture* mBombSheet = nullptr;
-    Tile* mBombFrame[kBombFrames] = {};
+    std::unique_ptr<Tile> mBombFrame[kBombFrames];
     // The drawn board, kept between frames, and the cell codes it shows.
     SDL_Texture* mBoardLayer = nullptr;
     bool mBoardLayerValid = false;
@@ -200,7 +201,7 @@ public:
 
     // ---- Ants
     SDL_Texture* mAntSheet[kPlayerSlots] = {};
-    Tile* mAntFrame[kPlayerSlots][kAntFrames] = {};  // row * kAntColumns + frame
+    std::unique_ptr<Tile> mAntFrame[kPlayerSlots][kAntFrames];  // row * kAntColumns + frame
     int mAntAnimRow[kPlayerSlots] = {0, 0, 0, 0};
     int mAntAnimFrame[kPlayerSlots] = {0, 0, 0, 0};
     int mAntAnimTimerMs[kPlayerSlots] = {100, 100, 100, 100};
@@ -211,7 +212,7 @@ public:
     bool mAntPrevBombAtSelf[kPlayerSlots] = {false, false, false, false};
 
     // ---- Head-up line and scripts
-    Text* mHudText = nullptr;
+    std::unique_ptr<Text> mHudText;
     // (mScriptEngine goes here)
 
     // ---- Network peer and client connection state
