@@ -12,6 +12,8 @@
 
 #include "NetClient.h"
 #include "NetServer.h"
+#include "Text.h"
+#include "Tile.h"
 #include "morvax/mxDebug.h"
 
 int GlobalScreenWidth = 960;
