@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -155,7 +156,10 @@ void BM_InputToSnapshotLatency(benchmark::State& state) {
     NetSnapshot snap;
     int shownX = -1;
     bool left = true;
+    std::mt19937 random(7);
     for (auto _ : state) {
+        // At any point of the server's frame, not always just after it.
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % (kFrameMs * 1000)));
         NetInputMsg in;
         in.left = left;
         in.right = !left;
