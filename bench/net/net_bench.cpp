@@ -4,10 +4,13 @@
 // from a client's input write to the first snapshot that shows its effect.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <thread>
@@ -205,7 +208,14 @@ BENCHMARK(BM_InputToSnapshotLatency)
 
 int main(int argc, char** argv) {
     morvax_debug_filter = MX_LOG_ERROR;  // no line per connect
+    // The clients write their session token into the working directory.
+    char dir[] = "/tmp/zindrel_net_bench_XXXXXX";
+    if (mkdtemp(dir) == nullptr || chdir(dir) != 0) {
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    std::remove(NetClient::kTokenFile);
+    rmdir(dir);
     return 0;
 }

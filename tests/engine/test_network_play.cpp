@@ -192,14 +192,7 @@ TEST_F(ServerStep, ClientBackWithinTheReservationGetsItsOldAnt) {
 class ClientStep : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/zindrel_client_step_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        mDir = dir;
-        char old[4096];
-        ASSERT_NE(getcwd(old, sizeof old), nullptr);
-        mOldDir = old;
-        ASSERT_EQ(chdir(mDir.c_str()), 0);
-
+        ASSERT_TRUE(mWorkDir.ok());
         mServer = std::make_unique<NetServer>(0);
         ASSERT_TRUE(mServer->start());
         mEngine.mNetMode = NET_MODE_CLIENT;
@@ -212,13 +205,10 @@ protected:
     void TearDown() override {
         mEngine.stopNetwork();
         mServer.reset();
-        EXPECT_EQ(chdir(mOldDir.c_str()), 0);
-        std::system(("rm -rf '" + mDir + "'").c_str());
     }
 
     LogCapture mLog;
-    std::string mDir;
-    std::string mOldDir;
+    TempWorkDir mWorkDir;
     std::unique_ptr<NetServer> mServer;
     ZindrelEngine mEngine;
 };

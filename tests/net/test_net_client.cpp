@@ -28,19 +28,7 @@ std::string slurp(const std::string& path) {
 // Each test works in a fresh directory, where the token file is written.
 class Client : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char dir[] = "/tmp/zindrel_net_client_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        mDir = dir;
-        char old[4096];
-        ASSERT_NE(getcwd(old, sizeof old), nullptr);
-        mOldDir = old;
-        ASSERT_EQ(chdir(mDir.c_str()), 0);
-    }
-    void TearDown() override {
-        EXPECT_EQ(chdir(mOldDir.c_str()), 0);
-        std::system(("rm -rf '" + mDir + "'").c_str());
-    }
+    void SetUp() override { ASSERT_TRUE(mWorkDir.ok()); }
     void writeToken(const std::string& text) { std::ofstream(NetClient::kTokenFile) << text; }
     std::string tokenFile() { return slurp(NetClient::kTokenFile); }
 
@@ -65,8 +53,7 @@ protected:
     }
 
     LogCapture mLog;
-    std::string mDir;
-    std::string mOldDir;
+    TempWorkDir mWorkDir;
 };
 
 TEST_F(Client, TokenFileWithoutAUsableNumberGetsANewToken) {

@@ -242,6 +242,8 @@ TEST(ServerGreeting, FloodOfConnectionsLeavesRoomForAPlayer) {
 // A client that sends inputs but never reads fills its socket; the server
 // drops it within a bounded wait, and the other client keeps getting snapshots.
 TEST(ServerBroadcast, StalledClientDoesNotStopSnapshotsToAnother) {
+    TempWorkDir workDir;
+    ASSERT_TRUE(workDir.ok());
     LogCapture log;
     NetServer server(0);
     ASSERT_TRUE(server.start());
