@@ -6,20 +6,6 @@
 
 #include "morvax/mxDebug.h"
 
-// Saved games
-bool ZindrelEngine::saveMap() {
-    return false;
-}
-bool ZindrelEngine::loadMap() {
-    return false;
-}
-bool ZindrelEngine::saveGame() {
-    return false;
-}
-bool ZindrelEngine::loadGame() {
-    return false;
-}
-
 // Network play: start in init (falling back to local play), stop in close.
 // Without a server or client to start, every network game falls back at once,
 // so --server and --connect still give a playable local game.
