@@ -378,8 +378,8 @@ TEST_F(SavesInAStartedGame, LoadedValuesAtTheFarEndsPlayAndDrawSafely) {
     }
     map.mBombs.emplace_back(3, 1, INT_MAX, INT_MAX, 16);  // goes off in the first step
     map.mBombs.emplace_back(5, 1, INT_MIN, 40, 1);
-    map.mExplosions.emplace_back(1, 1, INT_MIN);  // age past any int
-    map.mExplosions.emplace_back(1, 1, INT_MAX);  // same cell, burns on
+    map.mExplosions.emplace_back(1, 1, INT_MAX);  // burns on
+    map.mExplosions.emplace_back(1, 1, INT_MIN);  // same cell, listed last: age past any int
     map.mExplosions.emplace_back(2, 1, INT_MAX);
     Player players[kPlayerSlots];
     const float xs[] = {kNan, kInf, -3.0e38f, 28 * 32.0f + 31.9f};
