@@ -214,8 +214,8 @@ void ZindrelEngine::takeOverSoundBookkeeping() {
             bombs[bomb.mY][bomb.mX] = true;
         }
     }
-    // A flame has burned as long as it has left of its time; the last flame
-    // listed for a cell decides.
+    // A flame burns 500 ms, so it has burned for what it no longer has left;
+    // the last flame listed for a cell decides.
     CellTable<bool> flames = filledCellTable(false);
     CellTable<int> ages = filledCellTable(0);
     for (const ExplosionCell& cell : mMap.mExplosions) {
