@@ -63,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int dtMs : {16, 100, 1}) {
         engine.simulateStep(dtMs);
         engine.drawScene();
-        (void)composeHudLine(HudMode::Local, engine.mPlayers, false, 0);
+        (void)composeHudLine(NET_MODE_LOCAL, engine.mPlayers, false, 0);
     }
-    (void)composeHudLine(HudMode::Client, engine.mPlayers, true, engine.mReconnectRetryMs);
+    (void)composeHudLine(NET_MODE_CLIENT, engine.mPlayers, true, engine.mReconnectRetryMs);
     if (composeGameSave(engine.mMap, engine.mPlayers, engine.mSlotIsAi).empty()) {
         std::abort();
     }

@@ -244,7 +244,7 @@ TEST_F(Saves, BoardSaveAndLoadStartsAFreshRoundOnTheSameBoard) {
 }
 
 TEST_F(Saves, TheFourKeysSaveAndLoadExceptOnAClient) {
-    for (int mode : {NET_MODE_LOCAL, NET_MODE_SERVER, NET_MODE_CLIENT}) {
+    for (NetMode mode : {NET_MODE_LOCAL, NET_MODE_SERVER, NET_MODE_CLIENT}) {
         SCOPED_TRACE(mode);
         std::remove(kGameFile);
         std::remove(kMapFile);
