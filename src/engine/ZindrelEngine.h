@@ -28,6 +28,7 @@ struct Mix_Chunk;
 struct SDL_Texture;
 class Text;
 class Tile;
+struct SavedGame;
 typedef struct _Mix_Music Mix_Music;
 
 // Per-cell bookkeeping, [row y][column x] like the board's grid.
@@ -109,6 +110,8 @@ public:
     bool loadMap();
     bool saveGame();
     bool loadGame();
+    // Makes a parsed saved game the running one (loadGame's second half).
+    void takeOverSavedGame(SavedGame& saved);
     // Sound and music
     void toggleMusic();
     void updateExplosionTiming(int dtMs);
@@ -116,6 +119,9 @@ public:
     // Clears ages, masks and owed sounds, halts every tick loop and takes
     // the current board as the previous one.
     void resetSoundBookkeeping();
+    // Takes the board as it stands as the previous step's, with its flames'
+    // ages and a tick loop for every live bomb on it: nothing counts as new.
+    void takeOverSoundBookkeeping();
     // Every sound and music start goes through these, so that the starts can
     // be counted. A sound plays only with the device open and the chunk
     // loaded; the result is its channel, or -1.

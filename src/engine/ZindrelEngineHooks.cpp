@@ -6,20 +6,6 @@
 
 #include "morvax/mxDebug.h"
 
-// Saved games
-bool ZindrelEngine::saveMap() {
-    return false;
-}
-bool ZindrelEngine::loadMap() {
-    return false;
-}
-bool ZindrelEngine::saveGame() {
-    return false;
-}
-bool ZindrelEngine::loadGame() {
-    return false;
-}
-
 // Test mode: first round in init, fixed 16 ms steps in each frame
 void ZindrelEngine::testmodeStartRound() {}
 void ZindrelEngine::testmodeRunSteps() {}
