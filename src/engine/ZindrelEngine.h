@@ -95,6 +95,9 @@ public:
     void resetGame(std::uint32_t seed);
     void updateLocal(int dtMs);
     void resetRoundState();
+    // A new round or a loaded game starts without a pending bomb key pulse
+    // and with the bomb animation at its first frame.
+    void resetKeyPulseAndBombAnimation();
     void gatherLocalInput(NetInputMsg& out, int dtMs);
     // gatherLocalInput on a given keyboard state, indexed by SDL scancode.
     void gatherInputFromKeys(NetInputMsg& out, const std::uint8_t* keys, int dtMs);

@@ -22,12 +22,16 @@ void ZindrelEngine::resetRoundState() {
         mPrevBombFlag[slot] = false;
         mSlotIsAi[slot] = false;
     }
+    resetKeyPulseAndBombAnimation();
+    resetSoundBookkeeping();
+}
+
+void ZindrelEngine::resetKeyPulseAndBombAnimation() {
     mBombKeyWasDown = false;
     mBombPulseActive = false;
     mBombPulseRemainingMs = 0;
     mBombAnimTimerMs = 0;
     mBombAnimFrame = 0;
-    resetSoundBookkeeping();
 }
 
 int ZindrelEngine::countAlive() const {

@@ -74,10 +74,6 @@ void ZindrelEngine::takeOverSavedGame(SavedGame& saved) {
         mPrevBombFlag[slot] = false;
     }
 
-    mBombKeyWasDown = false;
-    mBombPulseActive = false;
-    mBombPulseRemainingMs = 0;
-    mBombAnimTimerMs = 0;
-    mBombAnimFrame = 0;
+    resetKeyPulseAndBombAnimation();
     takeOverSoundBookkeeping();
 }
