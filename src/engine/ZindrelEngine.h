@@ -10,12 +10,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Ai.h"
 #include "Map.h"
 #include "Player.h"
+#include "ScriptEngine.h"
 #include "global.h"
 #include "network.h"
 
@@ -132,9 +134,15 @@ public:
     void stopNetwork();
     void updateServer(int dtMs);
     void updateClient(int dtMs);
-    // Test mode
+    // Test mode (ZindrelEngineTestmode.cpp)
+    // Four computer players, speed simulation steps of 16 ms per frame.
+    void setTestmode(double speed);
     void testmodeStartRound();
+    // Counts each of slots 1 to 3 that the computer plays without its script.
+    void testmodeCheckLua();
     void testmodeRunSteps();
+    // The verdict, after run; writes the summary line.
+    bool testmodePassed();
 
     // ---- Network configuration (written by main before init)
     int mNetMode = NET_MODE_LOCAL;
@@ -212,7 +220,8 @@ public:
 
     // ---- Head-up line and scripts
     Text* mHudText = nullptr;
-    // (mScriptEngine goes here)
+    // An interpreter of the engine's own; no script runs in it.
+    std::unique_ptr<ScriptEngine> mScriptEngine;
 
     // ---- Network peer and client connection state
     // (mNetServer, mNetClient, mMsSinceLastSnapshot go here)
@@ -226,8 +235,10 @@ public:
 
     // ---- Asset errors and test mode
     int mAssetErrors = 0;
-    // (mTestmodeSteps, mTestmodeGameMs, mTestmodeRounds,
-    //  mTestmodeLuaFailures go here)
+    int mTestmodeSteps = 1;   // simulation steps per frame
+    int mTestmodeGameMs = 0;  // all rounds together
+    int mTestmodeRounds = 0;  // started so far, the first one included
+    int mTestmodeLuaFailures = 0;
     int mTestmodeBombsPlaced = 0;
     int mTestmodeBombsExploded = 0;
     bool mTestmodeAborted = false;

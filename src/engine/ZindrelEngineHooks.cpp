@@ -36,7 +36,3 @@ void ZindrelEngine::startNetwork() {
 void ZindrelEngine::stopNetwork() {}
 void ZindrelEngine::updateServer(int /*dtMs*/) {}
 void ZindrelEngine::updateClient(int /*dtMs*/) {}
-
-// Test mode: first round in init, fixed 16 ms steps in each frame
-void ZindrelEngine::testmodeStartRound() {}
-void ZindrelEngine::testmodeRunSteps() {}

@@ -1,6 +1,7 @@
 #include "Ai.h"
 
 #include <cmath>
+#include <string>
 
 #include "ScriptEngine.h"
 
@@ -170,6 +171,8 @@ AiController::AiController() {
     for (int i = 0; i < 4; ++i) {
         mState[i] = SlotState{0, 0, 0, false};
         mSlotUsesLua[i] = false;
+        // A slot's own file first, then the one that all slots share.
+        mScriptCandidates[i] = {"data/ai_slot" + std::to_string(i) + ".lua", "data/ai.lua"};
     }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Map.h"
 #include "Player.h"
@@ -51,9 +52,10 @@ public:
 
     bool usesLua(int slot) const;
 
-    // Runs the slot's script file ("data/ai_slot<N>.lua", then "data/ai.lua",
-    // or only the file set by setScriptFile) in a fresh state and keeps it if
-    // it defines compute_input. Replaces whatever script the slot had.
+    // Runs the slot's first usable script file ("data/ai_slot<N>.lua", then
+    // "data/ai.lua", unless setScriptCandidates chose others) in a fresh state
+    // and keeps it if it defines compute_input. Replaces whatever script the
+    // slot had.
     bool tryLoadSlotScript(int slot);
 
     // One step of a scripted slot; false (out untouched) when compute_input
@@ -61,16 +63,15 @@ public:
     bool computeInputViaLua(int slot, const Map& map, const Player* players, int dtMs,
                             const DangerGrid& danger, NetInputMsg& out);
 
-    // Makes the slot's script search try only this file (the simulator plays
-    // chosen slots with a chosen script); an empty path restores the game's
-    // candidates.
-    void setScriptFile(int slot, std::string path);
+    // The files the slot's script search tries, in order; the simulator plays
+    // chosen slots with a chosen script and the others with none.
+    void setScriptCandidates(int slot, std::vector<std::string> paths);
 
     SlotState mState[4];
     std::unique_ptr<ScriptEngine> mSlotScript[4];  // null while the slot has no script
     bool mSlotUsesLua[4];
     ScriptStats mScriptStats[4];
-    std::string mScriptFile[4];  // empty: the game's candidates
+    std::vector<std::string> mScriptCandidates[4];
 
 private:
     bool loadScriptFile(int slot, const std::string& path);

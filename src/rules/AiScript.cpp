@@ -182,9 +182,9 @@ bool endsWith(const std::string& text, const char* suffix) {
 
 }  // namespace
 
-void AiController::setScriptFile(int slot, std::string path) {
+void AiController::setScriptCandidates(int slot, std::vector<std::string> paths) {
     if (isPlayerSlot(slot)) {
-        mScriptFile[slot] = std::move(path);
+        mScriptCandidates[slot] = std::move(paths);
     }
 }
 
@@ -194,11 +194,12 @@ bool AiController::tryLoadSlotScript(int slot) {
     }
     mSlotScript[slot].reset();
     mSlotUsesLua[slot] = false;
-    if (!mScriptFile[slot].empty()) {
-        return loadScriptFile(slot, mScriptFile[slot]);
+    for (const std::string& path : mScriptCandidates[slot]) {
+        if (loadScriptFile(slot, path)) {
+            return true;
+        }
     }
-    return loadScriptFile(slot, "data/ai_slot" + std::to_string(slot) + ".lua") ||
-           loadScriptFile(slot, "data/ai.lua");
+    return false;
 }
 
 bool AiController::loadScriptFile(int slot, const std::string& path) {

@@ -295,10 +295,14 @@ TEST_F(ScriptSlots, CentringAndDeadAntsDoNotAskTheScript) {
 TEST_F(ScriptSlots, SimulatorFileReplacesTheCandidates) {
     write("ai.lua", kRight);
     write("mine.lua", "function compute_input(s) return { down = true } end");
-    ai.setScriptFile(1, "data/mine.lua");
+    const std::vector<std::string> game = ai.mScriptCandidates[1];
+    ai.setScriptCandidates(1, {"data/mine.lua"});
     ai.resetSlot(1);
     EXPECT_EQ(flags(step(1)), "-D---");
-    ai.setScriptFile(1, "");
+    ai.setScriptCandidates(1, {});
+    ai.resetSlot(1);
+    EXPECT_FALSE(ai.usesLua(1));
+    ai.setScriptCandidates(1, game);
     ai.resetSlot(1);
     EXPECT_EQ(flags(step(1)), "---R-");
 }
