@@ -19,6 +19,9 @@ local MARGIN_MS = 60    -- slack around every burning window
 local LEAVE_MS = 110    -- time the damage box needs to leave a cell it stands in
 local REPLAN_MS = 250   -- plan again at least this often
 local BUDGET = 15000    -- stop searching well before the line budget
+local HUNT_MS = 40000   -- from here on enemies come before bricks
+local NEAR = 3           -- no bomb for bricks with an enemy this close
+local KILL_STEPS = 5     -- an enemy this many steps from safety is worth a bomb
 local OFF = { 1, -1, W, -W }  -- right, left, down, up
 
 local clock = 0
@@ -52,12 +55,14 @@ end
 
 -- Burning windows of every cell: ws[idx], we[idx] (start and end, ms from
 -- now). Bombs go off by fuse or when a flame reaches them, in time order.
--- extra: a bomb that is not there yet {idx, range}.
+-- extra: bombs that are not there yet, each {idx, range}.
 local function windows(bombs, extra)
   local list, at = {}, {}
   for i = 1, #bombs do local b = bombs[i]; local k = b.y * W + b.x
     list[#list + 1] = { k = k, r = b.range, t = b.remaining_ms }; at[k] = list[#list] end
-  if extra then list[#list + 1] = { k = extra[1], r = extra[2], t = FUSE_MS }; at[extra[1]] = list[#list] end
+  for i = 1, extra and #extra or 0 do local x = extra[i]
+    if not at[x[1]] then list[#list + 1] = { k = x[1], r = x[2], t = FUSE_MS }; at[x[1]] = list[#list] end
+  end
   local ws, we, gone, done = {}, {}, {}, {}
   for _ = 1, #list do
     local best
@@ -123,6 +128,16 @@ local function bombValue(c, r, enemyAt)
   return bricks, enemy
 end
 
+-- No wall or brick between two cells of one row or column.
+local function inLine(a, b)
+  if a == b then return true end
+  local step = (a % W == b % W) and W or 1
+  if b < a then step = -step end
+  local c = a + step
+  while c ~= b do local v = cell[c]; if v == WALL or v == BRICK then return false end; c = c + step end
+  return true
+end
+
 -- A path out of every cell that will burn, to one that stays cool, reached
 -- in time. roomy: the cell it ends in must not be a dead end.
 local function flee(start, ws, we, blocked, roomy)
@@ -154,9 +169,9 @@ local function plan(s)
   local mine = 0
   for i = 1, #bombs do local b = bombs[i]; blocked[b.y * W + b.x] = true; if b.owner == selfSlot then mine = mine + 1 end end
   blocked[here] = nil
-  local enemyAt, enemies = {}, {}
+  local enemyAt, enemies, enemyPlayer = {}, {}, {}
   for i = 1, 4 do local p = s.players[i]
-    if p.slot ~= selfSlot and p.active and p.alive then local e = p.cell_y * W + p.cell_x; enemyAt[e] = true; enemies[#enemies + 1] = e end
+    if p.slot ~= selfSlot and p.active and p.alive then local e = p.cell_y * W + p.cell_x; enemyAt[e] = true; enemies[#enemies + 1] = e; enemyPlayer[e] = p end
   end
   -- Flames the host sees that we did not see start: treat as fresh.
   for y, row in pairs(s.danger) do for x in pairs(row) do local c = y * W + x
@@ -173,32 +188,41 @@ local function plan(s)
     return
   end
   -- Bomb here? Only with a timed way out of the bomb's own cross into a cell
-  -- that is no dead end.
+  -- that is no dead end, even if every enemy close by answers with a bomb of
+  -- its own where it stands.
   local canBomb = me.active_bombs < me.max_bombs and not known[here]
   if canBomb then
     local bricks, enemy = bombValue(here, me.bomb_range, enemyAt)
-    local kill, near = false, false
-    local ws2, we2
-    local bl2 = {}; for k in pairs(blocked) do bl2[k] = true end; bl2[here] = true
+    local mineOnly = { { here, me.bomb_range } }
+    local worst = { { here, me.bomb_range } }
+    local bl2, blWorst = {}, {}
+    for k in pairs(blocked) do bl2[k] = true; blWorst[k] = true end
+    bl2[here] = true
+    local kill, near, ws2, we2 = false, false
     for i = 1, #enemies do local e = enemies[i]
       local ex, ey = e % W, (e - e % W) / W
       local dist = math.abs(ex - cx) + math.abs(ey - cy)
-      if dist <= 3 then near = true end
+      if dist <= NEAR then near = true end
+      if dist <= 8 then worst[#worst + 1] = { e, enemyPlayer[e].bomb_range }; blWorst[e] = true end
       if dist <= me.bomb_range + 3 then
-        if not ws2 then ws2, we2 = windows(bombs, { here, me.bomb_range }) end
-        if ws2[e] and not flee(e, ws2, we2, bl2, false) then kill = true end
+        if not ws2 then ws2, we2 = windows(bombs, mineOnly) end
+        -- A long way out is as good as none against a player that holds
+        -- each decision for a while.
+        if ws2[e] then local out = flee(e, ws2, we2, bl2, false); if not out or #out >= KILL_STEPS then kill = true end end
       end
     end
-    -- An enemy close by could shut the way out with a bomb of its own.
     if kill or (not near and mine == 0 and (bricks > 0 or (enemy and #enemies == 1))) then
-      if not ws2 then ws2, we2 = windows(bombs, { here, me.bomb_range }) end
-      local out = flee(here, ws2, we2, blocked, true)
+      local ws3, we3 = windows(bombs, worst)
+      local out = flee(here, ws3, we3, blWorst, true)
       if out and #out <= 6 then layBomb = true; path = out; return end
     end
   end
   -- Walk to the best spot: power-ups first, then places to bomb bricks,
   -- then close to an enemy. Never through a cell that will burn.
   local r = me.bomb_range
+  local armed = me.active_bombs < me.max_bombs
+  -- Once the ant is well equipped, or late in the round, enemies come first.
+  local hunt = (clock > HUNT_MS or (me.max_bombs >= 3 and r >= 4)) and 150 or 75
   local function pass(n, t) return not ws[n] or we[n] < t - STEP_MS - MARGIN_MS end
   local function goal(n, t, dn)
     local v = cell[n]
@@ -214,7 +238,8 @@ local function plan(s)
       local ex, ey = e % W, (e - e % W) / W
       local nx, ny = n % W, (n - n % W) / W
       local dd = math.abs(ex - nx) + math.abs(ey - ny)
-      local v3 = 25 - 2 * dd; if (ex == nx or ey == ny) and dd <= r then v3 = v3 + 15 end
+      local v3 = 25 - 2 * dd
+      if armed and dd <= r and (ex == nx or ey == ny) and inLine(n, e) then v3 = hunt - 2 * dd end
       if not sc or v3 > sc then sc = v3 end
     end
     if sc then return sc - 3 * dn end
@@ -244,20 +269,7 @@ local function centred(c)
   return math.abs(me.x - x * 32) <= 3.5 and math.abs(me.y - y * 32) <= 3.5
 end
 
-local TRACE = os.getenv("ZINDREL_AI_TRACE")
 function compute_input(s)
-  local o = compute_input2(s)
-  if TRACE then
-    local bs = {}
-    for i = 1, #s.bombs do local b = s.bombs[i]; bs[#bs+1] = b.x..","..b.y.."/"..b.owner.."/"..b.remaining_ms end
-    local ps = {}
-    for i = 1, #path do ps[#ps+1] = (path[i] % W)..","..math.floor(path[i]/W) end
-    io.stderr:write(string.format("t=%d pos=%.1f,%.1f cell=%d,%d out=%s%s%s%s%s path=%s bombs=%s\n", clock, me.x, me.y, me.cell_x, me.cell_y,
-      o.up and "U" or "", o.down and "D" or "", o.left and "L" or "", o.right and "R" or "", o.bomb and "B" or "", table.concat(ps, " "), table.concat(bs, " ")))
-  end
-  return o
-end
-function compute_input2(s)
   clock = clock + s.dt_ms
   selfSlot = s.self
   me = s.players[s.self + 1]

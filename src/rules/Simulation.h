@@ -24,7 +24,9 @@ bool applyInputToPlayer(Player& player, Map& map, const NetInputMsg& in, bool& p
 
 class Simulation {
 public:
-    Simulation() = default;
+    // Every slot plays the built-in controller until setScriptCandidates on
+    // mAi gives it script files: the working directory's data/ plays no part.
+    Simulation();
 
     // New board from the seed; every slot empty until its first step, where
     // the computer takes it over at its spawn cell.

@@ -49,6 +49,7 @@ struct RoundStats {
     int ownBombDeaths = 0;
     int deaths = 0;
     bool scripted[4] = {false, false, false, false};
+    bool died[4] = {false, false, false, false};
     bool ownBombDeath[4] = {false, false, false, false};
     int fallbacks[4] = {0, 0, 0, 0};
     int overruns[4] = {0, 0, 0, 0};
@@ -216,6 +217,7 @@ bool playSteps(Simulation& sim, const Options& opt, FlameOwners& owners, RoundSt
             const Player& p = sim.mPlayers[i];
             if (wasAlive[i] && !p.mAlive) {
                 ++rs.deaths;
+                rs.died[i] = true;
                 if (owners.touchesOwnFlame(p, rs.gameMs)) {
                     ++rs.ownBombDeaths;
                     rs.ownBombDeath[i] = true;
@@ -306,7 +308,7 @@ void printSummary(const std::vector<RoundStats>& all, double wallS, double cpuS)
 // own bomb, fall-backs to the built-in controller and line-budget overruns.
 void printScriptSummary(const std::vector<RoundStats>& all) {
     struct Tally {
-        int rounds = 0, won = 0, own = 0, fallbacks = 0, overruns = 0;
+        int rounds = 0, won = 0, died = 0, own = 0, fallbacks = 0, overruns = 0;
     };
     Tally slot[4], script;
     for (const RoundStats& rs : all) {
@@ -318,6 +320,7 @@ void printScriptSummary(const std::vector<RoundStats>& all) {
                 }
                 ++t->rounds;
                 t->won += rs.winner == i ? 1 : 0;
+                t->died += rs.died[i] ? 1 : 0;
                 t->own += rs.ownBombDeath[i] ? 1 : 0;
                 t->fallbacks += rs.fallbacks[i];
                 t->overruns += rs.overruns[i];
@@ -325,8 +328,8 @@ void printScriptSummary(const std::vector<RoundStats>& all) {
         }
     }
     for (int i = 0; i < 4; ++i) {
-        std::printf("slot %d: won %d, own-bomb deaths %d, fall-backs %d, overruns %d\n", i,
-                    slot[i].won, slot[i].own, slot[i].fallbacks, slot[i].overruns);
+        std::printf("slot %d: won %d, deaths %d, own-bomb deaths %d, fall-backs %d, overruns %d\n",
+                    i, slot[i].won, slot[i].died, slot[i].own, slot[i].fallbacks, slot[i].overruns);
     }
     const double per = script.rounds > 0 ? 100.0 / script.rounds : 0.0;
     std::printf(
