@@ -222,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkBoardText(sim.mMap);
     }
 
-    static const HudMode kModes[] = {HudMode::Local, HudMode::Server, HudMode::Client};
+    static const NetMode kModes[] = {NET_MODE_LOCAL, NET_MODE_SERVER, NET_MODE_CLIENT};
     (void)composeHudLine(fdp.PickValueInArray(kModes), sim.mPlayers, fdp.ConsumeBool(),
                          fdp.ConsumeIntegral<int>());
     (void)sim.countAlive();

@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev
   xvfb xauth xdotool
+  clang libclang-rt-14-dev clang-format
 )
 
 missing=()

@@ -27,15 +27,14 @@ run_tests() {
     ctest --test-dir "$dir" --output-on-failure --timeout 300 "$@"
 }
 
-# Window tests send keys and wait for frames: they run one at a time so that a
-# busy machine doesn't starve them; everything else runs in parallel.
+# Tests run in parallel; those that open a game window share a ctest
+# resource lock, so only one window at a time takes keys and frames.
 echo "== build and test =="
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_tests build -LE sdl -j"$JOBS"
-run_tests build -L sdl
+run_tests build -j"$JOBS"
 
 echo "== build and test with AddressSanitizer + UndefinedBehaviorSanitizer =="
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DZINDREL_SANITIZE=ON -DZINDREL_BENCH=OFF
 run_tests build-asan -LE sdl -j"$JOBS"
 # SDL's X11/GL libraries are gone before the leak check: see tests/CMakeLists.txt.
-ASAN_OPTIONS="detect_leaks=0" run_tests build-asan -L sdl
+ASAN_OPTIONS="detect_leaks=0" run_tests build-asan -L sdl -j"$JOBS"

@@ -20,12 +20,12 @@ double readSpeedFactor(const CommandLine& commandLine) {
 NetChoice chooseNetMode(const CommandLine& commandLine) {
     NetChoice choice;
     if (commandLine.hasFlag("server") || commandLine.hasOption("server")) {
-        choice.mode = NetChoice::kServer;
+        choice.mode = NET_MODE_SERVER;
         const std::string value = commandLine.getOption("server", "");
         choice.port = value.empty() ? kDefaultNetPort : readPort(value);
         choice.aiFillEmptySlots = commandLine.hasFlag("ai");
     } else if (commandLine.hasOption("connect")) {
-        choice.mode = NetChoice::kClient;
+        choice.mode = NET_MODE_CLIENT;
         const std::string value = commandLine.getOption("connect", "");
         const std::string::size_type colon = value.find(':');
         if (colon == std::string::npos) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "NetMode.h"
 
 constexpr std::uint16_t kDefaultNetPort = 6779;
 
@@ -18,9 +19,7 @@ std::uint16_t readPort(const std::string& text);
 double readSpeedFactor(const CommandLine& commandLine);
 
 struct NetChoice {
-    // Same values as the engine's NET_MODE_* constants.
-    enum Mode { kLocal = 0, kServer = 1, kClient = 2 };
-    int mode = kLocal;
+    NetMode mode = NET_MODE_LOCAL;
     std::string host;
     std::uint16_t port = kDefaultNetPort;
     bool aiFillEmptySlots = false;

@@ -23,11 +23,6 @@
 
 ZindrelEngine* GlobalEngine = nullptr;
 
-static_assert(int{NetChoice::kLocal} == int{NET_MODE_LOCAL} &&
-                  int{NetChoice::kServer} == int{NET_MODE_SERVER} &&
-                  int{NetChoice::kClient} == int{NET_MODE_CLIENT},
-              "network mode values of the start options and the engine differ");
-
 namespace {
 
 const char kUsage[] =

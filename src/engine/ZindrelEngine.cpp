@@ -10,6 +10,8 @@
 
 #include <ctime>
 
+#include "Text.h"
+#include "Tile.h"
 #include "morvax/mxDebug.h"
 
 int GlobalScreenWidth = 960;

@@ -3,10 +3,10 @@
 // every asset, the network peer and all per-frame bookkeeping. main creates
 // it, sets the network fields, calls init and run and deletes it.
 //
-// Members are grouped by concern. A concern that is not part of the game yet
-// has a marked place below; its members go there and its hooks are declared
-// in the "Hooks" section (their empty bodies live in ZindrelEngineHooks.cpp
-// until the real definitions replace them).
+// Members are grouped by concern, and each concern's operations are defined
+// in a file of its own (ZindrelEngineAssets.cpp, ZindrelEngineSound.cpp, ...).
+// Operations of a concern that is not built yet have empty bodies in
+// ZindrelEngineHooks.cpp until the real ones replace them.
 
 #include <array>
 #include <cstdint>
@@ -16,8 +16,10 @@
 
 #include "Ai.h"
 #include "Map.h"
+#include "NetMode.h"
 #include "Player.h"
 #include "ScriptEngine.h"
+#include "Simulation.h"
 #include "global.h"
 #include "network.h"
 
@@ -39,12 +41,6 @@ CellTable<T> filledCellTable(T value) {
     }
     return table;
 }
-
-enum {
-    NET_MODE_LOCAL = 0,
-    NET_MODE_SERVER = 1,
-    NET_MODE_CLIENT = 2,
-};
 
 class ZindrelEngine {
 public:
@@ -85,7 +81,7 @@ public:
     // Flame frame for a cell that has burned ageMs: 15 frames over 500 ms.
     static int explosionFrameIndex(int ageMs);
 
-    // ---- Hooks of the frame, by concern (stubs in ZindrelEngineHooks.cpp)
+    // ---- The frame's operations, by concern
     // Assets
     void loadAssets();
     // Releases every asset and empties its pointer; safe to call again.
@@ -103,6 +99,10 @@ public:
     void applyPlayerInput(int slot, const NetInputMsg& in, int dtMs);
     int countAlive() const;
     void updateAiSlot(int slot, int dtMs);
+    // The board, players and slot flags as the shared world step sees them,
+    // and the computer's part in a step.
+    WorldRefs world();
+    StepSources computerSources();
     // Saved games; results are ignored by the key handlers
     bool saveMap();
     bool loadMap();
@@ -145,7 +145,7 @@ public:
     bool testmodePassed();
 
     // ---- Network configuration (written by main before init)
-    int mNetMode = NET_MODE_LOCAL;
+    NetMode mNetMode = NET_MODE_LOCAL;
     std::string mConnectHost;
     std::uint16_t mNetPort = 6779;
     bool mAiFillEmptySlots = false;
@@ -172,11 +172,11 @@ public:
     static constexpr int kAntRows = 4;
     static constexpr int kAntFrames = kAntColumns * kAntRows;
     SDL_Texture* mTileSheet = nullptr;
-    Tile* mTile[8] = {};  // 0 floor, 1 wall, 2 brick, 3 and 4 power-ups, 5 bomb, 6 flame
+    std::unique_ptr<Tile> mTile[8];  // 0 floor, 1 wall, 2 brick, 3 and 4 power-ups, 5 bomb, 6 flame
     SDL_Texture* mExplosionSheet = nullptr;
-    Tile* mExplosionFrame[kExplosionFrames] = {};
+    std::unique_ptr<Tile> mExplosionFrame[kExplosionFrames];
     SDL_Texture* mBombSheet = nullptr;
-    Tile* mBombFrame[kBombFrames] = {};
+    std::unique_ptr<Tile> mBombFrame[kBombFrames];
     // The drawn board, kept between frames, and the cell codes it shows.
     SDL_Texture* mBoardLayer = nullptr;
     bool mBoardLayerValid = false;
@@ -208,7 +208,7 @@ public:
 
     // ---- Ants
     SDL_Texture* mAntSheet[kPlayerSlots] = {};
-    Tile* mAntFrame[kPlayerSlots][kAntFrames] = {};  // row * kAntColumns + frame
+    std::unique_ptr<Tile> mAntFrame[kPlayerSlots][kAntFrames];  // row * kAntColumns + frame
     int mAntAnimRow[kPlayerSlots] = {0, 0, 0, 0};
     int mAntAnimFrame[kPlayerSlots] = {0, 0, 0, 0};
     int mAntAnimTimerMs[kPlayerSlots] = {100, 100, 100, 100};
@@ -219,7 +219,7 @@ public:
     bool mAntPrevBombAtSelf[kPlayerSlots] = {false, false, false, false};
 
     // ---- Head-up line and scripts
-    Text* mHudText = nullptr;
+    std::unique_ptr<Text> mHudText;
     // An interpreter of the engine's own; no script runs in it.
     std::unique_ptr<ScriptEngine> mScriptEngine;
 

@@ -106,17 +106,17 @@ SDL_Texture* textureFrom(SDL_Surface* surf) {
 }
 
 // Cuts count frames of the top row of a sheet.
-void cutRow(SDL_Texture* sheet, Tile** tiles, int count) {
+void cutRow(SDL_Texture* sheet, std::unique_ptr<Tile>* tiles, int count) {
     for (int i = 0; i < count; ++i) {
-        tiles[i] = GetTileFromTexture(GlobalGameRenderer, sheet, kFrame * i, 0, kFrame, kFrame);
+        tiles[i].reset(
+            GetTileFromTexture(GlobalGameRenderer, sheet, kFrame * i, 0, kFrame, kFrame));
     }
 }
 
 template <typename T, size_t N>
-void deleteAll(T* (&items)[N]) {
-    for (T*& item : items) {
-        delete item;
-        item = nullptr;
+void deleteAll(std::unique_ptr<T> (&items)[N]) {
+    for (std::unique_ptr<T>& item : items) {
+        item.reset();
     }
 }
 
@@ -222,7 +222,7 @@ SDL_Texture* loadSheet(ZindrelEngine& engine, const char* path) {
 
 template <size_t N>
 void loadSheetRow(ZindrelEngine& engine, const char* path, SDL_Texture*& sheet,
-                  Tile* (&frames)[N]) {
+                  std::unique_ptr<Tile> (&frames)[N]) {
     sheet = loadSheet(engine, path);
     if (sheet != nullptr) {
         cutRow(sheet, frames, static_cast<int>(N));
@@ -259,9 +259,9 @@ void loadAntSheet(ZindrelEngine& engine, int slot) {
     SDL_Texture* sheet = textureFrom(surf);
     engine.mAntSheet[slot] = sheet;
     for (int id = 0; id < kAntFrames; ++id) {
-        engine.mAntFrame[slot][id] =
+        engine.mAntFrame[slot][id].reset(
             GetTileFromTexture(GlobalGameRenderer, sheet, kFrame * (id % kAntColumns),
-                               kFrame * (id / kAntColumns), kFrame, kFrame);
+                               kFrame * (id / kAntColumns), kFrame, kFrame));
     }
 }
 
@@ -312,8 +312,7 @@ void ZindrelEngine::loadAssets() {
 }
 
 void ZindrelEngine::createHudText() {
-    delete mHudText;
-    mHudText = new Text(4, 4, 952, 28, 16, 0, 0, 0, 190, 255, 255, 255, 255);
+    mHudText = std::make_unique<Text>(4, 4, 952, 28, 16, 0, 0, 0, 190, 255, 255, 255, 255);
 }
 
 void ZindrelEngine::freeAssets() {
@@ -329,8 +328,7 @@ void ZindrelEngine::freeAssets() {
     destroyTexture(mBombSheet);
     destroyTexture(mBoardLayer);
     mBoardLayerValid = false;
-    delete mHudText;
-    mHudText = nullptr;
+    mHudText.reset();
 
     // The music may be playing, and its finished hook must not start a piece
     // that is about to be freed.

@@ -41,17 +41,6 @@ void showIfPresent(Tile* tile, int x, int y, SDL_RendererFlip flip = SDL_FLIP_NO
     }
 }
 
-HudMode hudModeOf(int netMode) {
-    switch (netMode) {
-        case NET_MODE_SERVER:
-            return HudMode::Server;
-        case NET_MODE_CLIENT:
-            return HudMode::Client;
-        default:
-            return HudMode::Local;
-    }
-}
-
 }  // namespace
 
 int ZindrelEngine::explosionFrameIndex(int ageMs) {
@@ -152,7 +141,7 @@ void ZindrelEngine::drawBoardCells(const std::vector<CellPos>& cells, int offset
 
     const int tiledCodes[] = {WALL, BRICK, POWERUP_BOMB, POWERUP_RANGE};
     for (int code : tiledCodes) {
-        Tile* tile = mTile[code];  // the sheet's tiles 1 to 4 follow the cell codes
+        Tile* tile = mTile[code].get();  // the sheet's tiles 1 to 4 follow the cell codes
         if (tile == nullptr) {
             continue;
         }
@@ -167,9 +156,9 @@ void ZindrelEngine::drawBoardCells(const std::vector<CellPos>& cells, int offset
 
 void ZindrelEngine::renderBombs() {
     const bool frameOk = mBombAnimFrame >= 0 && mBombAnimFrame < kBombFrames;
-    Tile* tile = frameOk ? mBombFrame[mBombAnimFrame] : nullptr;
+    Tile* tile = frameOk ? mBombFrame[mBombAnimFrame].get() : nullptr;
     if (tile == nullptr) {
-        tile = mTile[5];
+        tile = mTile[5].get();
     }
     for (const Bomb& bomb : mMap.mBombs) {
         showIfPresent(tile, screenX(bomb.mX), screenY(bomb.mY));
@@ -187,7 +176,8 @@ void ZindrelEngine::renderExplosions() {
         byFrame[explosionFrameIndex(age)].push_back(&cell);
     }
     for (int frame = 0; frame < kExplosionFrames; ++frame) {
-        Tile* tile = mExplosionFrame[frame] != nullptr ? mExplosionFrame[frame] : mTile[6];
+        Tile* tile =
+            mExplosionFrame[frame] != nullptr ? mExplosionFrame[frame].get() : mTile[6].get();
         for (const ExplosionCell* cell : byFrame[frame]) {
             showIfPresent(tile, screenX(cell->mX), screenY(cell->mY));
         }
@@ -206,7 +196,7 @@ void ZindrelEngine::renderAnts() {
             continue;
         }
         const bool mirrored = row >= kSidewaysRow && mAntFacingLeft[slot];
-        showIfPresent(mAntFrame[slot][row * kAntColumns + frame],
+        showIfPresent(mAntFrame[slot][row * kAntColumns + frame].get(),
                       static_cast<int>(std::lround(p.mX)),
                       static_cast<int>(std::lround(p.mY)) + kHudBarHeight,
                       mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
@@ -217,8 +207,7 @@ void ZindrelEngine::drawHud() {
     if (mHudText == nullptr) {
         return;
     }
-    const std::string line =
-        composeHudLine(hudModeOf(mNetMode), mPlayers, mConnectionLost, mReconnectRetryMs);
+    const std::string line = composeHudLine(mNetMode, mPlayers, mConnectionLost, mReconnectRetryMs);
     mHudText->updateText("%s", line.c_str());
     mHudText->draw();
 }

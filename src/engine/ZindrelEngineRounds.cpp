@@ -34,35 +34,34 @@ int ZindrelEngine::countAlive() const {
     return countPlaying(mPlayers);
 }
 
+WorldRefs ZindrelEngine::world() {
+    return WorldRefs{mMap, mPlayers, mAi, mSlotIsAi, mPrevBombFlag};
+}
+
+StepSources ZindrelEngine::computerSources() {
+    StepSources sources;
+    sources.aiTakesEmptySlots = mAiFillEmptySlots;
+    sources.onTakeOver = [this](int slot) { resetAntAnimState(slot); };
+    return sources;
+}
+
 void ZindrelEngine::updateAiSlot(int slot, int dtMs) {
-    if (!isPlayerSlot(slot)) {
-        return;
-    }
-    // A computer player that died keeps its slot active, so it is not
-    // taken over again before the next round.
-    if (mAiFillEmptySlots && !mPlayers[slot].mActive && !mSlotIsAi[slot]) {
-        resetAtSpawn(mPlayers[slot], slot);
-        resetAntAnimState(slot);
-        mAi.resetSlot(slot);
-        mSlotIsAi[slot] = true;
-    }
-    if (mSlotIsAi[slot]) {
-        const NetInputMsg in = mAi.computeInput(mMap, mPlayers, slot, dtMs);
+    NetInputMsg in;
+    if (isPlayerSlot(slot) && computerPlaysSlot(world(), computerSources(), slot, dtMs, in)) {
         applyPlayerInput(slot, in, dtMs);
     }
 }
 
 void ZindrelEngine::updateLocal(int dtMs) {
-    if (mTestmode) {
-        updateAiSlot(0, dtMs);
-    } else {
-        NetInputMsg msg;
-        gatherLocalInput(msg, dtMs);
-        applyPlayerInput(0, msg, dtMs);
-    }
-    for (int slot = 1; slot < kPlayerSlots; ++slot) {
-        updateAiSlot(slot, dtMs);
-    }
-    // Every slot's input counts before the board moves on.
-    mMap.update(dtMs, mPlayers, kPlayerSlots);
+    // The simulator runs the same step, so what it measures is this game.
+    StepSources sources = computerSources();
+    sources.ownInput = [this, dtMs](int slot, NetInputMsg& in) {
+        // In the test mode the computer plays slot 0 too.
+        if (slot != 0 || mTestmode) {
+            return false;
+        }
+        gatherLocalInput(in, dtMs);
+        return true;
+    };
+    stepWorld(world(), sources, dtMs);
 }

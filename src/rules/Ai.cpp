@@ -7,8 +7,6 @@
 
 namespace {
 
-using ai_detail::onBoard;
-
 // The board's tile, WALL outside it (read directly: this runs per searched cell).
 int tileAt(const Map& map, int x, int y) {
     return onBoard(x, y) ? map.mGrid[y][x] : static_cast<int>(WALL);
@@ -46,7 +44,7 @@ struct EnemyCells {
 // everything as soon as visit(x, y, tile) returns true and then returns true itself.
 template <typename Visit>
 bool visitCross(const Map& map, int bx, int by, int range, Visit visit) {
-    for (const AiDir& d : kDirs) {
+    for (const CellDir& d : kDirs) {
         for (int step = 1; step <= range; ++step) {
             const int x = bx + step * d.dx;
             const int y = by + step * d.dy;
@@ -68,18 +66,11 @@ bool visitCross(const Map& map, int bx, int by, int range, Visit visit) {
     return false;
 }
 
-// Truncated cell of a damage-box edge. A loaded game may put an ant anywhere, even at a
-// position that is not a number: such edges pin just outside the board instead of
-// overflowing the conversion.
+// The far edges of the damage box stop just short of the next cell.
+constexpr float kDamageEdgeEpsilon = 0.001f;
+
 int hitboxCell(float pixel, int cellCount) {
-    const float cell = pixel / static_cast<float>(kCellSize);
-    if (!(cell > -1.0f)) {
-        return -1;
-    }
-    if (cell >= static_cast<float>(cellCount)) {
-        return cellCount;
-    }
-    return static_cast<int>(cell);
+    return pixelToCell(pixel, cellCount, CellRounding::TowardZero);
 }
 
 void setDirectionFlags(int dx, int dy, NetInputMsg& in) {
@@ -151,12 +142,12 @@ bool hasWorthwhileTarget(const Map& map, const Player* players, int aiSlot, int 
 }
 
 bool hitboxTouchesDanger(const Player& p, const DangerGrid& danger) {
-    const float left = p.mX + 11.0f;
-    const float top = p.mY + 11.0f;
+    const float left = p.mX + kDamageInset;
+    const float top = p.mY + kDamageInset;
     const int x0 = hitboxCell(left, kBoardWidth);
-    const int x1 = hitboxCell(left + 10.0f - 0.001f, kBoardWidth);
+    const int x1 = hitboxCell(left + kDamageBox - kDamageEdgeEpsilon, kBoardWidth);
     const int y0 = hitboxCell(top, kBoardHeight);
-    const int y1 = hitboxCell(top + 10.0f - 0.001f, kBoardHeight);
+    const int y1 = hitboxCell(top + kDamageBox - kDamageEdgeEpsilon, kBoardHeight);
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
             if (onBoard(x, y) && danger[y][x]) {
@@ -272,7 +263,7 @@ void AiController::decide(const Map& map, const Player* players, int aiSlot, int
         }
     }
     const auto nextToBrick = [&map](int x, int y) {
-        for (const AiDir& d : kDirs) {
+        for (const CellDir& d : kDirs) {
             if (tileAt(map, x + d.dx, y + d.dy) == BRICK) {
                 return true;
             }

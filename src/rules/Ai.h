@@ -90,19 +90,7 @@ bool hasWorthwhileTarget(const Map& map, const Player* players, int aiSlot, int 
                          int range);
 bool hitboxTouchesDanger(const Player& p, const DangerGrid& danger);
 
-// Neighbour directions right, left, down, up. Every neighbour scan, bomb ray
-// and path search runs in this order, so it decides every tie.
-struct AiDir {
-    int dx;
-    int dy;
-};
-inline constexpr AiDir kDirs[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-
 namespace ai_detail {
-inline bool onBoard(int x, int y) {
-    return x >= 0 && x < kBoardWidth && y >= 0 && y < kBoardHeight;
-}
-
 // Plain FIFO of cells: every cell enters at most once per search, so the
 // board's cell count bounds it and no allocation is needed.
 struct CellQueue {
@@ -120,7 +108,7 @@ struct CellQueue {
 template <typename Pred>
 bool bfsFirstStep(const Map& map, int sx, int sy, const DangerGrid& avoid, Pred isTarget,
                   int& outDx, int& outDy) {
-    if (!ai_detail::onBoard(sx, sy)) {
+    if (!onBoard(sx, sy)) {
         return false;
     }
     // closed: visited, not walkable (wall, brick, unexploded bomb) or avoided.
@@ -128,12 +116,11 @@ bool bfsFirstStep(const Map& map, int sx, int sy, const DangerGrid& avoid, Pred 
     bool closed[kBoardHeight][kBoardWidth];
     for (int y = 0; y < kBoardHeight; ++y) {
         for (int x = 0; x < kBoardWidth; ++x) {
-            const int tile = map.mGrid[y][x];
-            closed[y][x] = tile == WALL || tile == BRICK || avoid[y][x];
+            closed[y][x] = isBlockingTile(map.mGrid[y][x]) || avoid[y][x];
         }
     }
     for (const Bomb& b : map.mBombs) {
-        if (!b.mExploded && ai_detail::onBoard(b.mX, b.mY)) {
+        if (!b.mExploded && onBoard(b.mX, b.mY)) {
             closed[b.mY][b.mX] = true;
         }
     }
@@ -162,10 +149,10 @@ bool bfsFirstStep(const Map& map, int sx, int sy, const DangerGrid& avoid, Pred 
             outDy = y - sy;
             return true;
         }
-        for (const AiDir& d : kDirs) {
+        for (const CellDir& d : kDirs) {
             const int nx = cx + d.dx;
             const int ny = cy + d.dy;
-            if (!ai_detail::onBoard(nx, ny) || closed[ny][nx]) {
+            if (!onBoard(nx, ny) || closed[ny][nx]) {
                 continue;
             }
             closed[ny][nx] = true;

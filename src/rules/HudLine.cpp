@@ -6,11 +6,11 @@
 
 namespace {
 
-const char* modeLabel(HudMode mode) {
+const char* modeLabel(NetMode mode) {
     switch (mode) {
-        case HudMode::Server:
+        case NET_MODE_SERVER:
             return "SERVER";
-        case HudMode::Client:
+        case NET_MODE_CLIENT:
             return "CLIENT";
         default:
             return "LOKAL";
@@ -27,7 +27,7 @@ std::string playerEntries(const Player* players) {
     return status;
 }
 
-std::string outcome(HudMode mode, const Player* players) {
+std::string outcome(NetMode mode, const Player* players) {
     int active = 0;
     int alive = 0;
     int survivor = -1;
@@ -45,7 +45,7 @@ std::string outcome(HudMode mode, const Player* players) {
         return " - Spieler " + std::to_string(survivor + 1) + " gewinnt! (R = neu)";
     }
     // Not on a client: it shows the server's game, whose slots may still be filling.
-    if (mode != HudMode::Client && alive == 0) {
+    if (mode != NET_MODE_CLIENT && alive == 0) {
         return " - Game Over (R = neu)";
     }
     return "";
@@ -65,10 +65,10 @@ std::string format(const char* fmt, Args... args) {
 
 }  // namespace
 
-std::string composeHudLine(HudMode mode, const Player* players, bool connectionLost,
+std::string composeHudLine(NetMode mode, const Player* players, bool connectionLost,
                            int reconnectRetryMs) {
     const char* label = modeLabel(mode);
-    if (mode == HudMode::Client && connectionLost) {
+    if (mode == NET_MODE_CLIENT && connectionLost) {
         return format("Verbindung verloren - versuche erneut in %ds ... | %s",
                       reconnectRetryMs / 1000 + 1, label);
     }

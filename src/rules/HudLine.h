@@ -4,11 +4,11 @@
 
 #include <string>
 
-class Player;
+#include "NetMode.h"
 
-enum class HudMode { Local, Server, Client };
+class Player;
 
 // players: the four slots. connectionLost and reconnectRetryMs count only in
 // client mode, where the line then tells when the next reconnect comes.
-std::string composeHudLine(HudMode mode, const Player* players, bool connectionLost,
+std::string composeHudLine(NetMode mode, const Player* players, bool connectionLost,
                            int reconnectRetryMs);

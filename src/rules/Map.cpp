@@ -10,15 +10,10 @@
 
 namespace {
 
-// Flame directions, in the order the arms are burnt: right, left, down, up.
-constexpr int kDirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-
 constexpr float kCellSizeF = static_cast<float>(kCellSize);
 constexpr float kCollisionInset = 5.0f;
 constexpr float kCollisionBox = 22.0f;
 constexpr float kEdgeEpsilon = 0.01f;
-constexpr float kDamageInset = 11.0f;
-constexpr float kDamageBox = 10.0f;
 
 // Uniform 0..99 by multiply-and-reject, written out so that every standard library draws the
 // same sequence for a seed: 64-bit product, upper half, retry while the lower half is below
@@ -38,21 +33,8 @@ bool rectOverlapsCell(float x, float y, int cellX, int cellY, float boxSize) {
     return x < left + kCellSizeF && x + boxSize > left && y < top + kCellSizeF && y + boxSize > top;
 }
 
-// Cell index of a pixel coordinate, pinned just outside the board so that far-off or broken
-// positions still read as the surrounding wall without an overflowing conversion.
 int cellOfPixel(float pixel, int cellCount) {
-    const float cell = std::floor(pixel / kCellSizeF);
-    if (!(cell >= -1.0f)) {
-        return -1;
-    }
-    if (cell > static_cast<float>(cellCount)) {
-        return cellCount;
-    }
-    return static_cast<int>(cell);
-}
-
-bool isBlockingTile(int tile) {
-    return tile == WALL || tile == BRICK;
+    return pixelToCell(pixel, cellCount, CellRounding::Down);
 }
 
 void creditOwner(int owner, Player* players, int numPlayers) {
@@ -115,7 +97,7 @@ void Map::spawnCorner(int index, int& x, int& y) {
 }
 
 bool Map::inBounds(int x, int y) {
-    return x >= 0 && x < kBoardWidth && y >= 0 && y < kBoardHeight;
+    return onBoard(x, y);
 }
 
 int Map::getTile(int x, int y) const {
@@ -247,10 +229,10 @@ void Map::explodeBomb(int bombIndex, Player* players, int numPlayers, const Grid
                               static_cast<uint32_t>(bomb.mTimerMs) + 1u;
     std::optional<std::mt19937> drops;
 
-    for (const auto& dir : kDirs) {
+    for (const CellDir& dir : kDirs) {
         for (int step = 1; step <= bomb.mRange; ++step) {
-            const int nx = bomb.mX + dir[0] * step;
-            const int ny = bomb.mY + dir[1] * step;
+            const int nx = bomb.mX + dir.dx * step;
+            const int ny = bomb.mY + dir.dy * step;
             if (!inBounds(nx, ny)) {
                 break;
             }

@@ -14,16 +14,9 @@ constexpr float kProgressTolerance = 0.01f;
 constexpr float kSnapTolerance = 0.05f;
 constexpr float kLane = static_cast<float>(kCellSize);
 
-// Truncating pixel-to-cell conversion that stays defined for any float a loaded game may hold.
-int truncatedCell(float pixel) {
-    const float cell = (pixel + kLane / 2.0f) / kLane;
-    if (!(cell > -1.0e6f)) {
-        return -1000000;
-    }
-    if (cell > 1.0e6f) {
-        return 1000000;
-    }
-    return static_cast<int>(cell);
+// The cell holding the centre of the ant's square along one axis.
+int centreCell(float pixel, int cellCount) {
+    return pixelToCell(pixel + kLane / 2.0f, cellCount, CellRounding::TowardZero);
 }
 
 int sign(int value) {
@@ -128,11 +121,11 @@ void Player::reset(int id, int spawnGridX, int spawnGridY) {
 }
 
 int Player::cellX() const {
-    return truncatedCell(mX);
+    return centreCell(mX, kBoardWidth);
 }
 
 int Player::cellY() const {
-    return truncatedCell(mY);
+    return centreCell(mY, kBoardHeight);
 }
 
 bool Player::tryMove(Map& map, int dtMs, int dx, int dy) {

@@ -56,22 +56,42 @@ void Simulation::startRound(uint32_t seed) {
     }
 }
 
-int Simulation::step(int dtMs) {
+bool computerPlaysSlot(const WorldRefs& world, const StepSources& sources, int slot, int dtMs,
+                       NetInputMsg& in) {
+    // A computer player that died keeps its slot active, so it is not taken
+    // over again before the next round.
+    if (sources.aiTakesEmptySlots && !world.players[slot].mActive && !world.slotIsAi[slot]) {
+        resetAtSpawn(world.players[slot], slot);
+        world.ai.resetSlot(slot);
+        world.slotIsAi[slot] = true;
+        if (sources.onTakeOver) {
+            sources.onTakeOver(slot);
+        }
+    }
+    if (!world.slotIsAi[slot]) {
+        return false;
+    }
+    in = world.ai.computeInput(world.map, world.players, slot, dtMs);
+    return true;
+}
+
+int stepWorld(const WorldRefs& world, const StepSources& sources, int dtMs) {
     int laid = 0;
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        Player& p = mPlayers[slot];
-        if (!p.mActive && !mSlotIsAi[slot]) {
-            resetAtSpawn(p, slot);
-            mAi.resetSlot(slot);
-            mSlotIsAi[slot] = true;
-        }
-        const NetInputMsg in = mAi.computeInput(mMap, mPlayers, slot, dtMs);
-        if (applyInputToPlayer(p, mMap, in, mPrevBombFlag[slot], dtMs)) {
+        NetInputMsg in;
+        const bool played = (sources.ownInput && sources.ownInput(slot, in)) ||
+                            computerPlaysSlot(world, sources, slot, dtMs, in);
+        if (played && applyInputToPlayer(world.players[slot], world.map, in,
+                                         world.prevBombFlag[slot], dtMs)) {
             ++laid;
         }
     }
-    mMap.update(dtMs, mPlayers, kPlayerSlots);
+    world.map.update(dtMs, world.players, kPlayerSlots);
     return laid;
+}
+
+int Simulation::step(int dtMs) {
+    return stepWorld(WorldRefs{mMap, mPlayers, mAi, mSlotIsAi, mPrevBombFlag}, StepSources(), dtMs);
 }
 
 int Simulation::countAlive() const {

@@ -4,6 +4,7 @@
 // before the board advances). Used by the simulator tool and the benchmarks.
 
 #include <cstdint>
+#include <functional>
 
 #include "Ai.h"
 #include "Map.h"
@@ -22,6 +23,37 @@ int countPlaying(const Player* players);
 bool applyInputToPlayer(Player& player, Map& map, const NetInputMsg& in, bool& prevBombFlag,
                         int dtMs);
 
+// The parts of a game that one step changes, wherever they are kept.
+struct WorldRefs {
+    Map& map;
+    Player* players;  // kPlayerSlots records
+    AiController& ai;
+    bool* slotIsAi;      // kPlayerSlots flags: the computer plays the slot
+    bool* prevBombFlag;  // kPlayerSlots flags: the bomb bit of the last input
+};
+
+// Who besides the computer plays the slots in a step.
+struct StepSources {
+    // Fills in the slot's input and returns true when someone (keyboard,
+    // network) plays the slot; the computer then leaves it alone.
+    std::function<bool(int slot, NetInputMsg& in)> ownInput;
+    // The computer takes over slots nobody plays, at their spawn cells.
+    bool aiTakesEmptySlots = true;
+    // Told when the computer has taken a slot over.
+    std::function<void(int slot)> onTakeOver;
+};
+
+// The computer's input for the slot, after taking the slot over if it is
+// empty and the sources allow it; false when the computer does not play it.
+bool computerPlaysSlot(const WorldRefs& world, const StepSources& sources, int slot, int dtMs,
+                       NetInputMsg& in);
+
+// One step of a game, the same for the engine and the simulator: slots 0 to
+// 3 in order (take-over, input, applied to the player), then the board, so
+// every slot's input counts before the board moves on. Returns the number of
+// bombs laid.
+int stepWorld(const WorldRefs& world, const StepSources& sources, int dtMs);
+
 class Simulation {
 public:
     // Every slot plays the built-in controller until setScriptCandidates on
@@ -32,8 +64,7 @@ public:
     // the computer takes it over at its spawn cell.
     void startRound(uint32_t seed);
 
-    // One step: slots 0 to 3 in order (take-over, computer input, apply),
-    // then the board. Returns the number of bombs laid in this step.
+    // One step with the computer in every slot; returns the bombs laid.
     int step(int dtMs);
 
     int countAlive() const;

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Map.h"
 #include "MapDefs.h"
+#include "Player.h"
 
 // An unsigned integer kept as little-endian bytes. Reads and writes like the integer itself.
 template <typename T>
@@ -89,6 +91,8 @@ struct NetSnapshot {
     uint8_t explosionMask[kBoardHeight][kBoardWidth] = {};
 };
 
+static_assert(kNetPlayerSlots == kPlayerSlots, "a snapshot carries every player slot");
+static_assert(kNetBombSlots >= Map::kMaxBombs, "a snapshot carries every bomb a board can hold");
 static_assert(sizeof(NetU16) == 2 && alignof(NetU16) == 1, "NetU16 is two plain bytes");
 static_assert(sizeof(NetU64) == 8 && alignof(NetU64) == 1, "NetU64 is eight plain bytes");
 static_assert(sizeof(NetHelloMsg) == 10, "hello is 10 bytes");

@@ -105,22 +105,22 @@ struct NetCase {
 
 TEST(StartOptions, ChoosesNetworkModeHostPortAndAi) {
     const std::vector<NetCase> cases = {
-        {{}, NetChoice::kLocal, "", 6779, true},
-        {{"--no-ai"}, NetChoice::kLocal, "", 6779, false},
-        {{"--no-ai", "x"}, NetChoice::kLocal, "", 6779, true},  // no-ai as option
-        {{"--server"}, NetChoice::kServer, "", 6779, false},
-        {{"--server", "7000", "--ai"}, NetChoice::kServer, "", 7000, true},
-        {{"--server", "abc"}, NetChoice::kServer, "", 0, false},
-        {{"--server", "70000"}, NetChoice::kServer, "", 4464, false},
-        {{"--server", ""}, NetChoice::kServer, "", 6779, false},
-        {{"--server", "--ai", "myname"}, NetChoice::kServer, "", 6779, false},
-        {{"--server", "7000", "--connect", "somehost:1"}, NetChoice::kServer, "", 7000, false},
-        {{"--connect", "somehost"}, NetChoice::kClient, "somehost", 6779, false},
-        {{"--connect", "somehost:"}, NetChoice::kClient, "somehost", 0, false},
-        {{"--connect", ":7000"}, NetChoice::kClient, "", 7000, false},
-        {{"--connect", "h:1:2"}, NetChoice::kClient, "h", 1, false},
-        {{"--connect", "h", "--ai"}, NetChoice::kClient, "h", 6779, false},
-        {{"--connect"}, NetChoice::kLocal, "", 6779, true},
+        {{}, NET_MODE_LOCAL, "", 6779, true},
+        {{"--no-ai"}, NET_MODE_LOCAL, "", 6779, false},
+        {{"--no-ai", "x"}, NET_MODE_LOCAL, "", 6779, true},  // no-ai as option
+        {{"--server"}, NET_MODE_SERVER, "", 6779, false},
+        {{"--server", "7000", "--ai"}, NET_MODE_SERVER, "", 7000, true},
+        {{"--server", "abc"}, NET_MODE_SERVER, "", 0, false},
+        {{"--server", "70000"}, NET_MODE_SERVER, "", 4464, false},
+        {{"--server", ""}, NET_MODE_SERVER, "", 6779, false},
+        {{"--server", "--ai", "myname"}, NET_MODE_SERVER, "", 6779, false},
+        {{"--server", "7000", "--connect", "somehost:1"}, NET_MODE_SERVER, "", 7000, false},
+        {{"--connect", "somehost"}, NET_MODE_CLIENT, "somehost", 6779, false},
+        {{"--connect", "somehost:"}, NET_MODE_CLIENT, "somehost", 0, false},
+        {{"--connect", ":7000"}, NET_MODE_CLIENT, "", 7000, false},
+        {{"--connect", "h:1:2"}, NET_MODE_CLIENT, "h", 1, false},
+        {{"--connect", "h", "--ai"}, NET_MODE_CLIENT, "h", 6779, false},
+        {{"--connect"}, NET_MODE_LOCAL, "", 6779, true},
     };
     for (const NetCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -54,7 +54,7 @@ TEST_F(DebugCapture, LogSiteWritesOneLineOfFixedShape) {
     reportLogfile("run.log");
     const std::string line = written();
     const std::regex shape(
-        R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \S*test_log_format\.cpp:\d+: )"
+        R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2}\.\d{3} tests/app/test_log_format\.cpp:\d+: )"
         R"(reportLogfile info: Using logfile run\.log\n)");
     EXPECT_TRUE(std::regex_match(line, shape)) << line;
 }

@@ -169,7 +169,7 @@ protected:
     int antFrames() const {
         int count = 0;
         for (const auto& slot : mEngine.mAntFrame) {
-            for (const Tile* tile : slot) {
+            for (const auto& tile : slot) {
                 count += tile != nullptr;
             }
         }

@@ -26,21 +26,21 @@ TEST(FrameStep, ClampsToOneHundredAndAtLeastOne) {
     }
 }
 
-TEST(Engine, StartsWithTheDocumentedDefaults) {
+// main deletes the engine whatever init did; an engine that never opened
+// anything must close (and be destroyed) without touching SDL's state.
+TEST(Engine, ClosesWithoutInit) {
     ZindrelEngine engine;
-    EXPECT_EQ(engine.mNetMode, NET_MODE_LOCAL);
-    EXPECT_EQ(engine.mNetPort, 6779);
-    EXPECT_TRUE(engine.mConnectHost.empty());
-    EXPECT_FALSE(engine.mAiFillEmptySlots);
-    EXPECT_FALSE(engine.mQuit);
-    EXPECT_FALSE(engine.mTestmode);
-    EXPECT_FALSE(engine.mAudioAvailable);
+    engine.close();
+    engine.close();
+    EXPECT_EQ(engine.mHudText, nullptr);
+    EXPECT_EQ(GlobalGameWindow, nullptr);
+    EXPECT_EQ(GlobalGameRenderer, nullptr);
 }
 
 // Until network play exists, --server and --connect play locally instead of
 // running a game that nobody can join.
 TEST(Engine, NetworkModesFallBackToLocalPlay) {
-    for (int mode : {NET_MODE_SERVER, NET_MODE_CLIENT, NET_MODE_LOCAL}) {
+    for (NetMode mode : {NET_MODE_SERVER, NET_MODE_CLIENT, NET_MODE_LOCAL}) {
         ZindrelEngine engine;
         engine.mNetMode = mode;
         engine.startNetwork();

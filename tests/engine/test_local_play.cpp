@@ -306,7 +306,7 @@ TEST(LocalRounds, DeadComputerPlayerStaysDead) {
 // A client shows the server's game: R (and the save keys) change nothing
 // there, while the same key starts a new game everywhere else.
 TEST(LocalRounds, ClientRefusesNewGameKey) {
-    for (int mode : {NET_MODE_CLIENT, NET_MODE_LOCAL}) {
+    for (NetMode mode : {NET_MODE_CLIENT, NET_MODE_LOCAL}) {
         ZindrelEngine engine;
         engine.mNetMode = mode;
         engine.resetGame(42);
@@ -319,4 +319,56 @@ TEST(LocalRounds, ClientRefusesNewGameKey) {
         EXPECT_EQ(engine.mMap.getTile(1, 1), refused ? BRICK : EMPTY) << mode;
         EXPECT_EQ(engine.mPlayers[0].mX, refused ? 39.0f : 32.0f) << mode;
     }
+}
+
+namespace {
+
+void expectSameWorld(const ZindrelEngine& engine, const Simulation& sim, int step) {
+    ASSERT_EQ(engine.mMap.serialize(), sim.mMap.serialize()) << "step " << step;
+    ASSERT_EQ(engine.mMap.mBombs.size(), sim.mMap.mBombs.size()) << "step " << step;
+    for (std::size_t i = 0; i < sim.mMap.mBombs.size(); ++i) {
+        const Bomb& a = engine.mMap.mBombs[i];
+        const Bomb& b = sim.mMap.mBombs[i];
+        ASSERT_TRUE(a.mX == b.mX && a.mY == b.mY && a.mOwner == b.mOwner && a.mRange == b.mRange &&
+                    a.mTimerMs == b.mTimerMs)
+            << "step " << step << " bomb " << i;
+    }
+    ASSERT_EQ(engine.mMap.mExplosions.size(), sim.mMap.mExplosions.size()) << "step " << step;
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        const Player& a = engine.mPlayers[slot];
+        const Player& b = sim.mPlayers[slot];
+        // Positions bit for bit: the same float operations in the same order.
+        ASSERT_TRUE(a.mX == b.mX && a.mY == b.mY && a.mAlive == b.mAlive &&
+                    a.mActive == b.mActive && a.mBombRange == b.mBombRange &&
+                    a.mMaxBombs == b.mMaxBombs && a.mActiveBombs == b.mActiveBombs)
+            << "step " << step << " slot " << slot;
+    }
+}
+
+}  // namespace
+
+// What the simulator measures is the game: from one seed, with the computer
+// in every slot, the engine's local step and the simulator's step play the
+// very same round.
+TEST(LocalRounds, EngineAndSimulatorPlayTheSameRound) {
+    ZindrelEngine engine;
+    engine.mTestmode = true;  // the computer plays slot 0 too, as in the simulator
+    engine.mAiFillEmptySlots = true;
+    engine.resetGame(1000);
+    engine.mPlayers[0] = Player();
+    Simulation sim;
+    sim.startRound(1000);
+
+    int bombsSeen = 0;
+    for (int step = 0; step < 6000; ++step) {
+        const int dtMs = 10 + step % 9;  // uneven steps, like real frames
+        engine.updateLocal(dtMs);
+        sim.step(dtMs);
+        expectSameWorld(engine, sim, step);
+        bombsSeen += static_cast<int>(sim.mMap.mBombs.size());
+        if (sim.countAlive() <= 1) {
+            break;
+        }
+    }
+    EXPECT_GT(bombsSeen, 0) << "the round never got going";
 }

@@ -104,7 +104,7 @@ TEST_F(Startup, LogFileIsEmptiedAndGetsBothLineFormats) {
     const std::string log = readFile(mDir + "/run.log");
     const std::string stamp = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3})";
     const std::regex expected(
-        R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \S*main\.cpp:\d+: main info: Using logfile run\.log\n)" +
+        R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2}\.\d{3} src/app/main\.cpp:\d+: main info: Using logfile run\.log\n)" +
         stamp +
         R"( INFO: ZINDREL \d+\.\d+\.\d+-\d+-g(unknown|[0-9a-f]{4,}) \[[A-Z]+\], Build \d{14}\n)" +
         stamp + " INFO: " + kSpeedRefused + "\n");

@@ -23,24 +23,24 @@ struct Slots {
 TEST(HudLine, NamesPlayersOutcomeAndMode) {
     struct Case {
         const char* slots;
-        HudMode mode;
+        NetMode mode;
         const char* line;
     };
     const Case cases[] = {
-        {"aaaa", HudMode::Local, "P1 P2 P3 P4  | LOKAL"},
-        {"xaxx", HudMode::Local, "P1x P2 P3x P4x  - Spieler 2 gewinnt! (R = neu) | LOKAL"},
-        {"xaxx", HudMode::Client, "P1x P2 P3x P4x  - Spieler 2 gewinnt! (R = neu) | CLIENT"},
-        {"ax--", HudMode::Server, "P1 P2x  - Spieler 1 gewinnt! (R = neu) | SERVER"},
-        {"x-x-", HudMode::Local, "P1x P3x  - Unentschieden! (R = neu) | LOKAL"},
-        {"xxxx", HudMode::Client, "P1x P2x P3x P4x  - Unentschieden! (R = neu) | CLIENT"},
+        {"aaaa", NET_MODE_LOCAL, "P1 P2 P3 P4  | LOKAL"},
+        {"xaxx", NET_MODE_LOCAL, "P1x P2 P3x P4x  - Spieler 2 gewinnt! (R = neu) | LOKAL"},
+        {"xaxx", NET_MODE_CLIENT, "P1x P2 P3x P4x  - Spieler 2 gewinnt! (R = neu) | CLIENT"},
+        {"ax--", NET_MODE_SERVER, "P1 P2x  - Spieler 1 gewinnt! (R = neu) | SERVER"},
+        {"x-x-", NET_MODE_LOCAL, "P1x P3x  - Unentschieden! (R = neu) | LOKAL"},
+        {"xxxx", NET_MODE_CLIENT, "P1x P2x P3x P4x  - Unentschieden! (R = neu) | CLIENT"},
         // One active slot: never a winner, game over once it is dead.
-        {"a---", HudMode::Local, "P1  | LOKAL"},
-        {"x---", HudMode::Local, "P1x  - Game Over (R = neu) | LOKAL"},
-        {"x---", HudMode::Server, "P1x  - Game Over (R = neu) | SERVER"},
-        {"x---", HudMode::Client, "P1x  | CLIENT"},
-        {"----", HudMode::Client, " | CLIENT"},
-        {"----", HudMode::Local, " - Game Over (R = neu) | LOKAL"},
-        {"-a-a", HudMode::Server, "P2 P4  | SERVER"},
+        {"a---", NET_MODE_LOCAL, "P1  | LOKAL"},
+        {"x---", NET_MODE_LOCAL, "P1x  - Game Over (R = neu) | LOKAL"},
+        {"x---", NET_MODE_SERVER, "P1x  - Game Over (R = neu) | SERVER"},
+        {"x---", NET_MODE_CLIENT, "P1x  | CLIENT"},
+        {"----", NET_MODE_CLIENT, " | CLIENT"},
+        {"----", NET_MODE_LOCAL, " - Game Over (R = neu) | LOKAL"},
+        {"-a-a", NET_MODE_SERVER, "P2 P4  | SERVER"},
     };
     for (const Case& c : cases) {
         Slots slots(c.slots);
@@ -50,14 +50,14 @@ TEST(HudLine, NamesPlayersOutcomeAndMode) {
 
 TEST(HudLine, LostConnectionShowsOnlyTheRetryCountdown) {
     Slots slots("aaaa");
-    EXPECT_EQ(composeHudLine(HudMode::Client, slots.players, true, 0),
+    EXPECT_EQ(composeHudLine(NET_MODE_CLIENT, slots.players, true, 0),
               "Verbindung verloren - versuche erneut in 1s ... | CLIENT");
-    EXPECT_EQ(composeHudLine(HudMode::Client, slots.players, true, 999),
+    EXPECT_EQ(composeHudLine(NET_MODE_CLIENT, slots.players, true, 999),
               "Verbindung verloren - versuche erneut in 1s ... | CLIENT");
-    EXPECT_EQ(composeHudLine(HudMode::Client, slots.players, true, 2000),
+    EXPECT_EQ(composeHudLine(NET_MODE_CLIENT, slots.players, true, 2000),
               "Verbindung verloren - versuche erneut in 3s ... | CLIENT");
     // Only a client loses its connection.
-    EXPECT_EQ(composeHudLine(HudMode::Local, slots.players, true, 2000), "P1 P2 P3 P4  | LOKAL");
+    EXPECT_EQ(composeHudLine(NET_MODE_LOCAL, slots.players, true, 2000), "P1 P2 P3 P4  | LOKAL");
 }
 
 }  // namespace
