@@ -20,16 +20,23 @@ local LEAVE_MS = 110    -- time the damage box needs to leave a cell it stands i
 local REPLAN_MS = 250   -- plan again at least this often
 local BUDGET = 15000    -- stop searching well before the line budget
 local HUNT_MS = 40000   -- from here on enemies come before bricks
-local NEAR = 3           -- no bomb for bricks with an enemy this close
-local KILL_STEPS = 5     -- an enemy this many steps from safety is worth a bomb
+local NEAR = 3          -- no bomb for bricks with an enemy this close
+local KILL_STEPS = 6    -- an enemy this many steps from safety is worth a bomb,
+local NAIVE_DIST = 3    -- and so is one this far away whose shortest way out burns
+local REACT_MS = 100    -- how late an enemy is assumed to start running
+local MAX_MINE = 2      -- own bombs ticking at once when a second one traps an enemy
+local BRICK_MINE = 1    -- own bombs ticking at once while clearing bricks
+local TOWARDS = 1       -- hunting: bricks nearer an enemy are worth this much more per cell
+local PRESSURE = true   -- bomb an enemy in the cross even when it can get out
+local TRAP_BONUS = 100  -- for standing in line with an enemy in a dead end
 local OFF = { 1, -1, W, -W }  -- right, left, down, up
 
 local clock = 0
 local burnUntil = {}    -- idx -> clock when its flame dies (flames we saw start)
-local known = {}        -- idx -> true for every bomb seen in the last call
+local known = {}        -- idx -> range of every bomb seen in the last call
 local path = {}         -- waypoints still to walk, path[1] next
 local layBomb = false
-local lastSig, lastPlan = -1, -1000
+local lastPlan = -1000
 local me, selfSlot
 
 -- Board as a flat table, walls and bricks as the board says.
@@ -95,18 +102,13 @@ end
 local function search(start, blocked, maxDepth, pass, goal)
   local prev, depth, queue, head = { [start] = -1 }, { [start] = 0 }, { start }, 1
   local bestScore, best = goal(start, 0, 0), start
-  while head <= #queue do
-    if line_counter > BUDGET then break end
+  -- The budget counts lines, so the inner loop is kept on one line.
+  while head <= #queue and line_counter < BUDGET do
     local c = queue[head]; head = head + 1
     local dn = depth[c] + 1
     if dn <= maxDepth then
       local t = dn * STEP_MS
-      for d = 1, 4 do local n = c + OFF[d]
-        if prev[n] == nil and walkable(n) and not blocked[n] and pass(n, t) then
-          prev[n] = c; depth[n] = dn; queue[#queue + 1] = n
-          local sc = goal(n, t, dn); if sc and (not bestScore or sc > bestScore) then bestScore, best = sc, n end
-        end
-      end
+      for d = 1, 4 do local n = c + OFF[d]; local v = cell[n]; if prev[n] == nil and (v == EMPTY or v == PU_BOMB or v == PU_RANGE) and not blocked[n] and pass(n, t) then prev[n] = c; depth[n] = dn; queue[#queue + 1] = n; local sc = goal(n, t, dn); if sc and (not bestScore or sc > bestScore) then bestScore, best = sc, n end end end
     end
   end
   if not bestScore then return nil end
@@ -151,6 +153,19 @@ local function flee(start, ws, we, blocked, roomy)
     return 1000 - dn
   end
   return search(start, blocked, 14, pass, goal)
+end
+
+-- A player that ignores fuse times runs the shortest way to the nearest
+-- cell outside every cross, starting a little late: true when that way
+-- crosses a flame.
+local function naiveDies(start, ws, we, blocked)
+  local out = search(start, blocked, 14, function() return true end,
+    function(n) if not ws[n] then return 1 end end)
+  if not out or #out == 0 then return true end
+  for i = 1, #out do local t = i * STEP_MS + REACT_MS
+    if not clear(ws, we, out[i], t - STEP_MS + 40, t + LEAVE_MS) then return true end
+  end
+  return false
 end
 
 -- No cool cell within reach: buy time, towards the cell that burns last.
@@ -208,10 +223,12 @@ local function plan(s)
         if not ws2 then ws2, we2 = windows(bombs, mineOnly) end
         -- A long way out is as good as none against a player that holds
         -- each decision for a while.
-        if ws2[e] then local out = flee(e, ws2, we2, bl2, false); if not out or #out >= KILL_STEPS then kill = true end end
+        if ws2[e] then local out = flee(e, ws2, we2, bl2, false); if not out or #out >= KILL_STEPS or (dist >= NAIVE_DIST and naiveDies(e, ws2, we2, bl2)) then kill = true end end
       end
     end
-    if kill or (not near and mine == 0 and (bricks > 0 or (enemy and #enemies == 1))) then
+    local forKill = kill and (mine == 0 or (not near and mine < MAX_MINE))
+    local forBricks = not near and mine < BRICK_MINE and (bricks > 0 or (enemy and PRESSURE))
+    if forKill or forBricks then
       local ws3, we3 = windows(bombs, worst)
       local out = flee(here, ws3, we3, blWorst, true)
       if out and #out <= 6 then layBomb = true; path = out; return end
@@ -222,27 +239,28 @@ local function plan(s)
   local r = me.bomb_range
   local armed = me.active_bombs < me.max_bombs
   -- Once the ant is well equipped, or late in the round, enemies come first.
-  local hunt = (clock > HUNT_MS or (me.max_bombs >= 3 and r >= 4)) and 150 or 75
+  local hunting = clock > HUNT_MS or (me.max_bombs >= 3 and r >= 4)
+  local hunt = hunting and 150 or 75
+  -- Enemies with at most one way out of their cell are worth a detour.
+  local enemyExits = {}
+  for i = 1, #enemies do local e, k = enemies[i], 0
+    for d = 1, 4 do local x = e + OFF[d]; if walkable(x) and not blocked[x] then k = k + 1 end end
+    enemyExits[e] = k
+  end
   local function pass(n, t) return not ws[n] or we[n] < t - STEP_MS - MARGIN_MS end
+  local puBomb = (me.max_bombs < 5) and 90 or 20
+  local puRange = (r < 7) and 85 or 15
+  local ex, ey = {}, {}
+  for i = 1, #enemies do local e = enemies[i]; ex[i], ey[i] = e % W, (e - e % W) / W end
   local function goal(n, t, dn)
-    local v = cell[n]
-    local sc
-    if v == PU_BOMB then sc = (me.max_bombs < 5) and 90 or 20 end
-    if v == PU_RANGE then sc = (r < 7) and 85 or 15 end
-    if canBomb or me.active_bombs < me.max_bombs then
-      local adj = 0
-      for d = 1, 4 do if cell[n + OFF[d]] == BRICK then adj = adj + 1 end end
-      if adj > 0 and not known[n] then local b = bombValue(n, r, enemyAt); local v2 = 30 + 12 * b; if not sc or v2 > sc then sc = v2 end end
+    local v, sc = cell[n], -1e9
+    if v == PU_BOMB then sc = puBomb elseif v == PU_RANGE then sc = puRange end
+    local nx, ny = n % W, (n - n % W) / W
+    if armed and not known[n] then local b = (cell[n + 1] == BRICK and 1 or 0) + (cell[n - 1] == BRICK and 1 or 0) + (cell[n + W] == BRICK and 1 or 0) + (cell[n - W] == BRICK and 1 or 0)
+      if b > 0 then local v2 = 30 + 12 * b; if hunting then local near = 99; for i = 1, #enemies do local dd = math.abs(ex[i] - nx) + math.abs(ey[i] - ny); if dd < near then near = dd end end; v2 = v2 - TOWARDS * near end; if v2 > sc then sc = v2 end end
     end
-    for i = 1, #enemies do local e = enemies[i]
-      local ex, ey = e % W, (e - e % W) / W
-      local nx, ny = n % W, (n - n % W) / W
-      local dd = math.abs(ex - nx) + math.abs(ey - ny)
-      local v3 = 25 - 2 * dd
-      if armed and dd <= r and (ex == nx or ey == ny) and inLine(n, e) then v3 = hunt - 2 * dd end
-      if not sc or v3 > sc then sc = v3 end
-    end
-    if sc then return sc - 3 * dn end
+    for i = 1, #enemies do local dd = math.abs(ex[i] - nx) + math.abs(ey[i] - ny); local v3 = 25 - 2 * dd; if armed and dd <= r and (ex[i] == nx or ey[i] == ny) and inLine(n, enemies[i]) then v3 = hunt - 2 * dd + (enemyExits[enemies[i]] <= 1 and TRAP_BONUS or 0) end; if v3 > sc then sc = v3 end end
+    return sc - 3 * dn
   end
   local out = search(here, blocked, 40, pass, goal)
   path = out or {}
