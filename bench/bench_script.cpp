@@ -2,6 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "ScriptEngine.h"
@@ -47,13 +50,13 @@ struct Recording {
     }
 };
 
-void BM_ScriptedComputeInput(benchmark::State& state) {
+void runScript(benchmark::State& state, const std::string& path) {
     static const Recording rec;
     AiController ai;
-    ai.setScriptCandidates(rec.slot, {ZINDREL_SOURCE_DIR "/data/ai.lua"});
+    ai.setScriptCandidates(rec.slot, {path});
     ai.resetSlot(rec.slot);
     if (!ai.usesLua(rec.slot)) {
-        state.SkipWithError("data/ai.lua does not load");
+        state.SkipWithError("the script does not load");
         return;
     }
     size_t i = 0;
@@ -68,6 +71,19 @@ void BM_ScriptedComputeInput(benchmark::State& state) {
         state.SkipWithError("the script fell back to the built-in controller");
     }
 }
+void BM_ScriptedComputeInput(benchmark::State& state) {
+    runScript(state, ZINDREL_SOURCE_DIR "/data/ai.lua");
+}
 BENCHMARK(BM_ScriptedComputeInput);
+
+// The host's share of a scripted step: the state table and the protected
+// call, with a script that does nothing.
+void BM_ScriptedComputeInputEmptyScript(benchmark::State& state) {
+    const std::string path = "/tmp/zindrel_bench_empty_ai.lua";
+    std::ofstream(path) << "function compute_input(s) return {} end\n";
+    runScript(state, path);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_ScriptedComputeInputEmptyScript);
 
 }  // namespace

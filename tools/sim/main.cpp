@@ -333,10 +333,10 @@ void printScriptSummary(const std::vector<RoundStats>& all) {
     }
     const double per = script.rounds > 0 ? 100.0 / script.rounds : 0.0;
     std::printf(
-        "script: %d player-rounds, won %d (%.1f%%), own-bomb deaths %d (%.1f%%), fall-backs %d, "
-        "overruns %d\n",
-        script.rounds, script.won, script.won * per, script.own, script.own * per, script.fallbacks,
-        script.overruns);
+        "script: %d player-rounds, won %d (%.1f%%), deaths %d, own-bomb deaths %d (%.1f%%), "
+        "fall-backs %d, overruns %d\n",
+        script.rounds, script.won, script.won * per, script.died, script.own, script.own * per,
+        script.fallbacks, script.overruns);
 }
 
 // The script must load before any round is played on it.
