@@ -10,6 +10,8 @@
 
 #include <ctime>
 
+#include "NetClient.h"
+#include "NetServer.h"
 #include "Text.h"
 #include "Tile.h"
 #include "morvax/mxDebug.h"

@@ -23,10 +23,13 @@
 #include "global.h"
 #include "network.h"
 
+class NetClient;
+class NetServer;
 struct Mix_Chunk;
 struct SDL_Texture;
 class Text;
 class Tile;
+struct SavedGame;
 typedef struct _Mix_Music Mix_Music;
 
 // Per-cell bookkeeping, [row y][column x] like the board's grid.
@@ -108,6 +111,8 @@ public:
     bool loadMap();
     bool saveGame();
     bool loadGame();
+    // Makes a parsed saved game the running one (loadGame's second half).
+    void takeOverSavedGame(SavedGame& saved);
     // Sound and music
     void toggleMusic();
     void updateExplosionTiming(int dtMs);
@@ -115,6 +120,9 @@ public:
     // Clears ages, masks and owed sounds, halts every tick loop and takes
     // the current board as the previous one.
     void resetSoundBookkeeping();
+    // Takes the board as it stands as the previous step's, with its flames'
+    // ages and a tick loop for every live bomb on it: nothing counts as new.
+    void takeOverSoundBookkeeping();
     // Every sound and music start goes through these, so that the starts can
     // be counted. A sound plays only with the device open and the chunk
     // loaded; the result is its channel, or -1.
@@ -133,7 +141,19 @@ public:
     void startNetwork();
     void stopNetwork();
     void updateServer(int dtMs);
+    // One remote slot of the server's frame: idle timeout, take-over by a
+    // client, end of a reservation, then the client's or computer's input.
+    void serveSlot(int slot, int dtMs);
     void updateClient(int dtMs);
+    void buildSnapshot(NetSnapshot& snap) const;
+    void applySnapshot(const NetSnapshot& snap);
+    // Server: a connected slot silent for longer than this is cut off; a
+    // reservation older than this ends. Client: a connection without a
+    // snapshot for longer than this counts as lost; attempts come this far apart.
+    static constexpr int kNetIdleTimeoutMs = 5000;
+    static constexpr int kGhostTimeoutMs = 30000;
+    static constexpr int kSnapshotTimeoutMs = 5000;
+    static constexpr int kReconnectIntervalMs = 2000;
     // Test mode (ZindrelEngineTestmode.cpp)
     // Four computer players, speed simulation steps of 16 ms per frame.
     void setTestmode(double speed);
@@ -224,7 +244,9 @@ public:
     std::unique_ptr<ScriptEngine> mScriptEngine;
 
     // ---- Network peer and client connection state
-    // (mNetServer, mNetClient, mMsSinceLastSnapshot go here)
+    std::unique_ptr<NetServer> mNetServer;
+    std::unique_ptr<NetClient> mNetClient;
+    int mMsSinceLastSnapshot = 0;
     bool mConnectionLost = false;
     int mReconnectRetryMs = 0;
 

@@ -35,6 +35,21 @@ int screenY(int cellY) {
     return (cellY + 1) * kCellSize;
 }
 
+// Bombs and flames off the board come only from a loaded game. Those beside
+// it are drawn where they lie (a row above the board shows on the head-up
+// bar); those further out could not be seen and their pixel position would
+// not fit in an int.
+bool nearBoard(int cellX, int cellY) {
+    return cellX >= -1 && cellX <= kBoardWidth && cellY >= -2 && cellY <= kBoardHeight;
+}
+
+// Likewise for ants, in pixels.
+bool nearBoardPx(float x, float y) {
+    constexpr float kMarginPx = 2.0f * kCellSize;
+    return x > -kMarginPx && x < kBoardWidth * kCellSize + kMarginPx && y > -kMarginPx &&
+           y < kBoardHeight * kCellSize + kMarginPx;
+}
+
 void showIfPresent(Tile* tile, int x, int y, SDL_RendererFlip flip = SDL_FLIP_NONE) {
     if (tile != nullptr) {
         ShowTile(tile, x, y, flip);
@@ -161,7 +176,9 @@ void ZindrelEngine::renderBombs() {
         tile = mTile[5].get();
     }
     for (const Bomb& bomb : mMap.mBombs) {
-        showIfPresent(tile, screenX(bomb.mX), screenY(bomb.mY));
+        if (nearBoard(bomb.mX, bomb.mY)) {
+            showIfPresent(tile, screenX(bomb.mX), screenY(bomb.mY));
+        }
     }
 }
 
@@ -171,6 +188,9 @@ void ZindrelEngine::renderExplosions() {
     // switches textures at most 15 times.
     std::vector<const ExplosionCell*> byFrame[kExplosionFrames];
     for (const ExplosionCell& cell : mMap.mExplosions) {
+        if (!nearBoard(cell.mX, cell.mY)) {
+            continue;
+        }
         const bool onBoard = Map::inBounds(cell.mX, cell.mY);
         const int age = onBoard ? mExplosionAgeMs[cell.mY][cell.mX] : 0;
         byFrame[explosionFrameIndex(age)].push_back(&cell);
@@ -187,7 +207,7 @@ void ZindrelEngine::renderExplosions() {
 void ZindrelEngine::renderAnts() {
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         const Player& p = mPlayers[slot];
-        if (!p.mActive || !p.mAlive || !std::isfinite(p.mX) || !std::isfinite(p.mY)) {
+        if (!p.mActive || !p.mAlive || !nearBoardPx(p.mX, p.mY)) {
             continue;
         }
         const int row = mAntActionPlaying[slot] ? kActionRow : mAntAnimRow[slot];

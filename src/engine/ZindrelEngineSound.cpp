@@ -4,7 +4,9 @@
 
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 
 #include "ZindrelEngine.h"
 
@@ -57,6 +59,12 @@ CellTable<bool> cellsHolding(const Cells& cells) {
         }
     }
     return mask;
+}
+
+// Flames that burn on and on (only from a loaded game) must not overflow.
+int addClamped(int value, long long amount) {
+    const long long sum = value + amount;
+    return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
 }
 
 bool isPowerup(int code) {
@@ -128,7 +136,7 @@ void ZindrelEngine::updateExplosionTiming(int dtMs) {
     for (int y = 0; y < kBoardHeight; ++y) {
         for (int x = 0; x < kBoardWidth; ++x) {
             const bool keepsBurning = burning[y][x] && mPrevExplosionMask[y][x];
-            mExplosionAgeMs[y][x] = keepsBurning ? mExplosionAgeMs[y][x] + dtMs : 0;
+            mExplosionAgeMs[y][x] = keepsBurning ? addClamped(mExplosionAgeMs[y][x], dtMs) : 0;
         }
     }
     mPrevExplosionMask = burning;
@@ -195,6 +203,40 @@ void ZindrelEngine::resetSoundBookkeeping() {
             mPrevGrid[y][x] = mMap.mGrid[y][x];
         }
     }
+    mQueuedExplosionSounds = 0;
+    mExplosionSoundStaggerMs = 0;
+}
+
+void ZindrelEngine::takeOverSoundBookkeeping() {
+    CellTable<bool> bombs = filledCellTable(false);
+    for (const Bomb& bomb : mMap.mBombs) {
+        if (!bomb.mExploded && Map::inBounds(bomb.mX, bomb.mY)) {
+            bombs[bomb.mY][bomb.mX] = true;
+        }
+    }
+    // A flame burns 500 ms, so it has burned for what it no longer has left;
+    // the last flame listed for a cell decides.
+    CellTable<bool> flames = filledCellTable(false);
+    CellTable<int> ages = filledCellTable(0);
+    for (const ExplosionCell& cell : mMap.mExplosions) {
+        if (Map::inBounds(cell.mX, cell.mY)) {
+            flames[cell.mY][cell.mX] = true;
+            ages[cell.mY][cell.mX] =
+                addClamped(Map::kBurnMs, -static_cast<long long>(cell.mRemainingMs));
+        }
+    }
+    for (int y = 0; y < kBoardHeight; ++y) {
+        for (int x = 0; x < kBoardWidth; ++x) {
+            mPrevGrid[y][x] = mMap.mGrid[y][x];
+            haltTickChannel(mBombTickChannel[y][x], mAudioAvailable);
+            if (bombs[y][x]) {
+                mBombTickChannel[y][x] = playSound(kSoundBombTick);
+            }
+        }
+    }
+    mPrevBombMask = bombs;
+    mPrevExplosionMask = flames;
+    mExplosionAgeMs = ages;
     mQueuedExplosionSounds = 0;
     mExplosionSoundStaggerMs = 0;
 }

@@ -37,17 +37,6 @@ TEST(Engine, ClosesWithoutInit) {
     EXPECT_EQ(GlobalGameRenderer, nullptr);
 }
 
-// Until network play exists, --server and --connect play locally instead of
-// running a game that nobody can join.
-TEST(Engine, NetworkModesFallBackToLocalPlay) {
-    for (NetMode mode : {NET_MODE_SERVER, NET_MODE_CLIENT, NET_MODE_LOCAL}) {
-        ZindrelEngine engine;
-        engine.mNetMode = mode;
-        engine.startNetwork();
-        EXPECT_EQ(engine.mNetMode, NET_MODE_LOCAL) << mode;
-    }
-}
-
 // A started engine on whatever video driver the environment offers (a real
 // window under Xvfb, the offscreen driver without a display).
 class StartedEngine : public ::testing::Test {

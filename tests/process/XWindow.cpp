@@ -1,6 +1,8 @@
 #include "XWindow.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,14 @@ unsigned long findWindow(pid_t pid) {
 bool sendKey(unsigned long window, const char* key) {
     const std::string command =
         "xdotool key --window " + std::to_string(window) + " " + key + " >/dev/null 2>&1";
+    return system(command.c_str()) == 0;
+}
+
+bool holdKey(unsigned long window, const char* key, int ms) {
+    const std::string w = std::to_string(window);
+    const std::string command = "xdotool keydown --window " + w + " " + key + " sleep " +
+                                std::to_string(ms / 1000.0) + " keyup --window " + w + " " + key +
+                                " >/dev/null 2>&1";
     return system(command.c_str()) == 0;
 }
 
@@ -59,4 +69,42 @@ bool sendDeleteRequest(unsigned long window) {
     XSetErrorHandler(previous);
     XCloseDisplay(display);
     return sent != 0 && !sXError;
+}
+
+bool captureWindow(unsigned long window, std::vector<unsigned long>& pixels, int& width,
+                   int& height) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return false;
+    }
+    sXError = false;
+    XErrorHandler previous = XSetErrorHandler(rememberXError);
+    XRaiseWindow(display, window);
+    XSync(display, False);
+    XWindowAttributes attributes{};
+    XImage* image = nullptr;
+    if (XGetWindowAttributes(display, window, &attributes) != 0) {
+        // Give the game a few frames to draw the part it had hidden.
+        usleep(300000);
+        image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes,
+                          ZPixmap);
+    }
+    XSync(display, False);
+    const bool ok = image != nullptr && !sXError;
+    if (ok) {
+        width = attributes.width;
+        height = attributes.height;
+        pixels.resize(static_cast<std::size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                pixels[static_cast<std::size_t>(y) * width + x] = XGetPixel(image, x, y) & 0xFFFFFF;
+            }
+        }
+    }
+    if (image != nullptr) {
+        XDestroyImage(image);
+    }
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return ok;
 }

@@ -1,0 +1,147 @@
+// The server's handling of whatever arrives on its port, without sockets:
+// greetings with any bytes choose slots, inputs with any bytes arrive on
+// current and stale connections, readers end, the engine cuts slots off and
+// clears reservations, and time moves. The checks hold the slot table to its
+// promises: only slots 1 to 3 are ever given, a stale reader changes nothing,
+// a dropped input never replaces the latest one, ages are -1 where the server
+// has none to give.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "NetSlots.h"
+
+namespace {
+
+using Slots = NetSlots<int>;
+using Clock = Slots::Clock;
+
+struct Reader {
+    int slot;
+    std::uint64_t generation;
+    int conn;
+};
+
+void check(bool ok) {
+    if (!ok) {
+        std::abort();
+    }
+}
+
+bool sameInput(const NetInputMsg& a, const NetInputMsg& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+template <typename Msg>
+Msg consumeMessage(FuzzedDataProvider& fdp) {
+    Msg msg;
+    unsigned char bytes[sizeof(Msg)] = {};
+    // Mostly our own magic, so that the paths behind the check are reached.
+    const bool ownMagic = fdp.ConsumeBool();
+    const std::vector<unsigned char> raw = fdp.ConsumeBytes<unsigned char>(sizeof bytes);
+    if (!raw.empty()) {
+        std::memcpy(bytes, raw.data(), raw.size());
+    }
+    netDecode(bytes, msg);
+    if (ownMagic) {
+        msg.magic = kNetMagic;
+    }
+    return msg;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider fdp(data, size);
+    Slots slots;
+    std::vector<Reader> readers;
+    Clock::time_point now{std::chrono::hours(1)};
+    int nextConn = 1;
+
+    for (int op = 0; op < 64 && fdp.remaining_bytes() > 0; ++op) {
+        switch (fdp.ConsumeIntegralInRange<int>(0, 6)) {
+            case 0: {  // a greeting
+                const NetHelloMsg hello = consumeMessage<NetHelloMsg>(fdp);
+                if (!netHelloValid(hello)) {
+                    break;
+                }
+                bool resumed = false;
+                const int slot = slots.choose(hello.token, resumed);
+                check(slot == -1 || (slot >= 1 && slot <= 3));
+                if (slot < 0) {
+                    for (int s = 1; s <= 3; ++s) {
+                        check(slots.isConnected(s) || slots.token(s) != 0);
+                    }
+                    break;
+                }
+                check(!slots.isConnected(slot));
+                check(resumed == (hello.token != 0 && slots.token(slot) == hello.token));
+                const int conn = nextConn++;
+                const std::uint64_t generation = slots.admit(slot, conn, hello.token, now);
+                readers.push_back(Reader{slot, generation, conn});
+                check(slots.isConnected(slot) && slots.msSinceLastInput(slot, now) == 0);
+                break;
+            }
+            case 1: {  // an input on some reader, current or stale
+                if (readers.empty()) {
+                    break;
+                }
+                const Reader& r =
+                    readers[fdp.ConsumeIntegralInRange<std::size_t>(0, readers.size() - 1)];
+                const NetInputMsg in = consumeMessage<NetInputMsg>(fdp);
+                const NetInputMsg before = slots.input(r.slot);
+                const bool current = slots.connection(r.slot) == r.conn;
+                const bool stored = slots.storeInput(r.slot, r.generation, in, now);
+                check(!stored || in.magic == kNetMagic);
+                check(stored || sameInput(slots.input(r.slot), before));
+                check(!current || stored == (in.magic == kNetMagic));
+                break;
+            }
+            case 2: {  // a reader ends
+                if (readers.empty()) {
+                    break;
+                }
+                const std::size_t i =
+                    fdp.ConsumeIntegralInRange<std::size_t>(0, readers.size() - 1);
+                const Reader r = readers[i];
+                readers.erase(readers.begin() + static_cast<long>(i));
+                const int holder = slots.connection(r.slot);
+                slots.endReader(r.slot, r.generation, r.conn, now);
+                if (holder != r.conn) {
+                    check(slots.connection(r.slot) == holder);  // someone else's: untouched
+                } else {
+                    check(!slots.isConnected(r.slot));
+                }
+                break;
+            }
+            case 3:  // cut off by the engine or a failed write
+                slots.drop(fdp.ConsumeIntegralInRange<int>(-2, 6), now);
+                break;
+            case 4:
+                slots.clearGhost(fdp.ConsumeIntegralInRange<int>(-2, 6));
+                break;
+            case 5:
+                now += std::chrono::milliseconds(fdp.ConsumeIntegralInRange<int>(0, 40000));
+                break;
+            default: {
+                const int slot = fdp.ConsumeIntegral<int>();
+                const bool valid = slot >= 0 && slot < kNetPlayerSlots;
+                check(valid ||
+                      (slots.msSinceLastInput(slot, now) == -1 &&
+                       slots.msSinceDisconnected(slot, now) == -1 && !slots.isConnected(slot)));
+                check(!slots.isConnected(0));
+                break;
+            }
+        }
+        for (int s = 0; s < kNetPlayerSlots; ++s) {
+            check(slots.isConnected(s) == (slots.msSinceLastInput(s, now) >= 0));
+            check(slots.msSinceDisconnected(s, now) == -1 ||
+                  (!slots.isConnected(s) && slots.token(s) != 0));
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,136 @@
+// Network play in the engine: starting the server or client, the server's
+// and the client's frame step, and the snapshot that carries the game.
+
+#include "NetClient.h"
+#include "NetServer.h"
+#include "Simulation.h"
+#include "Snapshot.h"
+#include "ZindrelEngine.h"
+#include "morvax/mxDebug.h"
+
+void ZindrelEngine::startNetwork() {
+    if (mNetMode == NET_MODE_SERVER) {
+        mNetServer = std::make_unique<NetServer>(mNetPort);
+        if (mNetServer->start()) {
+            mxLog(MX_LOG_INFO, "Server listening on port %d", static_cast<int>(mNetPort));
+            return;
+        }
+        mxLog(MX_LOG_ERROR, "Can't start server on port %d, falling back to local mode",
+              static_cast<int>(mNetPort));
+        mNetServer.reset();
+        mNetMode = NET_MODE_LOCAL;
+    } else if (mNetMode == NET_MODE_CLIENT) {
+        mNetClient = std::make_unique<NetClient>();
+        if (mNetClient->connectTo(mConnectHost, mNetPort)) {
+            mxLog(MX_LOG_INFO, "Connected to %s:%d", mConnectHost.c_str(),
+                  static_cast<int>(mNetPort));
+            return;
+        }
+        mxLog(MX_LOG_ERROR, "Can't connect to %s:%d, falling back to local mode",
+              mConnectHost.c_str(), static_cast<int>(mNetPort));
+        mNetClient.reset();
+        mNetMode = NET_MODE_LOCAL;
+    }
+}
+
+void ZindrelEngine::stopNetwork() {
+    // The server stops its threads and the client disconnects as they go.
+    mNetServer.reset();
+    mNetClient.reset();
+}
+
+void ZindrelEngine::updateServer(int dtMs) {
+    NetInputMsg host;
+    gatherLocalInput(host, dtMs);
+    applyPlayerInput(0, host, dtMs);
+
+    for (int slot = 1; slot < kPlayerSlots; ++slot) {
+        serveSlot(slot, dtMs);
+    }
+
+    mMap.update(dtMs, mPlayers, kPlayerSlots);
+
+    if (mNetServer) {
+        NetSnapshot snap;
+        buildSnapshot(snap);
+        mNetServer->broadcastSnapshot(snap);
+    }
+}
+
+void ZindrelEngine::serveSlot(int slot, int dtMs) {
+    bool connected = mNetServer && mNetServer->isSlotConnected(slot);
+    if (connected) {
+        const int idle = mNetServer->msSinceLastInput(slot);
+        if (idle > kNetIdleTimeoutMs) {
+            mxLog(MX_LOG_INFO, "NetServer: slot %d timed out after %d ms idle", slot, idle);
+            mNetServer->disconnectSlot(slot);
+            connected = false;
+        }
+    }
+    Player& player = mPlayers[slot];
+    if (connected && (!player.mActive || mSlotIsAi[slot])) {
+        // A client takes over an empty or computer-played slot with a fresh ant.
+        resetAtSpawn(player, slot);
+        resetAntAnimState(slot);
+        mPrevBombFlag[slot] = false;
+        mSlotIsAi[slot] = false;
+    } else if (!connected && player.mActive && !mSlotIsAi[slot]) {
+        // The ant of a client that has gone waits for it while its slot is reserved.
+        const int age = mNetServer ? mNetServer->msSinceDisconnected(slot) : -1;
+        if (age < 0 || age > kGhostTimeoutMs) {
+            player.mActive = false;
+            player.mAlive = false;
+            if (mNetServer) {
+                mNetServer->clearGhost(slot);
+            }
+        }
+    }
+    if (connected) {
+        applyPlayerInput(slot, mNetServer->getInput(slot), dtMs);
+    } else {
+        updateAiSlot(slot, dtMs);
+    }
+}
+
+void ZindrelEngine::updateClient(int dtMs) {
+    if (!mNetClient) {
+        return;
+    }
+    if (mConnectionLost) {
+        mReconnectRetryMs -= dtMs;
+        if (mReconnectRetryMs > 0) {
+            return;
+        }
+        mNetClient->disconnect();
+        if (mNetClient->connectTo(mConnectHost, mNetPort)) {
+            mConnectionLost = false;
+            mMsSinceLastSnapshot = 0;
+        }
+        mReconnectRetryMs = kReconnectIntervalMs;
+        return;
+    }
+
+    NetInputMsg in;
+    gatherLocalInput(in, dtMs);
+    mNetClient->sendInput(in);
+
+    NetSnapshot snap;
+    if (mNetClient->pollSnapshot(snap)) {
+        applySnapshot(snap);
+        mMsSinceLastSnapshot = 0;
+    } else {
+        mMsSinceLastSnapshot += dtMs;
+    }
+    if (!mNetClient->isConnected() || mMsSinceLastSnapshot > kSnapshotTimeoutMs) {
+        mConnectionLost = true;
+        mReconnectRetryMs = 0;
+    }
+}
+
+void ZindrelEngine::buildSnapshot(NetSnapshot& snap) const {
+    ::buildSnapshot(mMap, mPlayers, snap);
+}
+
+void ZindrelEngine::applySnapshot(const NetSnapshot& snap) {
+    ::applySnapshot(snap, mMap, mPlayers);
+}

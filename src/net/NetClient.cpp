@@ -1,0 +1,224 @@
+// The game client's connection, see NetClient.h.
+
+#include "NetClient.h"
+
+#include <cctype>
+#include <condition_variable>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <boost/asio/error.hpp>
+#include <boost/asio/read.hpp>
+
+#include "NetIo.h"
+#include "morvax/mxDebug.h"
+
+namespace {
+
+using boost::asio::ip::tcp;
+
+// Name resolution has no deadline of its own, so it runs on a helper thread
+// that may outlive the wait; it touches only this shared state.
+struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    boost::system::error_code ec;
+    std::vector<tcp::endpoint> endpoints;
+};
+
+bool resolveBy(const std::string& host, std::uint16_t port, netio::Clock::time_point deadline,
+               std::vector<tcp::endpoint>& out, boost::system::error_code& ec) {
+    boost::system::error_code notAnAddress;
+    const auto address = boost::asio::ip::make_address(host, notAnAddress);
+    if (!notAnAddress) {
+        out.assign(1, tcp::endpoint(address, port));
+        ec = {};
+        return true;
+    }
+    auto lookup = std::make_shared<Lookup>();
+    std::thread([lookup, host, port] {
+        boost::asio::io_context context;
+        tcp::resolver resolver(context);
+        boost::system::error_code rec;
+        const auto results = resolver.resolve(host, std::to_string(port), rec);
+        std::vector<tcp::endpoint> found;
+        for (const auto& entry : results) {
+            found.push_back(entry.endpoint());
+        }
+        std::lock_guard<std::mutex> lock(lookup->mutex);
+        lookup->ec = rec;
+        lookup->endpoints = std::move(found);
+        lookup->finished = true;
+        lookup->done.notify_all();
+    }).detach();
+
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished; })) {
+        ec = boost::asio::error::timed_out;
+        return false;
+    }
+    ec = lookup->ec;
+    if (!ec && lookup->endpoints.empty()) {
+        ec = boost::asio::error::host_not_found;
+    }
+    out = lookup->endpoints;
+    return !ec;
+}
+
+std::uint64_t makeToken() {
+    std::random_device source;
+    const std::uint64_t high = source();
+    const std::uint64_t low = source();
+    std::mt19937_64 generator((high << 32) | (low & 0xFFFFFFFFu));
+    std::uniform_int_distribution<std::uint64_t> draw(1, UINT64_MAX);
+    return draw(generator);
+}
+
+}  // namespace
+
+NetClient::NetClient() : mSocket(mIoContext) {}
+
+NetClient::~NetClient() {
+    disconnect();
+}
+
+std::uint64_t NetClient::loadOrCreateToken() {
+    if (mToken != 0) {
+        return mToken;
+    }
+    {
+        std::ifstream in(kTokenFile);
+        std::uint64_t stored = 0;
+        // A leading sign would wrap round; only plain digits count.
+        in >> std::ws;
+        if (in && std::isdigit(in.peek()) && (in >> stored) && stored != 0) {
+            mToken = stored;
+            return mToken;
+        }
+    }
+    const std::uint64_t token = makeToken();
+    {
+        std::ofstream out(kTokenFile, std::ios::trunc);
+        if (out) {
+            out << token;
+        }
+    }
+    mToken = token;
+    return mToken;
+}
+
+bool NetClient::connectTo(const std::string& host, std::uint16_t port) {
+    const auto deadline = netio::Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+    boost::system::error_code ec;
+    std::vector<tcp::endpoint> endpoints;
+    if (!resolveBy(host, port, deadline, endpoints, ec)) {
+        mxLog(MX_LOG_ERROR, "NetClient: resolve() failed: %s", ec.message().c_str());
+        return false;
+    }
+    boost::system::error_code ignored;
+    if (mSocket.is_open()) {
+        mSocket.close(ignored);
+    }
+    bool connected = false;
+    for (const tcp::endpoint& endpoint : endpoints) {
+        if (netio::connectBy(mSocket, endpoint, deadline, ec)) {
+            connected = true;
+            break;
+        }
+    }
+    if (!connected) {
+        mSocket.close(ignored);
+        mxLog(MX_LOG_ERROR, "NetClient: connect() failed: %s", ec.message().c_str());
+        return false;
+    }
+    const int fd = mSocket.native_handle();
+    NetHelloMsg hello;
+    hello.token = loadOrCreateToken();
+    if (!netio::writeAllBy(fd, &hello, kNetHelloMsgSize, deadline, ec)) {
+        mxLog(MX_LOG_ERROR, "NetClient: hello write failed: %s", ec.message().c_str());
+        mSocket.close(ignored);
+        return false;
+    }
+    NetHelloAck ack;
+    const bool read = netio::readExactBy(fd, &ack, kNetHelloAckSize, deadline, ec);
+    if (!read || ack.magic != kNetMagic) {
+        const std::string why = read ? "wrong magic" : ec.message();
+        mxLog(MX_LOG_ERROR, "NetClient: hello-ack read failed: %s", why.c_str());
+        mSocket.close(ignored);
+        return false;
+    }
+    if (ack.ok == 0) {
+        mxLog(MX_LOG_ERROR, "NetClient: server rejected connection (full)");
+        mSocket.close(ignored);
+        return false;
+    }
+    mLastAckResumed = ack.ok == 2;
+    mxLog(MX_LOG_INFO, "NetClient: %s as slot %d", mLastAckResumed ? "resumed" : "connected",
+          static_cast<int>(ack.slot));
+    {
+        // No snapshot of an earlier connection is handed out for this one.
+        std::lock_guard<std::mutex> lock(mMutex);
+        mHasNewSnapshot = false;
+    }
+    mConnected.store(true);
+    if (mReadThread.joinable()) {
+        mReadThread.join();
+    }
+    mReadThread = std::thread(&NetClient::readLoop, this);
+    return true;
+}
+
+void NetClient::disconnect() {
+    mConnected.store(false);
+    if (mSocket.is_open()) {
+        netio::shutdownBoth(mSocket);
+    }
+    if (mReadThread.joinable()) {
+        mReadThread.join();
+    }
+    // Closed only once the reader has let go of it.
+    boost::system::error_code ignored;
+    mSocket.close(ignored);
+}
+
+void NetClient::sendInput(const NetInputMsg& input) {
+    if (!mConnected.load()) {
+        return;
+    }
+    boost::system::error_code ec;
+    const auto deadline = netio::Clock::now() + std::chrono::milliseconds(kInputWriteTimeoutMs);
+    if (!netio::writeAllBy(mSocket.native_handle(), &input, kNetInputMsgSize, deadline, ec)) {
+        mConnected.store(false);
+    }
+}
+
+bool NetClient::pollSnapshot(NetSnapshot& out) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mHasNewSnapshot) {
+        return false;
+    }
+    out = mLatestSnapshot;
+    mHasNewSnapshot = false;
+    return true;
+}
+
+void NetClient::readLoop() {
+    while (mConnected.load()) {
+        NetSnapshot snap;
+        boost::system::error_code ec;
+        boost::asio::read(mSocket, boost::asio::buffer(&snap, kNetSnapshotSize), ec);
+        if (ec) {
+            mConnected.store(false);
+            return;
+        }
+        if (snap.magic != kNetMagic) {
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(mMutex);
+        mLatestSnapshot = snap;
+        mHasNewSnapshot = true;
+    }
+}

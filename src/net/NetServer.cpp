@@ -1,0 +1,323 @@
+// The game server's sockets and threads, see NetServer.h.
+
+#include "NetServer.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <boost/asio/read.hpp>
+
+#include "NetIo.h"
+#include "morvax/mxDebug.h"
+
+namespace {
+
+using boost::asio::ip::tcp;
+
+// The accept thread wakes at least this often to expire silent peers.
+constexpr int kAcceptPollMs = 100;
+// After a failed accept (no descriptors left, for instance) the listening
+// socket stays readable; a short pause keeps the thread from spinning.
+constexpr int kAcceptRetryPauseMs = 50;
+constexpr int kWakeConnectTimeoutMs = 500;
+
+netio::Clock::time_point afterMs(int ms) {
+    return netio::Clock::now() + std::chrono::milliseconds(ms);
+}
+
+}  // namespace
+
+// A connection accepted but not yet greeted: its hello arrives piece by piece.
+struct NetServer::PendingHello {
+    SocketRef socket;
+    std::uint8_t bytes[kNetHelloMsgSize] = {};
+    std::size_t got = 0;
+    netio::Clock::time_point deadline;
+};
+
+NetServer::NetServer(std::uint16_t port) : mAcceptor(mIoContext), mPort(port) {}
+
+NetServer::~NetServer() {
+    stop();
+}
+
+void NetServer::setTimeSource(TimeSource now) {
+    if (!mRunning.load() && now) {
+        mNow = std::move(now);
+    }
+}
+
+void NetServer::setHelloTimeoutMs(int ms) {
+    if (!mRunning.load()) {
+        mHelloTimeoutMs = ms;
+    }
+}
+
+bool NetServer::start() {
+    if (mRunning.load()) {
+        return true;
+    }
+    const tcp::endpoint endpoint(tcp::v4(), mPort);
+    boost::system::error_code ec;
+    mAcceptor.open(endpoint.protocol(), ec);
+    if (ec) {
+        mxLog(MX_LOG_ERROR, "NetServer: open() failed: %s", ec.message().c_str());
+        return false;
+    }
+    boost::system::error_code ignored;
+    mAcceptor.set_option(tcp::acceptor::reuse_address(true), ignored);
+    mAcceptor.bind(endpoint, ec);
+    if (ec) {
+        mxLog(MX_LOG_ERROR, "NetServer: bind() failed: %s", ec.message().c_str());
+        mAcceptor.close(ignored);
+        return false;
+    }
+    mAcceptor.listen(boost::asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        mxLog(MX_LOG_ERROR, "NetServer: listen() failed: %s", ec.message().c_str());
+        mAcceptor.close(ignored);
+        return false;
+    }
+    if (mPort == 0) {
+        mPort = mAcceptor.local_endpoint(ignored).port();
+    }
+    // The accept thread waits in poll, so that it can greet several peers
+    // at once and no silent one holds up the rest.
+    mAcceptor.non_blocking(true, ignored);
+    mRunning.store(true);
+    mAcceptThread = std::thread(&NetServer::acceptLoop, this);
+    return true;
+}
+
+void NetServer::stop() {
+    if (!mRunning.exchange(false)) {
+        return;
+    }
+    {
+        // A connection of our own wakes the accept thread.
+        boost::asio::io_context wakeContext;
+        tcp::socket wake(wakeContext);
+        boost::system::error_code ignored;
+        netio::connectBy(wake, tcp::endpoint(boost::asio::ip::address_v4::loopback(), mPort),
+                         afterMs(kWakeConnectTimeoutMs), ignored);
+        wake.close(ignored);
+    }
+    if (mAcceptThread.joinable()) {
+        mAcceptThread.join();
+    }
+    boost::system::error_code ignored;
+    mAcceptor.close(ignored);
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (int slot = 0; slot < kNetPlayerSlots; ++slot) {
+            if (mSlots.isConnected(slot)) {
+                netio::shutdownBoth(*mSlots.connection(slot));
+            }
+        }
+    }
+    for (std::thread& reader : mClientThreads) {
+        if (reader.joinable()) {
+            reader.join();
+        }
+    }
+    // The readers have let go; the sockets close here, before the context.
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (int slot = 0; slot < kNetPlayerSlots; ++slot) {
+        mSlots.drop(slot, now());
+    }
+}
+
+NetInputMsg NetServer::getInput(int slot) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSlots.input(slot);
+}
+
+bool NetServer::isSlotConnected(int slot) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSlots.isConnected(slot);
+}
+
+int NetServer::msSinceLastInput(int slot) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSlots.msSinceLastInput(slot, now());
+}
+
+int NetServer::msSinceDisconnected(int slot) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSlots.msSinceDisconnected(slot, now());
+}
+
+void NetServer::clearGhost(int slot) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mSlots.clearGhost(slot);
+}
+
+void NetServer::disconnectSlot(int slot) {
+    SocketRef socket;
+    {
+        // The slot is a ghost from now on, not only once its reader has
+        // noticed: the engine, asking in the same frame, must see the
+        // reservation's age and not take the slot for free.
+        std::lock_guard<std::mutex> lock(mMutex);
+        socket = mSlots.drop(slot, now());
+    }
+    // The reader sees its read fail, logs and ends.
+    if (socket) {
+        netio::shutdownBoth(*socket);
+    }
+}
+
+void NetServer::broadcastSnapshot(const NetSnapshot& snap) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (int slot = 1; slot < kNetPlayerSlots; ++slot) {
+        if (!mSlots.isConnected(slot)) {
+            continue;
+        }
+        Socket& socket = *mSlots.connection(slot);
+        boost::system::error_code ec;
+        if (!netio::writeAllBy(socket.native_handle(), &snap, kNetSnapshotSize,
+                               afterMs(kSnapshotWriteTimeoutMs), ec)) {
+            // A broken or stalled client: its reader ends on the shut-down
+            // socket; the slot counts as a ghost from now on.
+            netio::shutdownBoth(socket);
+            mSlots.drop(slot, now());
+        }
+    }
+}
+
+void NetServer::acceptLoop() {
+    std::vector<PendingHello> pending;
+    while (mRunning.load()) {
+        std::vector<pollfd> fds;
+        fds.push_back(pollfd{mAcceptor.native_handle(), POLLIN, 0});
+        for (const PendingHello& p : pending) {
+            fds.push_back(pollfd{p.socket->native_handle(), POLLIN, 0});
+        }
+        const int r = ::poll(fds.data(), fds.size(), kAcceptPollMs);
+        if (!mRunning.load()) {
+            break;
+        }
+        if (r < 0 && errno != EINTR) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kAcceptRetryPauseMs));
+        }
+
+        std::vector<PendingHello> waiting;
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            PendingHello& p = pending[i];
+            if (fds[i + 1].revents != 0) {
+                const ssize_t n = ::recv(p.socket->native_handle(), p.bytes + p.got,
+                                         kNetHelloMsgSize - p.got, MSG_DONTWAIT);
+                if (n == 0 ||
+                    (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                    continue;  // gone before greeting: closed silently
+                }
+                if (n > 0) {
+                    p.got += static_cast<std::size_t>(n);
+                }
+            }
+            if (p.got == kNetHelloMsgSize) {
+                NetHelloMsg hello;
+                netDecode(p.bytes, hello);
+                if (netHelloValid(hello)) {
+                    greet(p.socket, hello);
+                }
+                continue;
+            }
+            if (netio::Clock::now() < p.deadline) {
+                waiting.push_back(std::move(p));
+            }
+        }
+        pending = std::move(waiting);
+
+        if (fds[0].revents != 0) {
+            acceptOne(pending);
+        }
+    }
+    // Peers still waiting to be greeted are closed as their sockets go.
+}
+
+void NetServer::acceptOne(std::vector<PendingHello>& pending) {
+    auto socket = std::make_shared<Socket>(mIoContext);
+    boost::system::error_code ec;
+    mAcceptor.accept(*socket, ec);
+    if (ec == boost::asio::error::would_block || ec == boost::asio::error::try_again) {
+        return;
+    }
+    if (!mRunning.load()) {
+        return;
+    }
+    if (ec) {
+        mxLog(MX_LOG_INFO, "NetServer: accept() failed: %s", ec.message().c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(kAcceptRetryPauseMs));
+        return;
+    }
+    if (pending.size() >= static_cast<std::size_t>(kMaxPendingHellos)) {
+        pending.erase(pending.begin());
+    }
+    PendingHello p;
+    p.socket = std::move(socket);
+    p.deadline = afterMs(mHelloTimeoutMs);
+    pending.push_back(std::move(p));
+}
+
+void NetServer::greet(SocketRef connection, const NetHelloMsg& hello) {
+    const int fd = connection->native_handle();
+    const std::uint64_t token = hello.token;
+    NetHelloAck ack;
+    bool resumed = false;
+    int slot = -1;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        slot = mSlots.choose(token, resumed);
+        if (slot > 0) {
+            // The acknowledgement goes out before the slot is registered, so
+            // no snapshot can overtake it. A fresh socket takes 4 bytes at
+            // once; a failed write ends the connection through its reader.
+            ack.ok = resumed ? 2 : 1;
+            ack.slot = static_cast<std::uint8_t>(slot);
+            boost::system::error_code ignored;
+            netio::writeAllBy(fd, &ack, kNetHelloAckSize, afterMs(kSnapshotWriteTimeoutMs),
+                              ignored);
+            generation = mSlots.admit(slot, connection, token, now());
+        }
+    }
+    if (slot < 0) {
+        boost::system::error_code ignored;
+        netio::writeAllBy(fd, &ack, kNetHelloAckSize, afterMs(kSnapshotWriteTimeoutMs), ignored);
+        mxLog(MX_LOG_INFO, "NetServer: server full, rejecting connection");
+        netio::shutdownBoth(*connection);
+        return;
+    }
+    mxLog(MX_LOG_INFO, "NetServer: client %s on slot %d", resumed ? "resumed" : "connected", slot);
+
+    // The slot's previous reader has seen its socket shut down (or is about
+    // to end on its own), so this wait is short.
+    if (mClientThreads[slot].joinable()) {
+        mClientThreads[slot].join();
+    }
+    mClientThreads[slot] =
+        std::thread(&NetServer::clientReadLoop, this, slot, std::move(connection), generation);
+}
+
+void NetServer::clientReadLoop(int slot, SocketRef connection, std::uint64_t generation) {
+    while (mRunning.load()) {
+        NetInputMsg msg;
+        boost::system::error_code ec;
+        boost::asio::read(*connection, boost::asio::buffer(&msg, kNetInputMsgSize), ec);
+        if (ec) {
+            break;
+        }
+        std::lock_guard<std::mutex> lock(mMutex);
+        mSlots.storeInput(slot, generation, msg, now());
+    }
+    std::lock_guard<std::mutex> lock(mMutex);
+    // A newer connection of the slot is not ours to clear or report.
+    if (mSlots.endReader(slot, generation, connection, now())) {
+        mxLog(MX_LOG_INFO, "NetServer: client on slot %d disconnected, reserved for reconnect",
+              slot);
+    }
+}

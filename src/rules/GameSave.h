@@ -1,0 +1,27 @@
+#pragma once
+// The whole running game as text, for "zindrel_game.sav": the board's grid,
+// its bombs and burning cells, the four players and which slots the computer
+// plays. The grid is written exactly as in the board text.
+
+#include <string>
+#include <vector>
+
+#include "Bomb.h"
+#include "Map.h"
+#include "Player.h"
+
+struct SavedGame {
+    Map::Grid grid = {};
+    std::vector<Bomb> bombs;
+    std::vector<ExplosionCell> explosions;
+    Player players[kPlayerSlots];
+    bool slotIsAi[kPlayerSlots] = {false, false, false, false};
+};
+
+// players and slotIsAi: the four slots, slot 0 first.
+std::string composeGameSave(const Map& map, const Player* players, const bool* slotIsAi);
+
+// All or nothing: out is replaced only when the whole text parses. Values are
+// taken as they stand (any cell digit, bombs and flames off the board, any
+// float position); the rest of the game copes with them.
+bool parseGameSave(const std::string& text, SavedGame& out);

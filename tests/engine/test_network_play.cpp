@@ -1,0 +1,323 @@
+// The engine's network steps: the server's frame with its idle timeout,
+// reservations and take-overs (on a clock the test moves), the client's frame
+// with its snapshot timeout and reconnects, and the network start-up.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "NetClient.h"
+#include "NetServer.h"
+#include "NetTestSupport.h"
+#include "Simulation.h"
+#include "WorldFixtures.h"
+#include "ZindrelEngine.h"
+
+namespace {
+
+using namespace nettest;
+
+constexpr int kStepMs = 16;
+
+std::atomic<long long> sFakeMs{1000000};
+
+NetServer::Clock::time_point fakeNow() {
+    return NetServer::Clock::time_point(std::chrono::milliseconds(sFakeMs.load()));
+}
+
+Player freshAtSpawn(int slot) {
+    Player p;
+    resetAtSpawn(p, slot);
+    return p;
+}
+
+void expectAtSpawnFresh(const Player& p, int slot) {
+    const Player fresh = freshAtSpawn(slot);
+    EXPECT_TRUE(p.mActive);
+    EXPECT_TRUE(p.mAlive);
+    EXPECT_FLOAT_EQ(p.mX, fresh.mX);
+    EXPECT_FLOAT_EQ(p.mY, fresh.mY);
+    EXPECT_EQ(p.mLives, fresh.mLives);
+    EXPECT_EQ(p.mBombRange, fresh.mBombRange);
+    EXPECT_EQ(p.mMaxBombs, fresh.mMaxBombs);
+}
+
+// A server engine on an open arena, its server on a free port and on the
+// test's clock.
+class ServerStep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MakeOpenArena(mEngine.mMap);
+        mEngine.resetRoundState();
+        mEngine.mNetMode = NET_MODE_SERVER;
+        mEngine.mNetServer = std::make_unique<NetServer>(0);
+        mEngine.mNetServer->setTimeSource(fakeNow);
+        ASSERT_TRUE(mEngine.mNetServer->start());
+    }
+    void TearDown() override { mEngine.stopNetwork(); }
+
+    NetServer& server() { return *mEngine.mNetServer; }
+    // A client greeted into the given slot.
+    std::unique_ptr<RawPeer> join(std::uint64_t token, int slot, int ok = 1) {
+        auto peer = std::make_unique<RawPeer>();
+        EXPECT_TRUE(peer->connect(server().port()));
+        EXPECT_TRUE(peer->hello(token));
+        const NetHelloAck ack = peer->readAck();
+        EXPECT_EQ(ack.ok, ok);
+        EXPECT_EQ(ack.slot, slot);
+        EXPECT_TRUE(waitUntil([&] { return server().isSlotConnected(slot); }));
+        return peer;
+    }
+    void leave(std::unique_ptr<RawPeer>& peer, int slot) {
+        peer.reset();
+        ASSERT_TRUE(waitUntil([&] { return server().msSinceDisconnected(slot) >= 0; }));
+    }
+    void step() { mEngine.updateServer(kStepMs); }
+
+    LogCapture mLog;
+    ZindrelEngine mEngine;
+};
+
+TEST_F(ServerStep, IdleClientKeepsItsSlotFor5000MsAndLosesItAt5001) {
+    const long long t0 = sFakeMs.load();
+    auto peer = join(31, 1);
+    step();
+    expectAtSpawnFresh(mEngine.mPlayers[1], 1);
+
+    sFakeMs = t0 + 5000;
+    step();
+    EXPECT_TRUE(server().isSlotConnected(1));
+
+    sFakeMs = t0 + 5001;
+    step();
+    EXPECT_TRUE(mLog.has("NetServer: slot 1 timed out after 5001 ms idle"));
+    EXPECT_FALSE(server().isSlotConnected(1));
+    EXPECT_TRUE(peer->closedByPeer());
+    // Timed out is gone, not forgotten: the ant waits for its client.
+    EXPECT_TRUE(mEngine.mPlayers[1].mActive);
+    EXPECT_EQ(server().msSinceDisconnected(1), 0);
+}
+
+TEST_F(ServerStep, GoneClientsAntStaysFor30000MsThenLeavesOrTheComputerTakesOver) {
+    for (bool aiFill : {false, true}) {
+        SCOPED_TRACE(aiFill ? "computer fills" : "no computer");
+        SetUp();
+        mEngine.mAiFillEmptySlots = aiFill;
+        auto peer = join(40, 1);
+        step();
+        mEngine.mPlayers[1].mX += 5.0f;
+        const float x = mEngine.mPlayers[1].mX;
+        leave(peer, 1);
+        const long long gone = sFakeMs.load();
+
+        sFakeMs = gone + 30000;
+        step();
+        EXPECT_TRUE(mEngine.mPlayers[1].mActive);
+        EXPECT_FALSE(mEngine.mSlotIsAi[1]);
+        EXPECT_FLOAT_EQ(mEngine.mPlayers[1].mX, x);
+
+        sFakeMs = gone + 30001;
+        step();
+        EXPECT_EQ(server().msSinceDisconnected(1), -1);  // reservation cleared
+        EXPECT_EQ(mEngine.mSlotIsAi[1], aiFill);
+        EXPECT_EQ(mEngine.mPlayers[1].mActive, aiFill);
+        if (aiFill) {
+            // at its spawn cell, one computer step in
+            const Player fresh = freshAtSpawn(1);
+            EXPECT_EQ(mEngine.mPlayers[1].cellX(), fresh.cellX());
+            EXPECT_EQ(mEngine.mPlayers[1].cellY(), fresh.cellY());
+        }
+        TearDown();
+    }
+}
+
+TEST_F(ServerStep, ClientTakesOverAComputerSlotWithAFreshAnt) {
+    mEngine.mAiFillEmptySlots = true;
+    step();
+    ASSERT_TRUE(mEngine.mSlotIsAi[2]);
+    mEngine.mPlayers[2].mX += 40.0f;
+    mEngine.mPlayers[2].mLives = 1;
+    mEngine.mPlayers[2].mBombRange = 6;
+
+    auto first = join(1, 1);
+    auto second = join(2, 2);
+    step();
+    EXPECT_FALSE(mEngine.mSlotIsAi[2]);
+    EXPECT_FALSE(mEngine.mPrevBombFlag[2]);
+    expectAtSpawnFresh(mEngine.mPlayers[2], 2);
+    EXPECT_TRUE(mEngine.mSlotIsAi[3]);
+
+    // What the clients got is the frame's game after the board moved on.
+    NetSnapshot got;
+    NetSnapshot built;
+    mEngine.buildSnapshot(built);
+    ASSERT_TRUE(second->read(&got, sizeof got));
+    EXPECT_EQ(std::memcmp(&got, &built, sizeof got), 0);
+}
+
+TEST_F(ServerStep, ClientBackWithinTheReservationGetsItsOldAnt) {
+    auto peer = join(77, 1);
+    step();
+    Player& ant = mEngine.mPlayers[1];
+    ant.mX -= 32.0f;
+    ant.mLives = 2;
+    ant.mBombRange = 4;
+    const Player before = ant;
+    leave(peer, 1);
+    sFakeMs += 29000;
+    step();
+
+    auto back = join(77, 1, 2);
+    step();
+    EXPECT_FLOAT_EQ(ant.mX, before.mX);
+    EXPECT_FLOAT_EQ(ant.mY, before.mY);
+    EXPECT_EQ(ant.mLives, 2);
+    EXPECT_EQ(ant.mBombRange, 4);
+
+    // Its inputs drive the ant.
+    NetInputMsg left;
+    left.left = 1;
+    ASSERT_TRUE(back->sendMsg(left));
+    ASSERT_TRUE(waitUntil([&] { return server().getInput(1).left == 1; }));
+    step();
+    EXPECT_LT(ant.mX, before.mX);
+}
+
+// A client engine connected to a real server in the test; the client writes
+// its token file into a directory of the test's own.
+class ClientStep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mWorkDir.ok());
+        mServer = std::make_unique<NetServer>(0);
+        ASSERT_TRUE(mServer->start());
+        mEngine.mNetMode = NET_MODE_CLIENT;
+        mEngine.mConnectHost = "127.0.0.1";
+        mEngine.mNetPort = mServer->port();
+        mEngine.startNetwork();
+        ASSERT_EQ(mEngine.mNetMode, NET_MODE_CLIENT);
+        ASSERT_TRUE(waitUntil([&] { return mServer->isSlotConnected(1); }));
+    }
+    void TearDown() override {
+        mEngine.stopNetwork();
+        mServer.reset();
+    }
+
+    LogCapture mLog;
+    TempWorkDir mWorkDir;
+    std::unique_ptr<NetServer> mServer;
+    ZindrelEngine mEngine;
+};
+
+TEST_F(ClientStep, ShowsSnapshotsCountsTheirAbsenceAndReconnects) {
+    NetSnapshot snap;
+    snap.grid[1][1] = BRICK;
+    snap.players[1].active = 1;
+    snap.players[1].alive = 1;
+    snap.players[1].x = 100;
+    snap.players[1].y = 64;
+    snap.explosionMask[2][3] = 1;
+    snap.explosionMask[2][3] = 1;
+    ASSERT_TRUE(waitUntil([&] {
+        mServer->broadcastSnapshot(snap);
+        mEngine.updateClient(kStepMs);
+        return mEngine.mPlayers[1].mX == 100.0f;
+    }));
+    EXPECT_EQ(mEngine.mMsSinceLastSnapshot, 0);
+    EXPECT_EQ(mEngine.mMap.getTile(1, 1), BRICK);
+    ASSERT_EQ(mEngine.mMap.mExplosions.size(), 1u);
+    EXPECT_EQ(mEngine.mMap.mExplosions[0].mRemainingMs, 500);
+
+    // Quiet server: 5000 ms are still a connection, the next ms is not.
+    // (A snapshot sent before the last poll may still be under way.)
+    while (mEngine.mMsSinceLastSnapshot == 0) {
+        mEngine.updateClient(100);
+    }
+    while (mEngine.mMsSinceLastSnapshot < 5000) {
+        mEngine.updateClient(std::min(100, 5000 - mEngine.mMsSinceLastSnapshot));
+        ASSERT_FALSE(mEngine.mConnectionLost) << mEngine.mMsSinceLastSnapshot;
+    }
+    mEngine.updateClient(1);
+    EXPECT_TRUE(mEngine.mConnectionLost);
+    EXPECT_EQ(mEngine.mReconnectRetryMs, 0);
+
+    // The first attempt comes in the very next frame.
+    mEngine.updateClient(kStepMs);
+    EXPECT_FALSE(mEngine.mConnectionLost);
+    EXPECT_EQ(mEngine.mMsSinceLastSnapshot, 0);
+    EXPECT_EQ(mEngine.mReconnectRetryMs, ZindrelEngine::kReconnectIntervalMs);
+}
+
+TEST_F(ClientStep, LostServerIsTriedAgainEvery2000Ms) {
+    mServer.reset();
+    ASSERT_TRUE(waitUntil([&] {
+        mEngine.updateClient(kStepMs);
+        return mEngine.mConnectionLost;
+    }));
+    mEngine.updateClient(kStepMs);  // the first attempt fails
+    EXPECT_TRUE(mEngine.mConnectionLost);
+    EXPECT_EQ(mEngine.mReconnectRetryMs, 2000);
+    EXPECT_TRUE(mLog.has("NetClient: connect() failed: "));
+
+    const float shownX = mEngine.mPlayers[1].mX;
+    mEngine.updateClient(1999);
+    EXPECT_EQ(mEngine.mReconnectRetryMs, 1);
+
+    // Back on the same port: the next attempt resumes the slot.
+    mServer = std::make_unique<NetServer>(mEngine.mNetPort);
+    ASSERT_TRUE(mServer->start());
+    mEngine.updateClient(1);
+    EXPECT_FALSE(mEngine.mConnectionLost);
+    EXPECT_EQ(mEngine.mPlayers[1].mX, shownX);
+}
+
+TEST(NetworkStart, FallsBackToLocalPlayWithItsLine) {
+    LogCapture log;
+    NetServer busy(0);
+    ASSERT_TRUE(busy.start());
+    {
+        ZindrelEngine engine;
+        engine.mNetMode = NET_MODE_SERVER;
+        engine.mNetPort = busy.port();
+        engine.startNetwork();
+        EXPECT_EQ(engine.mNetMode, NET_MODE_LOCAL);
+        EXPECT_EQ(engine.mNetServer, nullptr);
+        EXPECT_TRUE(log.has("Can't start server on port " + std::to_string(busy.port()) +
+                            ", falling back to local mode"));
+    }
+    {
+        std::uint16_t closedPort;
+        {
+            RawListener gone;
+            closedPort = gone.port();
+        }
+        ZindrelEngine engine;
+        engine.mNetMode = NET_MODE_CLIENT;
+        engine.mConnectHost = "127.0.0.1";
+        engine.mNetPort = closedPort;
+        engine.startNetwork();
+        EXPECT_EQ(engine.mNetMode, NET_MODE_LOCAL);
+        EXPECT_EQ(engine.mNetClient, nullptr);
+        EXPECT_TRUE(log.has("Can't connect to 127.0.0.1:" + std::to_string(closedPort) +
+                            ", falling back to local mode"));
+    }
+    {
+        std::uint16_t freePort;
+        {
+            RawListener probe;
+            freePort = probe.port();
+        }
+        ZindrelEngine engine;
+        engine.mNetMode = NET_MODE_SERVER;
+        engine.mNetPort = freePort;
+        engine.startNetwork();
+        EXPECT_EQ(engine.mNetMode, NET_MODE_SERVER);
+        EXPECT_TRUE(log.has("Server listening on port " + std::to_string(freePort)));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,413 @@
+// Saved boards and games in the engine: F2, F9, F4 and F10, what a load
+// takes over and brings in line, and loaded values that would reach outside
+// the board's or the engine's tables. Each test works in a directory of its
+// own, as the game works in its own.
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "GameSave.h"
+#include "RenderFixture.h"
+#include "SaveFile.h"
+#include "WorldFixtures.h"
+#include "ZindrelEngine.h"
+
+namespace {
+
+constexpr int kStepMs = 16;
+const char* const kGameFile = "zindrel_game.sav";
+const char* const kMapFile = "zindrel_map.sav";
+
+std::string fileText(const char* path) {
+    std::string text;
+    return readWholeFile(path, text) ? text : std::string("<missing>");
+}
+
+// The whole game as its saved text: equal texts, equal games (floats by bits,
+// as nine digits give every float back).
+std::string gameText(const ZindrelEngine& engine) {
+    return composeGameSave(engine.mMap, engine.mPlayers, engine.mSlotIsAi);
+}
+
+// A game in the middle of a round: live, exploded and off-board bombs,
+// flames (one cell listed twice), a digit without a cell code, power-ups,
+// players with odd positions, dead and computer-played slots.
+void setUpMidGame(ZindrelEngine& engine) {
+    Map& map = engine.mMap;
+    MakeOpenArena(map);
+    map.setTile(9, 1, 7);
+    map.setTile(11, 1, POWERUP_BOMB);
+    map.setTile(13, 1, BRICK);
+    map.placeBomb(3, 3, 1, 3);
+    map.mBombs.back().mTimerMs = 1000;
+    map.placeBomb(5, 5, 0, 2);
+    map.mBombs.back().mExploded = true;
+    map.mBombs.emplace_back(-4, 100, 2, 2, 900);
+    map.mExplosions.emplace_back(7, 1, 200);
+    map.mExplosions.emplace_back(7, 1, 450);  // listed last: its age counts
+    map.mExplosions.emplace_back(40, 3, 300);
+    Player* p = engine.mPlayers;
+    p[0].reset(0, 1, 1);
+    p[0].mX = 100.333336f;
+    p[0].mY = 32.0f;
+    p[1].reset(1, 28, 1);
+    p[1].mY = 70.5f;
+    p[1].mMaxBombs = 3;
+    p[1].mActiveBombs = 1;
+    p[2].reset(2, 1, 20);
+    p[2].mAlive = false;
+    p[3] = Player();
+    engine.mSlotIsAi[1] = true;
+    engine.mSlotIsAi[2] = true;
+}
+
+class Saves : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zindrel_saves_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mDirPath = pattern;
+        mDir = std::make_unique<WorkingDir>(mDirPath);
+        ASSERT_TRUE(mDir->ok());
+    }
+    void TearDown() override {
+        mDir.reset();
+        for (const char* name : {kGameFile, kMapFile}) {
+            std::remove((mDirPath + "/" + name).c_str());
+        }
+        rmdir(mDirPath.c_str());
+    }
+
+    std::string mDirPath;
+    std::unique_ptr<WorkingDir> mDir;
+    ZindrelEngine mEngine;
+};
+
+TEST_F(Saves, GameSavedAndLoadedContinuesWhereItStood) {
+    setUpMidGame(mEngine);
+    const std::string saved = gameText(mEngine);
+    ASSERT_TRUE(mEngine.saveGame());
+    EXPECT_EQ(fileText(kGameFile), saved);
+
+    mEngine.mAiFillEmptySlots = true;
+    mEngine.resetGame(99);
+    for (int i = 0; i < 50; ++i) {
+        mEngine.simulateStep(kStepMs);
+    }
+    ASSERT_NE(gameText(mEngine), saved);
+
+    ASSERT_TRUE(mEngine.loadGame());
+    EXPECT_EQ(gameText(mEngine), saved);
+    EXPECT_EQ(mEngine.mMap.getTile(9, 1), 7);
+    EXPECT_EQ(mEngine.mMap.mBombs.size(), 3u);  // off the board, yet kept
+    EXPECT_TRUE(mEngine.mSlotIsAi[1] && mEngine.mSlotIsAi[2]);
+    EXPECT_FALSE(mEngine.mSlotIsAi[0] || mEngine.mSlotIsAi[3]);
+    EXPECT_EQ(fileText(kGameFile), saved);  // a load leaves the file alone
+}
+
+TEST_F(Saves, LoadBringsAnimationAndSoundBookkeepingInLine) {
+    setUpMidGame(mEngine);
+    ASSERT_TRUE(mEngine.saveGame());
+
+    // Bookkeeping of some other game, all of which must go.
+    mEngine.resetGame(5);
+    mEngine.mQueuedExplosionSounds = 3;
+    mEngine.mExplosionSoundStaggerMs = 40;
+    mEngine.mBombKeyWasDown = true;
+    mEngine.mBombPulseActive = true;
+    mEngine.mBombPulseRemainingMs = 70;
+    mEngine.mBombAnimTimerMs = 90;
+    mEngine.mBombAnimFrame = 5;
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        mEngine.mPrevBombFlag[slot] = true;
+        mEngine.mAntAnimRow[slot] = 2;
+        mEngine.mAntActionPlaying[slot] = true;
+        mEngine.mAntLastX[slot] = -500.0f;
+    }
+    mEngine.mPrevBombMask[10][10] = true;
+    mEngine.mPrevExplosionMask[10][10] = true;
+    mEngine.mExplosionAgeMs[10][10] = 300;
+
+    ASSERT_TRUE(mEngine.loadGame());
+    EXPECT_EQ(mEngine.mQueuedExplosionSounds, 0);
+    EXPECT_EQ(mEngine.mExplosionSoundStaggerMs, 0);
+    EXPECT_FALSE(mEngine.mBombKeyWasDown || mEngine.mBombPulseActive);
+    EXPECT_EQ(mEngine.mBombPulseRemainingMs, 0);
+    EXPECT_EQ(mEngine.mBombAnimTimerMs, 0);
+    EXPECT_EQ(mEngine.mBombAnimFrame, 0);
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        EXPECT_FALSE(mEngine.mPrevBombFlag[slot]);
+        EXPECT_EQ(mEngine.mAntAnimRow[slot], 0);
+        EXPECT_FALSE(mEngine.mAntActionPlaying[slot]);
+        EXPECT_EQ(mEngine.mAntLastX[slot], mEngine.mPlayers[slot].mX);
+    }
+    for (int y = 0; y < kBoardHeight; ++y) {
+        for (int x = 0; x < kBoardWidth; ++x) {
+            SCOPED_TRACE(testing::Message() << "cell " << x << "," << y);
+            // only the live bomb on the board: not the exploded one, not the one off it
+            EXPECT_EQ(mEngine.mPrevBombMask[y][x], x == 3 && y == 3);
+            EXPECT_EQ(mEngine.mPrevExplosionMask[y][x], x == 7 && y == 1);
+            EXPECT_EQ(mEngine.mExplosionAgeMs[y][x], (x == 7 && y == 1) ? 50 : 0);
+            EXPECT_EQ(mEngine.mPrevGrid[y][x], mEngine.mMap.mGrid[y][x]);
+        }
+    }
+
+    // The first step goes on from there: the flame ages, nothing is new.
+    mEngine.simulateStep(kStepMs);
+    EXPECT_EQ(mEngine.mExplosionAgeMs[1][7], 50 + kStepMs);
+    EXPECT_EQ(mEngine.mTestmodeBombsPlaced, 0);
+    EXPECT_EQ(mEngine.mTestmodeBombsExploded, 0);
+    EXPECT_EQ(mEngine.mQueuedExplosionSounds, 0);
+}
+
+// Nothing is touched unless the whole file reads, the bookkeeping neither,
+// even when only the very last value is missing.
+TEST_F(Saves, AFailedLoadLeavesTheGameAsItWas) {
+    ZindrelEngine other;
+    setUpMidGame(other);
+    other.mMap.setTile(1, 3, BRICK);
+    other.mPlayers[0].mX = 200.0f;
+    const std::string otherText = gameText(other);
+
+    setUpMidGame(mEngine);
+    mEngine.simulateStep(kStepMs);
+    mEngine.mQueuedExplosionSounds = 2;
+    mEngine.mAntAnimRow[0] = 2;
+    const std::string before = gameText(mEngine);
+    const auto prevGrid = mEngine.mPrevGrid;
+    const auto prevBombs = mEngine.mPrevBombMask;
+    const auto ages = mEngine.mExplosionAgeMs;
+
+    const std::string files[] = {
+        "",  // no file at all
+        otherText.substr(0, otherText.size() - 2),
+        otherText.substr(0, otherText.find("PLAYERS")) + "PLAYERS 3" +
+            otherText.substr(otherText.find("PLAYERS") + 9),
+        "ZINDRELGAME1 30 22 4\r\n" + otherText.substr(21),
+    };
+    for (const std::string& text : files) {
+        SCOPED_TRACE(text.substr(0, 24));
+        std::remove(kGameFile);
+        if (!text.empty()) {
+            ASSERT_TRUE(writeFileReplacing(kGameFile, text));
+        }
+        EXPECT_FALSE(mEngine.loadGame());
+        EXPECT_EQ(gameText(mEngine), before);
+        EXPECT_EQ(mEngine.mQueuedExplosionSounds, 2);
+        EXPECT_EQ(mEngine.mAntAnimRow[0], 2);
+        EXPECT_TRUE(mEngine.mPrevGrid == prevGrid);
+        EXPECT_TRUE(mEngine.mPrevBombMask == prevBombs);
+        EXPECT_TRUE(mEngine.mExplosionAgeMs == ages);
+    }
+}
+
+TEST_F(Saves, BoardSaveAndLoadStartsAFreshRoundOnTheSameBoard) {
+    setUpMidGame(mEngine);
+    mEngine.mMap.generate(42);
+    mEngine.mMap.setTile(3, 1, 9);
+    mEngine.mMap.placeBomb(1, 1, 0, 2);
+    const std::string board = mEngine.mMap.serialize();
+    ASSERT_TRUE(mEngine.saveMap());
+    EXPECT_EQ(fileText(kMapFile), board);
+
+    mEngine.resetGame(7);
+    mEngine.mPlayers[0].mX = 300.0f;
+    mEngine.mMap.mExplosions.emplace_back(2, 1, 100);
+    ASSERT_TRUE(mEngine.loadMap());
+    EXPECT_EQ(mEngine.mMap.serialize(), board);
+    EXPECT_TRUE(mEngine.mMap.mBombs.empty());
+    EXPECT_TRUE(mEngine.mMap.mExplosions.empty());
+    EXPECT_EQ(mEngine.mPlayers[0].mX, 32.0f);
+    EXPECT_EQ(mEngine.mPlayers[0].mY, 32.0f);
+    EXPECT_TRUE(mEngine.mPlayers[0].isPlaying());
+    for (int slot = 1; slot < kPlayerSlots; ++slot) {
+        EXPECT_FALSE(mEngine.mPlayers[slot].mActive);
+        EXPECT_FALSE(mEngine.mSlotIsAi[slot]);
+    }
+
+    // A rejected board text changes nothing.
+    ASSERT_TRUE(writeFileReplacing(kMapFile, "ZINDRELMAP1 31 22\n" + std::string(660, '0')));
+    mEngine.mPlayers[0].mX = 300.0f;
+    EXPECT_FALSE(mEngine.loadMap());
+    EXPECT_EQ(mEngine.mPlayers[0].mX, 300.0f);
+    EXPECT_EQ(mEngine.mMap.serialize(), board);
+}
+
+TEST_F(Saves, TheFourKeysSaveAndLoadExceptOnAClient) {
+    for (NetMode mode : {NET_MODE_LOCAL, NET_MODE_SERVER, NET_MODE_CLIENT}) {
+        SCOPED_TRACE(mode);
+        std::remove(kGameFile);
+        std::remove(kMapFile);
+        ZindrelEngine engine;
+        engine.mNetMode = mode;
+        setUpMidGame(engine);
+        const std::string game = gameText(engine);
+        const std::string board = engine.mMap.serialize();
+        engine.handleKeyDown(SDLK_F4);
+        engine.handleKeyDown(SDLK_F2);
+        const bool refused = mode == NET_MODE_CLIENT;
+        EXPECT_EQ(fileText(kGameFile), refused ? "<missing>" : game);
+        EXPECT_EQ(fileText(kMapFile), refused ? "<missing>" : board);
+
+        // Files from an earlier run: F10 loads the game, F9 the board.
+        ZindrelEngine source;
+        setUpMidGame(source);
+        ASSERT_TRUE(source.saveGame());
+        ASSERT_TRUE(source.saveMap());
+        engine.resetGame(3);
+        const std::string fresh = gameText(engine);
+        engine.handleKeyDown(SDLK_F10);
+        EXPECT_EQ(gameText(engine), refused ? fresh : game);
+        engine.resetGame(3);
+        const std::string freshBoard = engine.mMap.serialize();
+        engine.handleKeyDown(SDLK_F9);
+        EXPECT_EQ(engine.mMap.serialize(), refused ? freshBoard : board);
+    }
+}
+
+TEST_F(Saves, AGameThatCannotBeWrittenReportsFailure) {
+    setUpMidGame(mEngine);
+    ASSERT_TRUE(mEngine.saveGame());
+    const std::string old = fileText(kGameFile);
+    // The working directory is gone: nothing can be created there.
+    const std::string gone = mDirPath + "/gone";
+    ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
+    {
+        WorkingDir inside(gone);
+        ASSERT_TRUE(inside.ok());
+        ASSERT_EQ(rmdir(gone.c_str()), 0);
+        mEngine.mPlayers[0].mX = 64.0f;
+        EXPECT_FALSE(mEngine.saveGame());
+        EXPECT_FALSE(mEngine.saveMap());
+    }
+    EXPECT_EQ(fileText(kGameFile), old);
+}
+
+}  // namespace
+
+namespace {
+
+// A started engine (window, assets, dummy audio), saving in a directory of
+// its own.
+class SavesInAStartedGame : public Saves {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) {
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        }
+        {
+            WorkingDir build(ZINDREL_BUILD_DIR);
+            ASSERT_TRUE(build.ok());
+            mEngine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
+        }
+        ASSERT_EQ(mEngine.mAssetErrors, 0);
+        Saves::SetUp();
+        // The head-up font is read at every drawing, from the game's directory.
+        ASSERT_EQ(symlink(ZINDREL_BUILD_DIR "/data", "data"), 0);
+    }
+    void TearDown() override {
+        mEngine.close();
+        unlink((mDirPath + "/data").c_str());
+        Saves::TearDown();
+    }
+
+    bool ticking(int x, int y) const {
+        const int channel = mEngine.mBombTickChannel[y][x];
+        return channel >= 0 && Mix_Playing(channel) == 1 &&
+               Mix_GetChunk(channel) == mEngine.mBombTickSound;
+    }
+    int starts(ZindrelEngine::SoundKind kind) const { return mEngine.mSoundStarts[kind]; }
+};
+
+TEST_F(SavesInAStartedGame, LoadedLiveBombsTickFromTheFirstFrameAndNothingElseSounds) {
+    ASSERT_TRUE(mEngine.mAudioAvailable);
+    ASSERT_NE(mEngine.mBombTickSound, nullptr);
+    setUpMidGame(mEngine);
+    ASSERT_TRUE(mEngine.saveGame());
+
+    // Another game with a ticking bomb of its own.
+    mEngine.resetGame(11);
+    mEngine.mMap.mBombs.emplace_back(9, 9, 0, 2, Map::kFuseMs);
+    mEngine.updateExplosionTiming(kStepMs);
+    ASSERT_TRUE(ticking(9, 9));
+    const int otherChannel = mEngine.mBombTickChannel[9][9];
+    const int ticksBefore = starts(ZindrelEngine::kSoundBombTick);
+
+    ASSERT_TRUE(mEngine.loadGame());
+    EXPECT_EQ(mEngine.mBombTickChannel[9][9], -1);
+    EXPECT_NE(Mix_GetChunk(otherChannel) == mEngine.mBombTickSound && Mix_Playing(otherChannel), 1);
+    EXPECT_TRUE(ticking(3, 3));
+    EXPECT_EQ(mEngine.mBombTickChannel[5][5], -1);                      // exploded: no tick
+    EXPECT_EQ(starts(ZindrelEngine::kSoundBombTick), ticksBefore + 1);  // not the off-board one
+
+    const int explosions = starts(ZindrelEngine::kSoundExplosion);
+    const int powerups = starts(ZindrelEngine::kSoundPowerup);
+    mEngine.simulateStep(kStepMs);
+    mEngine.render();
+    EXPECT_TRUE(ticking(3, 3));
+    EXPECT_EQ(starts(ZindrelEngine::kSoundBombTick), ticksBefore + 1);
+    EXPECT_EQ(starts(ZindrelEngine::kSoundExplosion), explosions);
+    EXPECT_EQ(starts(ZindrelEngine::kSoundPowerup), powerups);
+}
+
+// Every value a file may hold, at the far ends of its type: the game plays
+// and draws on without reaching outside any table (the sanitizers watch).
+TEST_F(SavesInAStartedGame, LoadedValuesAtTheFarEndsPlayAndDrawSafely) {
+    const float kNan = std::numeric_limits<float>::quiet_NaN();
+    const float kInf = std::numeric_limits<float>::infinity();
+    const int kFar[] = {INT_MIN, -3, -1, 0, 29, 30, 31, INT_MAX};
+    Map map;
+    map.generate(3);
+    for (int x = 1; x < 10; ++x) {
+        map.setTile(x, 1, 5 + x % 5);
+    }
+    for (int i = 0; i < 8; ++i) {
+        map.mBombs.emplace_back(kFar[i], kFar[7 - i], i * 40 - 100, i % 2 ? INT_MAX : INT_MIN,
+                                kFar[i]);
+        map.mExplosions.emplace_back(kFar[7 - i], kFar[i], kFar[i]);
+    }
+    map.mBombs.emplace_back(3, 1, INT_MAX, INT_MAX, 16);  // goes off in the first step
+    map.mBombs.emplace_back(5, 1, INT_MIN, 40, 1);
+    map.mExplosions.emplace_back(1, 1, INT_MAX);  // burns on
+    map.mExplosions.emplace_back(1, 1, INT_MIN);  // same cell, listed last: age past any int
+    map.mExplosions.emplace_back(2, 1, INT_MAX);
+    Player players[kPlayerSlots];
+    const float xs[] = {kNan, kInf, -3.0e38f, 28 * 32.0f + 31.9f};
+    const float ys[] = {-kInf, 1.0e30f, 2147483520.0f, -33.0f};
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        Player& p = players[slot];
+        p.mId = slot == 0 ? INT_MIN : 100 + slot;
+        p.mX = xs[slot];
+        p.mY = ys[slot];
+        p.mActive = true;
+        p.mAlive = true;
+        p.mLives = INT_MIN;
+        p.mBombRange = slot % 2 ? INT_MAX : INT_MIN;
+        p.mMaxBombs = INT_MAX;
+        p.mActiveBombs = slot % 2 ? INT_MIN : INT_MAX;
+    }
+    const bool ai[kPlayerSlots] = {true, true, false, true};
+    ASSERT_TRUE(writeFileReplacing(kGameFile, composeGameSave(map, players, ai)));
+
+    mEngine.mAiFillEmptySlots = true;
+    ASSERT_TRUE(mEngine.loadGame());
+    for (int i = 0; i < 120; ++i) {
+        mEngine.simulateStep(i % 7 == 0 ? 100 : kStepMs);
+        mEngine.render();
+    }
+    // and it still saves a text that loads
+    ASSERT_TRUE(mEngine.saveGame());
+    EXPECT_TRUE(mEngine.loadGame());
+}
+
+}  // namespace

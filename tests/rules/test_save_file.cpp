@@ -1,0 +1,133 @@
+// Save files are replaced whole or not at all.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "SaveFile.h"
+
+namespace {
+
+class SaveFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zindrel_save_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mDir = pattern;
+        mPath = mDir + "/zindrel_game.sav";
+    }
+    void TearDown() override {
+        chmod(mDir.c_str(), 0755);
+        for (const std::string& name : entries()) {
+            const std::string path = mDir + "/" + name;
+            if (rmdir(path.c_str()) != 0) {
+                std::remove(path.c_str());
+            }
+        }
+        rmdir(mDir.c_str());
+    }
+
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(mDir.c_str())) {
+            while (dirent* e = readdir(dir)) {
+                const std::string name = e->d_name;
+                if (name != "." && name != "..") {
+                    names.push_back(name);
+                }
+            }
+            closedir(dir);
+        }
+        return names;
+    }
+
+    std::string read(const std::string& path) const {
+        std::string text;
+        EXPECT_TRUE(readWholeFile(path, text)) << path;
+        return text;
+    }
+
+    std::string mDir;
+    std::string mPath;
+};
+
+std::string bytes(size_t size) {
+    std::string text;
+    for (size_t i = 0; i < size; ++i) {
+        text += static_cast<char>((i * 7 + i / 251) & 0xFF);  // every byte value, no pattern
+    }
+    return text;
+}
+
+TEST_F(SaveFileTest, ReplacesTheFileWholeAndLeavesNothingElse) {
+    ASSERT_TRUE(writeFileReplacing(mPath, "old save\n"));
+    const std::string data = bytes(10000);  // more than one read block, with \r, \n and \0
+    ASSERT_TRUE(writeFileReplacing(mPath, data));
+    EXPECT_EQ(read(mPath), data);
+    EXPECT_EQ(entries(), std::vector<std::string>{"zindrel_game.sav"});
+
+    ASSERT_TRUE(writeFileReplacing(mPath, ""));
+    EXPECT_EQ(read(mPath), "");
+}
+
+// Disk full part-way, a write that makes no progress, or a path that cannot
+// take the file: the old save survives byte for byte and no temporary file
+// is left over.
+TEST_F(SaveFileTest, AFailedSaveKeepsTheOldFile) {
+    const std::string old = bytes(5000);
+    const std::string data = bytes(9000).substr(1);
+    // Half the bytes reach the file, then the disk is full.
+    auto diskFull = [](std::FILE* file, const char* p, size_t n) -> size_t {
+        const size_t written = std::fwrite(p, 1, n / 2, file);
+        errno = ENOSPC;
+        return written;
+    };
+    auto nothingWritten = [](std::FILE*, const char*, size_t) -> size_t { return 0; };
+    struct Case {
+        const char* name;
+        WriteBytesFn write;
+    };
+    const Case cases[] = {{"short write, disk full", diskFull},
+                          {"nothing written", nothingWritten}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFileReplacing(mPath, old));
+        EXPECT_FALSE(writeFileReplacing(mPath, data, c.write));
+        EXPECT_EQ(read(mPath), old);
+        EXPECT_EQ(entries(), std::vector<std::string>{"zindrel_game.sav"});
+    }
+
+    // The target is a directory: everything is written, the rename fails.
+    const std::string dirTarget = mDir + "/taken";
+    ASSERT_EQ(mkdir(dirTarget.c_str(), 0755), 0);
+    EXPECT_FALSE(writeFileReplacing(dirTarget, data));
+    EXPECT_EQ(entries().size(), 2u);
+
+    EXPECT_FALSE(writeFileReplacing(mDir + "/missing/zindrel_game.sav", data));
+}
+
+TEST_F(SaveFileTest, ADirectoryThatIsNotWritableKeepsTheOldFile) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root writes into any directory";
+    }
+    ASSERT_TRUE(writeFileReplacing(mPath, "old"));
+    ASSERT_EQ(chmod(mDir.c_str(), 0555), 0);
+    EXPECT_FALSE(writeFileReplacing(mPath, "new"));
+    chmod(mDir.c_str(), 0755);
+    EXPECT_EQ(read(mPath), "old");
+    EXPECT_EQ(entries(), std::vector<std::string>{"zindrel_game.sav"});
+}
+
+TEST_F(SaveFileTest, AMissingFileReadsAsFailureAndLeavesTheBufferAlone) {
+    std::string out = "unchanged";
+    EXPECT_FALSE(readWholeFile(mPath, out));
+    EXPECT_EQ(out, "unchanged");
+}
+
+}  // namespace
