@@ -27,7 +27,8 @@ local REACT_MS = 100    -- how late an enemy is assumed to start running
 local MAX_MINE = 2      -- own bombs ticking at once when a second one traps an enemy
 local BRICK_MINE = 1    -- own bombs ticking at once while clearing bricks
 local TOWARDS = 1       -- hunting: bricks nearer an enemy are worth this much more per cell
-local PRESSURE = true   -- bomb an enemy in the cross even when it can get out
+local PRESSURE = false  -- bomb an enemy in the cross even when it can get out (costs more
+                        -- than it gains against players that mostly fall to their own bombs)
 local TRAP_BONUS = 100  -- for standing in line with an enemy in a dead end
 local OFF = { 1, -1, W, -W }  -- right, left, down, up
 
