@@ -110,14 +110,18 @@ void configureNetwork(const CommandLine& commandLine, ZindrelEngine& engine) {
     engine.mAiFillEmptySlots = choice.aiFillEmptySlots;
 }
 
-// Self-check run of four computer players; it comes with the test mode and
-// returns the exit code. Until then it plays like normal local play.
-// The test mode's verdict needs its rounds, which this build does not play
-// yet: it must never report a pass it did not earn.
-int runTestmode(double /*speed*/) {
-    SDL_Log("Testmodus: nicht bestanden - in diesem Build nicht enthalten");
+// Self-check run of four computer players; the network options are not
+// consulted. Returns the exit code: 0 passed, 1 not passed.
+int runTestmode(double speed) {
+    SDL_Log("Testmodus: vier KIs, Geschwindigkeit %g", speed);
+    GlobalEngine->setTestmode(speed);
+    GlobalEngine->init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
+    GlobalEngine->run();
+    const bool passed = GlobalEngine->testmodePassed();
     delete GlobalEngine;
-    return 1;
+    GlobalEngine = nullptr;
+    SDL_Log("Testmodus: %s", passed ? "bestanden" : "nicht bestanden");
+    return passed ? 0 : 1;
 }
 
 }  // namespace

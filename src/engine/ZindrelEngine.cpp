@@ -58,7 +58,7 @@ void ZindrelEngine::init(int width, int height, const char* title) {
 
     loadAssets();
 
-    // The script interpreter is created here once the scripted players exist.
+    mScriptEngine.reset(new ScriptEngine());
 
     if (mTestmode) {
         testmodeStartRound();
@@ -71,7 +71,7 @@ void ZindrelEngine::init(int width, int height, const char* title) {
 
 void ZindrelEngine::close() {
     stopNetwork();
-    // The script interpreter is deleted here once the scripted players exist.
+    mScriptEngine.reset();
 
     freeAssets();
 

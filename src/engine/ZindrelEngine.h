@@ -18,6 +18,7 @@
 #include "Map.h"
 #include "NetMode.h"
 #include "Player.h"
+#include "ScriptEngine.h"
 #include "Simulation.h"
 #include "global.h"
 #include "network.h"
@@ -156,9 +157,15 @@ public:
     static constexpr int kGhostTimeoutMs = 30000;
     static constexpr int kSnapshotTimeoutMs = 5000;
     static constexpr int kReconnectIntervalMs = 2000;
-    // Test mode
+    // Test mode (ZindrelEngineTestmode.cpp)
+    // Four computer players, speed simulation steps of 16 ms per frame.
+    void setTestmode(double speed);
     void testmodeStartRound();
+    // Counts each of slots 1 to 3 that the computer plays without its script.
+    void testmodeCheckLua();
     void testmodeRunSteps();
+    // The verdict, after run; writes the summary line.
+    bool testmodePassed();
 
     // ---- Network configuration (written by main before init)
     NetMode mNetMode = NET_MODE_LOCAL;
@@ -236,7 +243,8 @@ public:
 
     // ---- Head-up line and scripts
     std::unique_ptr<Text> mHudText;
-    // (mScriptEngine goes here)
+    // An interpreter of the engine's own; no script runs in it.
+    std::unique_ptr<ScriptEngine> mScriptEngine;
 
     // ---- Network peer and client connection state
     std::unique_ptr<NetServer> mNetServer;
@@ -252,8 +260,10 @@ public:
 
     // ---- Asset errors and test mode
     int mAssetErrors = 0;
-    // (mTestmodeSteps, mTestmodeGameMs, mTestmodeRounds,
-    //  mTestmodeLuaFailures go here)
+    int mTestmodeSteps = 1;   // simulation steps per frame
+    int mTestmodeGameMs = 0;  // all rounds together
+    int mTestmodeRounds = 0;  // started so far, the first one included
+    int mTestmodeLuaFailures = 0;
     int mTestmodeBombsPlaced = 0;
     int mTestmodeBombsExploded = 0;
     bool mTestmodeAborted = false;

@@ -6,6 +6,3 @@
 
 #include "morvax/mxDebug.h"
 
-// Test mode: first round in init, fixed 16 ms steps in each frame
-void ZindrelEngine::testmodeStartRound() {}
-void ZindrelEngine::testmodeRunSteps() {}

@@ -1,6 +1,9 @@
 #include "Ai.h"
 
 #include <cmath>
+#include <string>
+
+#include "ScriptEngine.h"
 
 namespace {
 
@@ -158,13 +161,13 @@ bool hitboxTouchesDanger(const Player& p, const DangerGrid& danger) {
 AiController::AiController() {
     for (int i = 0; i < 4; ++i) {
         mState[i] = SlotState{0, 0, 0, false};
-        mSlotScript[i] = nullptr;
         mSlotUsesLua[i] = false;
+        // A slot's own file first, then the one that all slots share.
+        mScriptCandidates[i] = {"data/ai_slot" + std::to_string(i) + ".lua", "data/ai.lua"};
     }
 }
 
-// Slots only ever hold null here: no script loader is installed, so there is
-// nothing to destroy yet.
+// Out of line: the script engines are destroyed where their type is complete.
 AiController::~AiController() = default;
 
 void AiController::resetSlot(int slot) {
@@ -172,6 +175,7 @@ void AiController::resetSlot(int slot) {
         return;
     }
     mState[slot] = SlotState{0, 0, 0, false};
+    tryLoadSlotScript(slot);
 }
 
 bool AiController::usesLua(int slot) const {
@@ -196,8 +200,14 @@ NetInputMsg AiController::computeInput(const Map& map, const Player* players, in
     if (!cellMarked && hitboxTouchesDanger(self, danger)) {
         return centringInput(self, cx, cy);
     }
-    // A scripted slot would answer here; no script is ever installed yet, so
-    // mSlotUsesLua stays false and the built-in controller plays every slot.
+    if (mSlotUsesLua[aiSlot]) {
+        if (computeInputViaLua(aiSlot, map, players, dtMs, danger, in)) {
+            return in;
+        }
+        // The script is dropped until the slot is next reset; the built-in
+        // controller plays this very step.
+        mSlotUsesLua[aiSlot] = false;
+    }
     SlotState& st = mState[aiSlot];
     if (cellMarked) {
         flee(map, cx, cy, danger, st);

@@ -5,6 +5,9 @@
 // same inputs.
 
 #include <array>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "Map.h"
 #include "Player.h"
@@ -32,20 +35,46 @@ public:
     AiController(const AiController&) = delete;
     AiController& operator=(const AiController&) = delete;
 
-    // Zeroes the slot's memory so that its next call decides at once.
+    // What a slot's script did over the controller's life, for the simulator.
+    struct ScriptStats {
+        int fallbacks = 0;  // compute_input failed; the built-in controller took over
+        int overruns = 0;   // of those, failures by the line budget
+    };
+
+    // Zeroes the slot's memory so that its next call decides at once, and
+    // looks for a script for the slot.
     void resetSlot(int slot);
 
     // The input of slot aiSlot for one simulation step. players holds the four
-    // slots' records. Writes only the slot's entry of mState.
+    // slots' records. Writes only the slot's entry of mState and, when its
+    // script fails, of mSlotUsesLua.
     NetInputMsg computeInput(const Map& map, const Player* players, int aiSlot, int dtMs);
 
     bool usesLua(int slot) const;
 
+    // Runs the slot's first usable script file ("data/ai_slot<N>.lua", then
+    // "data/ai.lua", unless setScriptCandidates chose others) in a fresh state
+    // and keeps it if it defines compute_input. Replaces whatever script the
+    // slot had.
+    bool tryLoadSlotScript(int slot);
+
+    // One step of a scripted slot; false (out untouched) when compute_input
+    // fails at run time or runs past its line budget.
+    bool computeInputViaLua(int slot, const Map& map, const Player* players, int dtMs,
+                            const DangerGrid& danger, NetInputMsg& out);
+
+    // The files the slot's script search tries, in order; the simulator plays
+    // chosen slots with a chosen script and the others with none.
+    void setScriptCandidates(int slot, std::vector<std::string> paths);
+
     SlotState mState[4];
-    ScriptEngine* mSlotScript[4];  // owning; null while the slot has no script
+    std::unique_ptr<ScriptEngine> mSlotScript[4];  // null while the slot has no script
     bool mSlotUsesLua[4];
+    ScriptStats mScriptStats[4];
+    std::vector<std::string> mScriptCandidates[4];
 
 private:
+    bool loadScriptFile(int slot, const std::string& path);
     void flee(const Map& map, int cx, int cy, const DangerGrid& danger, SlotState& st) const;
     void decide(const Map& map, const Player* players, int aiSlot, int cx, int cy,
                 const DangerGrid& danger, SlotState& st) const;

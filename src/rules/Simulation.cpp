@@ -41,6 +41,12 @@ bool applyInputToPlayer(Player& player, Map& map, const NetInputMsg& in, bool& p
     return laid;
 }
 
+Simulation::Simulation() {
+    for (int i = 0; i < kPlayerSlots; ++i) {
+        mAi.setScriptCandidates(i, {});
+    }
+}
+
 void Simulation::startRound(uint32_t seed) {
     mMap.generate(seed);
     for (int i = 0; i < kPlayerSlots; ++i) {

@@ -56,7 +56,9 @@ int stepWorld(const WorldRefs& world, const StepSources& sources, int dtMs);
 
 class Simulation {
 public:
-    Simulation() = default;
+    // Every slot plays the built-in controller until setScriptCandidates on
+    // mAi gives it script files: the working directory's data/ plays no part.
+    Simulation();
 
     // New board from the seed; every slot empty until its first step, where
     // the computer takes it over at its spawn cell.

@@ -121,13 +121,6 @@ TEST_F(Startup, UnopenableLogFileLeavesOutputWhereItWas) {
     EXPECT_EQ(result.err.find("Using logfile"), std::string::npos) << result.err;
 }
 
-// The test mode's rounds are not in this build: it must not claim a pass.
-TEST_F(Startup, TestmodeWithoutItsRoundsIsNotPassed) {
-    const Result result = run({"--testmode", "--demo-speed", "4"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("Testmodus: nicht bestanden"), std::string::npos) << result.err;
-}
-
 TEST_F(Startup, LogWithoutValueIsAFlag) {
     const Result result = run({"--log", "--demo-speed", "0"});
     EXPECT_EQ(result.exitCode, 2);

@@ -1,12 +1,18 @@
-// zindrel_sim: plays rounds of four built-in computer players at full speed,
-// without a window, and prints what happened in each round.
+// zindrel_sim: plays rounds of four computer players at full speed, without a
+// window, and prints what happened in each round.
 //
 //   zindrel_sim [--rounds N] [--seed S] [--cap-s SECONDS] [--step-ms MS] [--quiet]
+//               [--script FILE [--script-slots rotate|all|N[,N...]]]
 //
 // Round i uses the board seed S + i. A round ends when at most one player is
-// alive or when the game-time cap is reached. Exit code 0 when every round
-// kept the world's invariants, 1 on a broken invariant, 2 on a bad call.
+// alive or when the game-time cap is reached. With --script, the chosen slots
+// run the script file (loaded and falling back exactly as in the game), the
+// others the built-in controller; "rotate" (the default) puts the script in
+// slot i % 4 in round i. Exit code 0 when every round kept the world's
+// invariants, 1 on a broken invariant or a script that does not load, 2 on a
+// bad call.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +24,7 @@
 #include <vector>
 
 #include "Simulation.h"
+#include "morvax/mxDebug.h"
 
 namespace {
 
@@ -27,6 +34,9 @@ struct Options {
     int capMs = 180000;
     int stepMs = 16;
     bool quiet = false;
+    std::string script;
+    bool rotate = true;
+    bool scriptSlots[4] = {false, false, false, false};
 };
 
 struct RoundStats {
@@ -38,6 +48,11 @@ struct RoundStats {
     int gameMs = 0;
     int ownBombDeaths = 0;
     int deaths = 0;
+    bool scripted[4] = {false, false, false, false};
+    bool died[4] = {false, false, false, false};
+    bool ownBombDeath[4] = {false, false, false, false};
+    int fallbacks[4] = {0, 0, 0, 0};
+    int overruns[4] = {0, 0, 0, 0};
 };
 
 bool parseInt(const char* text, long min, long max, long& out) {
@@ -47,6 +62,28 @@ bool parseInt(const char* text, long min, long max, long& out) {
         return false;
     }
     out = v;
+    return true;
+}
+
+// "rotate", "all" or a comma-separated list of slots.
+bool parseSlots(const std::string& text, Options& opt) {
+    opt.rotate = text == "rotate";
+    for (bool& on : opt.scriptSlots) {
+        on = text == "all";
+    }
+    if (opt.rotate || text == "all") {
+        return true;
+    }
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        long slot = 0;
+        if (!parseInt(text.substr(start, comma - start).c_str(), 0, 3, slot)) {
+            return false;
+        }
+        opt.scriptSlots[slot] = true;
+        start = comma + 1;
+    }
     return true;
 }
 
@@ -65,14 +102,26 @@ bool parseArgs(int argc, char** argv, Options& opt) {
             opt.capMs = static_cast<int>(v) * 1000;
         } else if (a == "--step-ms" && hasValue && parseInt(argv[++i], 1, 100, v)) {
             opt.stepMs = static_cast<int>(v);
+        } else if (a == "--script" && hasValue) {
+            opt.script = argv[++i];
+        } else if (a == "--script-slots" && hasValue && parseSlots(argv[++i], opt)) {
         } else {
             std::fprintf(stderr,
                          "usage: zindrel_sim [--rounds N] [--seed S] [--cap-s SECONDS] "
-                         "[--step-ms MS] [--quiet]\n");
+                         "[--step-ms MS] [--quiet]\n"
+                         "                   [--script FILE [--script-slots "
+                         "rotate|all|N[,N...]]]\n");
             return false;
         }
     }
     return true;
+}
+
+// Which slots run the script in round r.
+void chooseScriptSlots(const Options& opt, int r, bool (&scripted)[4]) {
+    for (int i = 0; i < 4; ++i) {
+        scripted[i] = !opt.script.empty() && (opt.rotate ? i == r % 4 : opt.scriptSlots[i]);
+    }
 }
 
 // Which slots' flames burn on each cell, so that a death can be blamed on the
@@ -144,13 +193,9 @@ std::string checkInvariants(const Simulation& sim) {
     return std::string();
 }
 
-bool playRound(Simulation& sim, const Options& opt, uint32_t seed, RoundStats& rs,
+// Steps until the round is decided or the cap is reached.
+bool playSteps(Simulation& sim, const Options& opt, FlameOwners& owners, RoundStats& rs,
                std::string& fault) {
-    FlameOwners owners;
-    owners.clear();
-    sim.startRound(seed);
-    rs = RoundStats();
-    rs.seed = seed;
     Map before;
     while (rs.gameMs < opt.capMs) {
         before = sim.mMap;
@@ -172,8 +217,10 @@ bool playRound(Simulation& sim, const Options& opt, uint32_t seed, RoundStats& r
             const Player& p = sim.mPlayers[i];
             if (wasAlive[i] && !p.mAlive) {
                 ++rs.deaths;
+                rs.died[i] = true;
                 if (owners.touchesOwnFlame(p, rs.gameMs)) {
                     ++rs.ownBombDeaths;
+                    rs.ownBombDeath[i] = true;
                 }
             }
         }
@@ -192,6 +239,28 @@ bool playRound(Simulation& sim, const Options& opt, uint32_t seed, RoundStats& r
         }
     }
     return true;
+}
+
+bool playRound(Simulation& sim, const Options& opt, uint32_t seed, const bool (&scripted)[4],
+               RoundStats& rs, std::string& fault) {
+    FlameOwners owners;
+    owners.clear();
+    sim.startRound(seed);
+    rs = RoundStats();
+    rs.seed = seed;
+    AiController::ScriptStats before[4];
+    for (int i = 0; i < 4; ++i) {
+        rs.scripted[i] = scripted[i];
+        sim.mAi.setScriptCandidates(
+            i, scripted[i] ? std::vector<std::string>{opt.script} : std::vector<std::string>{});
+        before[i] = sim.mAi.mScriptStats[i];
+    }
+    const bool ok = playSteps(sim, opt, owners, rs, fault);
+    for (int i = 0; i < 4; ++i) {
+        rs.fallbacks[i] = sim.mAi.mScriptStats[i].fallbacks - before[i].fallbacks;
+        rs.overruns[i] = sim.mAi.mScriptStats[i].overruns - before[i].overruns;
+    }
+    return ok;
 }
 
 void printRound(const RoundStats& rs) {
@@ -235,6 +304,48 @@ void printSummary(const std::vector<RoundStats>& all, double wallS, double cpuS)
                 cpuS > 0 ? gameS / cpuS : 0.0);
 }
 
+// Per slot, and for the script wherever it sat: wins, deaths by the player's
+// own bomb, fall-backs to the built-in controller and line-budget overruns.
+void printScriptSummary(const std::vector<RoundStats>& all) {
+    struct Tally {
+        int rounds = 0, won = 0, died = 0, own = 0, fallbacks = 0, overruns = 0;
+    };
+    Tally slot[4], script;
+    for (const RoundStats& rs : all) {
+        for (int i = 0; i < 4; ++i) {
+            Tally* tallies[2] = {&slot[i], rs.scripted[i] ? &script : nullptr};
+            for (Tally* t : tallies) {
+                if (t == nullptr) {
+                    continue;
+                }
+                ++t->rounds;
+                t->won += rs.winner == i ? 1 : 0;
+                t->died += rs.died[i] ? 1 : 0;
+                t->own += rs.ownBombDeath[i] ? 1 : 0;
+                t->fallbacks += rs.fallbacks[i];
+                t->overruns += rs.overruns[i];
+            }
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        std::printf("slot %d: won %d, deaths %d, own-bomb deaths %d, fall-backs %d, overruns %d\n",
+                    i, slot[i].won, slot[i].died, slot[i].own, slot[i].fallbacks, slot[i].overruns);
+    }
+    const double per = script.rounds > 0 ? 100.0 / script.rounds : 0.0;
+    std::printf(
+        "script: %d player-rounds, won %d (%.1f%%), deaths %d, own-bomb deaths %d (%.1f%%), "
+        "fall-backs %d, overruns %d\n",
+        script.rounds, script.won, script.won * per, script.died, script.own, script.own * per,
+        script.fallbacks, script.overruns);
+}
+
+// The script must load before any round is played on it.
+bool scriptLoads(const std::string& path) {
+    AiController probe;
+    probe.setScriptCandidates(0, {path});
+    return probe.tryLoadSlotScript(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,6 +353,13 @@ int main(int argc, char** argv) {
     if (!parseArgs(argc, argv, opt)) {
         return 2;
     }
+    if (!opt.script.empty() && !scriptLoads(opt.script)) {
+        std::fprintf(stderr, "zindrel_sim: %s does not load as a computer player\n",
+                     opt.script.c_str());
+        return 1;
+    }
+    // The script's own log lines (loading, prints) would drown the report.
+    morvax_debug_filter = MX_LOG_ERROR;
     Simulation sim;
     std::vector<RoundStats> all;
     all.reserve(static_cast<size_t>(opt.rounds));
@@ -251,7 +369,9 @@ int main(int argc, char** argv) {
         RoundStats rs;
         std::string fault;
         const uint32_t seed = opt.seed + static_cast<uint32_t>(r);
-        if (!playRound(sim, opt, seed, rs, fault)) {
+        bool scripted[4];
+        chooseScriptSlots(opt, r, scripted);
+        if (!playRound(sim, opt, seed, scripted, rs, fault)) {
             std::printf("seed %u: FAULT after %d ms: %s\n", seed, rs.gameMs, fault.c_str());
             return 1;
         }
@@ -264,5 +384,8 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpuS = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     printSummary(all, wallS, cpuS);
+    if (!opt.script.empty()) {
+        printScriptSummary(all);
+    }
     return 0;
 }

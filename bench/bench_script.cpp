@@ -1,0 +1,89 @@
+// One scripted computeInput call with the shipped computer player script.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ScriptEngine.h"
+#include "Simulation.h"
+
+namespace {
+
+// 2 s of consecutive steps from the middle of a round of four built-in
+// players (from 30 s on), so the script sees a game that moves on and plans
+// as often as it would in play.
+struct Recording {
+    struct Frame {
+        Map map;
+        Player players[4];
+    };
+    std::vector<Frame> frames;
+    int slot = 0;
+
+    Recording() {
+        for (uint32_t seed = 7;; ++seed) {
+            Simulation sim;
+            sim.startRound(seed);
+            for (int i = 0; i < 30000 / 16; ++i) {
+                sim.step(16);
+            }
+            if (sim.countAlive() < 3) {
+                continue;
+            }
+            while (!sim.mPlayers[slot].isPlaying()) {
+                ++slot;
+            }
+            for (int i = 0; i < 2000 / 16; ++i) {
+                Frame f;
+                f.map = sim.mMap;
+                for (int p = 0; p < 4; ++p) {
+                    f.players[p] = sim.mPlayers[p];
+                }
+                frames.push_back(f);
+                sim.step(16);
+            }
+            return;
+        }
+    }
+};
+
+void runScript(benchmark::State& state, const std::string& path) {
+    static const Recording rec;
+    AiController ai;
+    ai.setScriptCandidates(rec.slot, {path});
+    ai.resetSlot(rec.slot);
+    if (!ai.usesLua(rec.slot)) {
+        state.SkipWithError("the script does not load");
+        return;
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        const Recording::Frame& f = rec.frames[i];
+        benchmark::DoNotOptimize(ai.computeInput(f.map, f.players, rec.slot, 16));
+        if (++i == rec.frames.size()) {
+            i = 0;
+        }
+    }
+    if (!ai.usesLua(rec.slot)) {
+        state.SkipWithError("the script fell back to the built-in controller");
+    }
+}
+void BM_ScriptedComputeInput(benchmark::State& state) {
+    runScript(state, ZINDREL_SOURCE_DIR "/data/ai.lua");
+}
+BENCHMARK(BM_ScriptedComputeInput);
+
+// The host's share of a scripted step: the state table and the protected
+// call, with a script that does nothing.
+void BM_ScriptedComputeInputEmptyScript(benchmark::State& state) {
+    const std::string path = "/tmp/zindrel_bench_empty_ai.lua";
+    std::ofstream(path) << "function compute_input(s) return {} end\n";
+    runScript(state, path);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_ScriptedComputeInputEmptyScript);
+
+}  // namespace

@@ -1,0 +1,328 @@
+-- zindrel's shipped computer player.
+--
+-- It works out when every cell will burn (fuse times, chain reactions, bricks
+-- that a first blast clears for a later one), walks only where it can be
+-- before a cell burns or after it has cooled down, lays a bomb only when a
+-- timed escape exists, collects power-ups, and lays bombs that close an
+-- enemy's last way out.
+--
+-- The board is planned afresh only when something changed (a bomb came or
+-- went, a waypoint was reached, or a short time passed); in between the ant
+-- follows its path. Cells are numbered idx = y * 30 + x.
+
+local W, H = 30, 22
+local EMPTY, WALL, BRICK, PU_BOMB, PU_RANGE = 0, 1, 2, 3, 4
+local STEP_MS = 150     -- one cell at full speed
+local BURN_MS = 500
+local FUSE_MS = 2500
+local MARGIN_MS = 60    -- slack around every burning window
+local LEAVE_MS = 110    -- time the damage box needs to leave a cell it stands in
+local REPLAN_MS = 250   -- plan again at least this often
+local BUDGET = 15000    -- stop searching well before the line budget
+local HUNT_MS = 40000   -- from here on enemies come before bricks
+local NEAR = 3          -- no bomb for bricks with an enemy this close
+local KILL_STEPS = 6    -- an enemy this many steps from safety is worth a bomb,
+local NAIVE_DIST = 3    -- and so is one this far away whose shortest way out burns
+local REACT_MS = 100    -- how late an enemy is assumed to start running
+local MAX_MINE = 2      -- own bombs ticking at once when a second one traps an enemy
+local BRICK_MINE = 1    -- own bombs ticking at once while clearing bricks
+local TOWARDS = 1       -- hunting: bricks nearer an enemy are worth this much more per cell
+local PRESSURE = false  -- bomb an enemy in the cross even when it can get out (costs more
+                        -- than it gains against players that mostly fall to their own bombs)
+local TRAP_BONUS = 100  -- for standing in line with an enemy in a dead end
+local OFF = { 1, -1, W, -W }  -- right, left, down, up
+
+local clock = 0
+local burnUntil = {}    -- idx -> clock when its flame dies (flames we saw start)
+local known = {}        -- idx -> range of every bomb seen in the last call
+local path = {}         -- waypoints still to walk, path[1] next
+local layBomb = false
+local lastPlan = -1000
+local me, selfSlot
+
+-- Board as a flat table, walls and bricks as the board says.
+local cell = {}
+local function readGrid(grid)
+  for y = 0, H - 1 do local row = grid[y]; local b = y * W
+    for x = 0, W - 1 do cell[b + x] = row[x] end
+  end
+end
+
+-- Cells that a bomb at idx of reach r burns, given bricks cleared before time t.
+local function cross(idx, r, t, gone, out)
+  out[#out + 1] = idx
+  for d = 1, 4 do local o, c = OFF[d], idx
+    for _ = 1, r do c = c + o; local v = cell[c]
+      if v == nil or v == WALL then break end
+      out[#out + 1] = c
+      if v == BRICK and not (gone[c] and gone[c] < t) then if not gone[c] then gone[c] = t end break end
+    end
+  end
+  return out
+end
+
+-- Burning windows of every cell: ws[idx], we[idx] (start and end, ms from
+-- now). Bombs go off by fuse or when a flame reaches them, in time order.
+-- extra: bombs that are not there yet, each {idx, range}.
+local function windows(bombs, extra)
+  local list, at = {}, {}
+  for i = 1, #bombs do local b = bombs[i]; local k = b.y * W + b.x
+    list[#list + 1] = { k = k, r = b.range, t = b.remaining_ms }; at[k] = list[#list] end
+  for i = 1, extra and #extra or 0 do local x = extra[i]
+    if not at[x[1]] then list[#list + 1] = { k = x[1], r = x[2], t = FUSE_MS }; at[x[1]] = list[#list] end
+  end
+  local ws, we, gone, done = {}, {}, {}, {}
+  for _ = 1, #list do
+    local best
+    for i = 1, #list do local b = list[i]; if not done[b] and (not best or b.t < best.t) then best = b end end
+    done[best] = true
+    local t = best.t
+    local cs = cross(best.k, best.r, t, gone, {})
+    for i = 1, #cs do local c = cs[i]
+      if not ws[c] or t < ws[c] then ws[c] = t end
+      if not we[c] or t + BURN_MS > we[c] then we[c] = t + BURN_MS end
+      local o = at[c]; if o and not done[o] and o.t > t then o.t = t end
+    end
+  end
+  for c, u in pairs(burnUntil) do
+    if u <= clock then burnUntil[c] = nil else ws[c] = 0; if not we[c] or we[c] < u - clock then we[c] = u - clock end end
+  end
+  return ws, we
+end
+
+local function walkable(c) local v = cell[c]; return v == EMPTY or v == PU_BOMB or v == PU_RANGE end
+
+-- Safe to be in cell c from a to b (ms from now)?
+local function clear(ws, we, c, a, b)
+  local s = ws[c]; return s == nil or s > b + MARGIN_MS or we[c] < a - MARGIN_MS
+end
+
+-- Breadth-first search from the ant's cell with arrival times. pass(c, t)
+-- says a cell may be entered at time t, goal(c, t, depth) scores it (nil: no
+-- goal). Returns the best scored path as a list of waypoints.
+local function search(start, blocked, maxDepth, pass, goal)
+  local prev, depth, queue, head = { [start] = -1 }, { [start] = 0 }, { start }, 1
+  local bestScore, best = goal(start, 0, 0), start
+  -- The budget counts lines, so the inner loop is kept on one line.
+  while head <= #queue and line_counter < BUDGET do
+    local c = queue[head]; head = head + 1
+    local dn = depth[c] + 1
+    if dn <= maxDepth then
+      local t = dn * STEP_MS
+      for d = 1, 4 do local n = c + OFF[d]; local v = cell[n]; if prev[n] == nil and (v == EMPTY or v == PU_BOMB or v == PU_RANGE) and not blocked[n] and pass(n, t) then prev[n] = c; depth[n] = dn; queue[#queue + 1] = n; local sc = goal(n, t, dn); if sc and (not bestScore or sc > bestScore) then bestScore, best = sc, n end end end
+    end
+  end
+  if not bestScore then return nil end
+  local out, c = {}, best
+  while c ~= start do table.insert(out, 1, c); c = prev[c] end
+  return out, bestScore
+end
+
+-- Cells of a cross that hold bricks, and whether an enemy stands in it.
+local function bombValue(c, r, enemyAt)
+  local bricks, enemy = 0, false
+  for d = 1, 4 do local o, n = OFF[d], c
+    for _ = 1, r do n = n + o; local v = cell[n]
+      if v == nil or v == WALL then break end
+      if enemyAt[n] then enemy = true end
+      if v == BRICK then bricks = bricks + 1; break end
+    end
+  end
+  return bricks, enemy
+end
+
+-- No wall or brick between two cells of one row or column.
+local function inLine(a, b)
+  if a == b then return true end
+  local step = (a % W == b % W) and W or 1
+  if b < a then step = -step end
+  local c = a + step
+  while c ~= b do local v = cell[c]; if v == WALL or v == BRICK then return false end; c = c + step end
+  return true
+end
+
+-- A path out of every cell that will burn, to one that stays cool, reached
+-- in time. roomy: the cell it ends in must not be a dead end.
+local function flee(start, ws, we, blocked, roomy)
+  local function pass(n, t) return clear(ws, we, n, t - STEP_MS + 40, t + LEAVE_MS) end
+  local function goal(n, t, dn)
+    if not clear(ws, we, n, t - STEP_MS + 40, 1e9) then return nil end
+    if roomy then local free = 0
+      for d = 1, 4 do local x = n + OFF[d]; if walkable(x) and not blocked[x] and not ws[x] then free = free + 1 end end
+      if free < 2 then return nil end
+    end
+    return 1000 - dn
+  end
+  return search(start, blocked, 14, pass, goal)
+end
+
+-- A player that ignores fuse times runs the shortest way to the nearest
+-- cell outside every cross, starting a little late: true when that way
+-- crosses a flame.
+local function naiveDies(start, ws, we, blocked)
+  local out = search(start, blocked, 14, function() return true end,
+    function(n) if not ws[n] then return 1 end end)
+  if not out or #out == 0 then return true end
+  for i = 1, #out do local t = i * STEP_MS + REACT_MS
+    if not clear(ws, we, out[i], t - STEP_MS + 40, t + LEAVE_MS) then return true end
+  end
+  return false
+end
+
+-- No cool cell within reach: buy time, towards the cell that burns last.
+local function stall(start, ws, we, blocked)
+  local function pass(n, t) return clear(ws, we, n, t - STEP_MS + 40, t + LEAVE_MS) end
+  local function goal(n, t, dn) return (ws[n] or 1e6) - t end
+  return search(start, blocked, 10, pass, goal)
+end
+
+local function plan(s)
+  readGrid(s.grid)
+  local cx, cy = me.cell_x, me.cell_y
+  local here = cy * W + cx
+  local bombs = s.bombs
+  local blocked = {}
+  local mine = 0
+  for i = 1, #bombs do local b = bombs[i]; blocked[b.y * W + b.x] = true; if b.owner == selfSlot then mine = mine + 1 end end
+  blocked[here] = nil
+  local enemyAt, enemies, enemyPlayer = {}, {}, {}
+  for i = 1, 4 do local p = s.players[i]
+    if p.slot ~= selfSlot and p.active and p.alive then local e = p.cell_y * W + p.cell_x; enemyAt[e] = true; enemies[#enemies + 1] = e; enemyPlayer[e] = p end
+  end
+  -- Flames the host sees that we did not see start: treat as fresh.
+  for y, row in pairs(s.danger) do for x in pairs(row) do local c = y * W + x
+    if not burnUntil[c] then local hit = false
+      for i = 1, #bombs do local b = bombs[i]; if b.x == x or b.y == y then hit = true break end end
+      if not hit then burnUntil[c] = clock + BURN_MS end
+    end
+  end end
+  local ws, we = windows(bombs)
+  layBomb = false
+  -- In a cell that will burn: the nearest cell that stays cool, reached in time.
+  if ws[here] then
+    path = flee(here, ws, we, blocked, false) or stall(here, ws, we, blocked) or {}
+    return
+  end
+  -- Bomb here? Only with a timed way out of the bomb's own cross into a cell
+  -- that is no dead end, even if every enemy close by answers with a bomb of
+  -- its own where it stands.
+  local canBomb = me.active_bombs < me.max_bombs and not known[here]
+  if canBomb then
+    local bricks, enemy = bombValue(here, me.bomb_range, enemyAt)
+    local mineOnly = { { here, me.bomb_range } }
+    local worst = { { here, me.bomb_range } }
+    local bl2, blWorst = {}, {}
+    for k in pairs(blocked) do bl2[k] = true; blWorst[k] = true end
+    bl2[here] = true
+    local kill, near, ws2, we2 = false, false
+    for i = 1, #enemies do local e = enemies[i]
+      local ex, ey = e % W, (e - e % W) / W
+      local dist = math.abs(ex - cx) + math.abs(ey - cy)
+      if dist <= NEAR then near = true end
+      if dist <= 8 then worst[#worst + 1] = { e, enemyPlayer[e].bomb_range }; blWorst[e] = true end
+      if dist <= me.bomb_range + 3 then
+        if not ws2 then ws2, we2 = windows(bombs, mineOnly) end
+        -- A long way out is as good as none against a player that holds
+        -- each decision for a while.
+        if ws2[e] then local out = flee(e, ws2, we2, bl2, false); if not out or #out >= KILL_STEPS or (dist >= NAIVE_DIST and naiveDies(e, ws2, we2, bl2)) then kill = true end end
+      end
+    end
+    local forKill = kill and (mine == 0 or (not near and mine < MAX_MINE))
+    local forBricks = not near and mine < BRICK_MINE and (bricks > 0 or (enemy and PRESSURE))
+    if forKill or forBricks then
+      local ws3, we3 = windows(bombs, worst)
+      local out = flee(here, ws3, we3, blWorst, true)
+      if out and #out <= 6 then layBomb = true; path = out; return end
+    end
+  end
+  -- Walk to the best spot: power-ups first, then places to bomb bricks,
+  -- then close to an enemy. Never through a cell that will burn.
+  local r = me.bomb_range
+  local armed = me.active_bombs < me.max_bombs
+  -- Once the ant is well equipped, or late in the round, enemies come first.
+  local hunting = clock > HUNT_MS or (me.max_bombs >= 3 and r >= 4)
+  local hunt = hunting and 150 or 75
+  -- Enemies with at most one way out of their cell are worth a detour.
+  local enemyExits = {}
+  for i = 1, #enemies do local e, k = enemies[i], 0
+    for d = 1, 4 do local x = e + OFF[d]; if walkable(x) and not blocked[x] then k = k + 1 end end
+    enemyExits[e] = k
+  end
+  local function pass(n, t) return not ws[n] or we[n] < t - STEP_MS - MARGIN_MS end
+  local puBomb = (me.max_bombs < 5) and 90 or 20
+  local puRange = (r < 7) and 85 or 15
+  local ex, ey = {}, {}
+  for i = 1, #enemies do local e = enemies[i]; ex[i], ey[i] = e % W, (e - e % W) / W end
+  local function goal(n, t, dn)
+    local v, sc = cell[n], -1e9
+    if v == PU_BOMB then sc = puBomb elseif v == PU_RANGE then sc = puRange end
+    local nx, ny = n % W, (n - n % W) / W
+    if armed and not known[n] then local b = (cell[n + 1] == BRICK and 1 or 0) + (cell[n - 1] == BRICK and 1 or 0) + (cell[n + W] == BRICK and 1 or 0) + (cell[n - W] == BRICK and 1 or 0)
+      if b > 0 then local v2 = 30 + 12 * b; if hunting then local near = 99; for i = 1, #enemies do local dd = math.abs(ex[i] - nx) + math.abs(ey[i] - ny); if dd < near then near = dd end end; v2 = v2 - TOWARDS * near end; if v2 > sc then sc = v2 end end
+    end
+    for i = 1, #enemies do local dd = math.abs(ex[i] - nx) + math.abs(ey[i] - ny); local v3 = 25 - 2 * dd; if armed and dd <= r and (ex[i] == nx or ey[i] == ny) and inLine(n, enemies[i]) then v3 = hunt - 2 * dd + (enemyExits[enemies[i]] <= 1 and TRAP_BONUS or 0) end; if v3 > sc then sc = v3 end end
+    return sc - 3 * dn
+  end
+  local out = search(here, blocked, 40, pass, goal)
+  path = out or {}
+end
+
+-- Bombs that went off since the last call: their cells burn now.
+local function noteExplosions(s)
+  local now = {}
+  for i = 1, #s.bombs do local b = s.bombs[i]; now[b.y * W + b.x] = b.range end
+  local changed = false
+  for k, r in pairs(known) do
+    if not now[k] then changed = true
+      local cs = cross(k, r, 0, {}, {})
+      for i = 1, #cs do burnUntil[cs[i]] = clock + BURN_MS end
+    end
+  end
+  for k in pairs(now) do if not known[k] then changed = true end end
+  known = now
+  return changed
+end
+
+local function centred(c)
+  local x, y = c % W, (c - c % W) / W
+  return math.abs(me.x - x * 32) <= 3.5 and math.abs(me.y - y * 32) <= 3.5
+end
+
+function compute_input(s)
+  clock = clock + s.dt_ms
+  selfSlot = s.self
+  me = s.players[s.self + 1]
+  if not cell[0] then readGrid(s.grid) end
+  local here = me.cell_y * W + me.cell_x
+  local changed = noteExplosions(s)
+  if path[1] and path[1] == here and centred(here) then table.remove(path, 1); changed = true end
+  if changed or clock - lastPlan >= (path[1] and REPLAN_MS or 100) then
+    lastPlan = clock
+    plan(s)
+  end
+  local out = {}
+  -- Lay it standing still: a step first could carry the ant into the next cell.
+  if layBomb then layBomb = false; out.bomb = true; return out end
+  local nxt = path[1]
+  if nxt == here then
+    -- Still entering the waypoint: walk on to its centre.
+    local x, y = here % W, (here - here % W) / W
+    local ox, oy = x * 32 - me.x, y * 32 - me.y
+    if math.abs(ox) >= math.abs(oy) then if ox > 0 then out.right = true elseif ox < 0 then out.left = true end
+    else if oy > 0 then out.down = true elseif oy < 0 then out.up = true end end
+    if math.abs(ox) < 1 and math.abs(oy) < 1 then table.remove(path, 1) end
+    return out
+  end
+  if nxt then
+    local d = nxt - here
+    if d == 1 then out.right = true elseif d == -1 then out.left = true
+    elseif d == W then out.down = true elseif d == -W then out.up = true
+    else path = {} end
+    return out
+  end
+  -- Standing: keep the damage box in the middle of the cell.
+  local ox, oy = me.cell_x * 32 - me.x, me.cell_y * 32 - me.y
+  if math.abs(ox) > 4 then if ox > 0 then out.right = true else out.left = true end
+  elseif math.abs(oy) > 4 then if oy > 0 then out.down = true else out.up = true end end
+  return out
+end

@@ -1,0 +1,127 @@
+// The test mode's stepping and verdict on an engine without a window.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include <string>
+#include <vector>
+
+#include "ZindrelEngine.h"
+
+namespace {
+
+TEST(Testmode, SpeedGivesWholeStepsPerFrameAndForcesLocalPlayWithComputers) {
+    const std::pair<double, int> cases[] = {{1.0, 1},  {2.5, 3},   {0.4, 1},    {0.5, 1},
+                                            {1.49, 1}, {100, 100}, {3750, 3750}};
+    for (const auto& c : cases) {
+        ZindrelEngine engine;
+        engine.mNetMode = NET_MODE_CLIENT;
+        engine.mAiFillEmptySlots = false;
+        engine.setTestmode(c.first);
+        EXPECT_TRUE(engine.mTestmode);
+        EXPECT_EQ(engine.mTestmodeSteps, c.second) << c.first;
+        EXPECT_EQ(engine.mNetMode, NET_MODE_LOCAL);
+        EXPECT_TRUE(engine.mAiFillEmptySlots);
+    }
+}
+
+std::vector<std::string>* sLogLines = nullptr;
+
+void collectLog(void*, int, SDL_LogPriority, const char* message) {
+    if (sLogLines != nullptr) {
+        sLogLines->push_back(message);
+    }
+}
+
+// Collects the SDL log lines while it lives.
+struct SdlLogCapture {
+    std::vector<std::string> lines;
+    SDL_LogOutputFunction oldFunction = nullptr;
+    void* oldData = nullptr;
+    SdlLogCapture() {
+        SDL_LogGetOutputFunction(&oldFunction, &oldData);
+        sLogLines = &lines;
+        SDL_LogSetOutputFunction(collectLog, nullptr);
+    }
+    ~SdlLogCapture() {
+        SDL_LogSetOutputFunction(oldFunction, oldData);
+        sLogLines = nullptr;
+    }
+    int count(const std::string& line) const {
+        int n = 0;
+        for (const std::string& l : lines) {
+            n += l == line ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+// No slot finds a script, so the computer plays every slot with its built-in
+// controller.
+void withoutScripts(ZindrelEngine& engine) {
+    for (int slot = 0; slot < 4; ++slot) {
+        engine.mAi.setScriptCandidates(slot, {});
+    }
+}
+
+TEST(Testmode, PlaysSixtySecondsInFixedStepsAndFailsWithoutScriptsOrWindow) {
+    SdlLogCapture log;
+    ZindrelEngine engine;
+    withoutScripts(engine);
+    engine.setTestmode(100);
+    engine.testmodeStartRound();
+    EXPECT_EQ(engine.mTestmodeRounds, 1);
+    Map first;
+    first.generate(1000);
+    EXPECT_EQ(0, std::memcmp(first.mGrid, engine.mMap.mGrid, sizeof(first.mGrid)));
+    EXPECT_TRUE(engine.mSlotIsAi[0]);
+
+    int frames = 0;
+    while (!engine.mQuit && frames < 1000) {
+        engine.testmodeRunSteps();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 38);  // 3750 steps, 100 per frame
+    EXPECT_EQ(engine.mTestmodeGameMs, 60000);
+
+    EXPECT_FALSE(engine.testmodePassed());
+    for (int slot = 1; slot <= 3; ++slot) {
+        const std::string line = "Testmodus: Slot " + std::to_string(slot) +
+                                 " laeuft nicht per Lua (data/ai_slot" + std::to_string(slot) +
+                                 ".lua)";
+        // Round start and verdict at least; every round adds two.
+        EXPECT_EQ(log.count(line), 2 * engine.mTestmodeRounds) << line;
+    }
+    EXPECT_EQ(engine.mTestmodeLuaFailures, 3 * 2 * engine.mTestmodeRounds);
+    ASSERT_GE(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[log.lines.size() - 2].rfind("Testmodus: 60 s Spielzeit, ", 0), 0u);
+    EXPECT_EQ(log.lines.back().rfind("Testmodus: kein Fenster/Renderer: ", 0), 0u);
+}
+
+TEST(Testmode, SpeedChangesOnlyHowManyStepsAFrameMakes) {
+    ZindrelEngine slow;
+    ZindrelEngine fast;
+    withoutScripts(slow);
+    withoutScripts(fast);
+    slow.setTestmode(1);
+    fast.setTestmode(4);
+    slow.testmodeStartRound();
+    fast.testmodeStartRound();
+    for (int frame = 0; frame < 160; ++frame) {
+        slow.testmodeRunSteps();
+    }
+    for (int frame = 0; frame < 40; ++frame) {
+        fast.testmodeRunSteps();
+    }
+    EXPECT_EQ(slow.mTestmodeGameMs, fast.mTestmodeGameMs);
+    for (int slot = 0; slot < 4; ++slot) {
+        EXPECT_EQ(slow.mPlayers[slot].mX, fast.mPlayers[slot].mX);
+        EXPECT_EQ(slow.mPlayers[slot].mY, fast.mPlayers[slot].mY);
+    }
+    EXPECT_EQ(slow.mMap.mBombs.size(), fast.mMap.mBombs.size());
+}
+
+}  // namespace

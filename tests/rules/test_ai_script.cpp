@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <lua.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Ai.h"
+#include "LogCapture.h"
+#include "ScriptEngine.h"
+#include "Simulation.h"
+#include "WorldFixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs each test in a fresh directory with an empty data/, where the script
+// search looks, and an open arena with all four ants at their spawn corners.
+class ScriptSlots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mOldDir = fs::current_path();
+        char pattern[] = "/tmp/zindrel_scripts_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mDir = pattern;
+        fs::create_directory(mDir / "data");
+        fs::current_path(mDir);
+        MakeOpenArena(map);
+        for (int i = 0; i < 4; ++i) {
+            resetAtSpawn(players[i], i);
+        }
+    }
+    void TearDown() override {
+        fs::current_path(mOldDir);
+        fs::remove_all(mDir);
+    }
+
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream out(mDir / "data" / name, std::ios::binary);
+        out << text;
+    }
+
+    NetInputMsg step(int slot, int dtMs = 16) { return ai.computeInput(map, players, slot, dtMs); }
+
+    // A global of the slot's script state as a number (nil gives -1).
+    double global(int slot, const char* name) {
+        lua_State* L = ai.mSlotScript[slot]->mL;
+        lua_getglobal(L, name);
+        const double value = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : -1;
+        lua_pop(L, 1);
+        return value;
+    }
+    std::string globalText(int slot, const char* name) {
+        lua_State* L = ai.mSlotScript[slot]->mL;
+        lua_getglobal(L, name);
+        const char* text = lua_tostring(L, -1);
+        std::string value = text != nullptr ? text : "(nil)";
+        lua_pop(L, 1);
+        return value;
+    }
+
+    Map map;
+    Player players[4];
+    AiController ai;
+    fs::path mDir;
+    fs::path mOldDir;
+};
+
+const char kRight[] = "function compute_input(s) return { right = true } end\n";
+
+std::string flags(const NetInputMsg& in) {
+    std::string s;
+    s += in.up ? "U" : "-";
+    s += in.down ? "D" : "-";
+    s += in.left ? "L" : "-";
+    s += in.right ? "R" : "-";
+    s += in.bomb ? "B" : "-";
+    return s;
+}
+
+TEST_F(ScriptSlots, OwnFileBeforeSharedFileEachInItsOwnState) {
+    write("ai_slot2.lua", "which = 'own' " + std::string(kRight));
+    write("ai.lua", "which = 'shared' " + std::string(kRight));
+    LogCapture log;
+    for (int slot = 1; slot <= 3; ++slot) {
+        ai.resetSlot(slot);
+        EXPECT_TRUE(ai.usesLua(slot));
+    }
+    EXPECT_EQ(globalText(2, "which"), "own");
+    EXPECT_EQ(globalText(1, "which"), "shared");
+    EXPECT_EQ(messagesWith(log.text(), "AI slot"),
+              (std::vector<std::string>{"AI slot 1: gesteuert per data/ai.lua",
+                                        "AI slot 2: gesteuert per data/ai_slot2.lua",
+                                        "AI slot 3: gesteuert per data/ai.lua"}));
+    // Slots share nothing, not even when they run the same file.
+    ASSERT_TRUE(ai.mSlotScript[1]->execute("which = 'changed'"));
+    EXPECT_EQ(globalText(3, "which"), "shared");
+}
+
+TEST_F(ScriptSlots, BadFileLogsItsLineAndTheNextCandidateIsTried) {
+    const char kBroken[] =
+        "AI slot 0: data/ai_slot0.lua enthaelt einen Fehler, versuche naechste Quelle";
+    const char kNoFunction[] =
+        "AI slot 0: data/ai_slot0.lua definiert keine compute_input()-Funktion, versuche "
+        "naechste Quelle";
+    struct Case {
+        std::string text;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"function compute_input(s) return {} ", kBroken},  // syntax error
+        {"\xEF\xBB\xBF" + std::string(kRight), kBroken},    // byte-order mark
+        {"#!/usr/bin/lua\n" + std::string(kRight), kBroken},
+        {"error('at load')", kBroken},
+        {"while true do end", kBroken},
+        {"", kNoFunction},
+        {std::string("\0", 1) + kRight, kNoFunction},  // the text ends at the NUL
+        {"x = 1", kNoFunction},
+        {"compute_input = 5", kNoFunction},
+    };
+    write("ai.lua", "which = 'shared' " + std::string(kRight));
+    for (const Case& c : cases) {
+        write("ai_slot0.lua", c.text);
+        LogCapture log;
+        ai.resetSlot(0);
+        const auto lines = messagesWith(log.text(), "AI slot");
+        ASSERT_EQ(lines.size(), 2u) << c.text;
+        EXPECT_EQ(lines[0], c.line) << c.text;
+        EXPECT_EQ(lines[1], "AI slot 0: gesteuert per data/ai.lua");
+        EXPECT_TRUE(ai.usesLua(0));
+        EXPECT_EQ(flags(step(0)), "---R-");
+    }
+}
+
+TEST_F(ScriptSlots, NoUsableScriptLeavesTheSlotBuiltInAndOnlyFailuresAreLogged) {
+    LogCapture log;
+    ai.resetSlot(1);
+    EXPECT_FALSE(ai.usesLua(1));
+    EXPECT_EQ(ai.mSlotScript[1], nullptr);
+    EXPECT_TRUE(messagesWith(log.text(), "AI slot").empty());
+
+    write("ai.lua", "x = = 1");
+    ai.resetSlot(1);
+    EXPECT_FALSE(ai.usesLua(1));
+    EXPECT_EQ(messagesWith(log.text(), "AI slot"),
+              std::vector<std::string>{
+                  "AI slot 1: data/ai.lua enthaelt einen Fehler, versuche naechste Quelle"});
+    EXPECT_FALSE(ai.usesLua(7));
+    EXPECT_FALSE(ai.usesLua(-1));
+}
+
+TEST_F(ScriptSlots, ScriptSeesTheGameStateTable) {
+    write("ai.lua", R"(
+function compute_input(s)
+  local out = {}
+  local function put(k, v) out[#out + 1] = k .. '=' .. tostring(v) end
+  put('self', s.self) put('dt', s.dt_ms) put('w', s.board_w) put('h', s.board_h)
+  put('brick', s.tiles.BRICK) put('range', s.tiles.POWERUP_RANGE)
+  put('g00', s.grid[0][0]) put('g21_29', s.grid[21][29]) put('g1_1', s.grid[1][1])
+  put('g22', s.grid[22]) put('len', #s.grid) put('rowlen', #s.grid[0])
+  put('d1', s.danger[1]) put('d5', s.danger[5] and s.danger[5][5])
+  put('d5_8', s.danger[5] and s.danger[5][8]) put('d4_4', s.danger[4] and s.danger[4][4])
+  put('nb', #s.bombs)
+  if #s.bombs > 0 then local b = s.bombs[1]
+    put('b', b.x .. ',' .. b.y .. ',' .. b.owner .. ',' .. b.range .. ',' .. b.remaining_ms) end
+  local me = s.players[s.self + 1]
+  put('me', me.slot .. ',' .. me.x .. ',' .. me.y .. ',' .. me.cell_x .. ',' .. me.cell_y)
+  put('meflags', tostring(me.active) .. ',' .. tostring(me.alive) .. ',' .. me.lives .. ',' ..
+      me.bomb_range .. ',' .. me.max_bombs .. ',' .. me.active_bombs)
+  put('p4', s.players[4].slot .. ',' .. tostring(s.players[4].active))
+  report = table.concat(out, ' ')
+  return {}
+end)");
+    ai.resetSlot(1);
+    players[3] = Player();  // an empty slot is listed all the same
+    step(1, 0);
+    EXPECT_EQ(globalText(1, "report"),
+              "self=1 dt=0 w=30 h=22 brick=2 range=4 g00=1 g21_29=1 g1_1=0 g22=nil len=21 "
+              "rowlen=29 d1=nil d5=nil d5_8=nil d4_4=nil nb=0 me=1,896,32,28,1 "
+              "meflags=true,true,1,2,1,0 p4=3,false");
+
+    ASSERT_TRUE(map.placeBomb(5, 5, 0, 2));
+    map.mBombs[0].mTimerMs = 1234;
+    step(1, 16);
+    const std::string report = globalText(1, "report");
+    EXPECT_NE(report.find("d1=nil d5=true d5_8=nil d4_4=nil nb=1 b=5,5,0,2,1234"),
+              std::string::npos)
+        << report;
+}
+
+TEST_F(ScriptSlots, GlobalsLastForTheRoundAndStartAfreshOnReset) {
+    write("ai.lua", "calls = 0 function compute_input(s) calls = calls + 1 return {} end");
+    ai.resetSlot(2);
+    for (int i = 0; i < 5; ++i) {
+        step(2);
+    }
+    EXPECT_EQ(global(2, "calls"), 5);
+    ai.resetSlot(2);
+    step(2);
+    EXPECT_EQ(global(2, "calls"), 1);
+}
+
+TEST_F(ScriptSlots, ResultTableFlagsByLuaTruth) {
+    struct Case {
+        const char* ret;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"nil", "-----"},
+        {"5", "-----"},
+        {"", "-----"},
+        {"'up'", "-----"},
+        {"{ up = true, left = true }", "U-L--"},
+        {"{ bomb = 0, down = '' }", "-D--B"},
+        {"{ up = false, right = nil, left = 1 }", "--L--"},
+        {"{ right = true }, { up = true }", "---R-"},
+        {"setmetatable({}, { __index = function(t, k) return k == 'down' end })", "-D---"},
+    };
+    for (const Case& c : cases) {
+        write("ai.lua", std::string("function compute_input(s) return ") + c.ret + " end");
+        ai.resetSlot(0);
+        EXPECT_EQ(flags(step(0)), c.expected) << c.ret;
+        EXPECT_TRUE(ai.usesLua(0)) << c.ret;
+    }
+}
+
+TEST_F(ScriptSlots, RuntimeFailureFallsBackToTheBuiltInControllerInTheSameStep) {
+    struct Case {
+        const char* body;
+        const char* errorPart;
+        int overruns;
+    };
+    const Case cases[] = {
+        {"error('broken')", "broken", 0},
+        {"while true do end", "Script timeout!", 1},
+        {"compute_input = nil return {}", "", 0},  // no function for the next call
+        {"return setmetatable({}, { __index = function() error('bad field') end })", "bad field",
+         0},
+        {"return setmetatable({}, { __index = function() while true do end end })",
+         "Script timeout!", 1},
+    };
+    // Slot 0 in a lane of danger, so the built-in controller flees at once.
+    ASSERT_TRUE(map.placeBomb(3, 1, 1, 3));
+    for (const Case& c : cases) {
+        write("ai.lua", std::string("calls = 0 function compute_input(s) calls = calls + 1 ") +
+                            c.body + " end");
+        ai.resetSlot(0);
+        ai.mScriptStats[0] = AiController::ScriptStats();
+        AiController builtIn;
+        const NetInputMsg expected = builtIn.computeInput(map, players, 0, 16);
+
+        LogCapture log;
+        NetInputMsg got = step(0);
+        if (std::string(c.errorPart).empty()) {
+            got = step(0);  // the first call removed the function
+        }
+        EXPECT_EQ(flags(got), flags(expected)) << c.body;
+        EXPECT_FALSE(ai.usesLua(0)) << c.body;
+        const auto lines =
+            messagesWith(log.text(), "AI slot 0: Laufzeitfehler in compute_input(): ");
+        ASSERT_EQ(lines.size(), 1u) << c.body;
+        EXPECT_NE(lines[0].find(c.errorPart), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(" - schalte auf eingebaute KI um"), std::string::npos);
+        EXPECT_EQ(ai.mScriptStats[0].fallbacks, 1) << c.body;
+        EXPECT_EQ(ai.mScriptStats[0].overruns, c.overruns) << c.body;
+
+        // Fallen back: the script is kept but no longer called.
+        const double calls = global(0, "calls");
+        step(0);
+        EXPECT_EQ(global(0, "calls"), calls) << c.body;
+        ASSERT_NE(ai.mSlotScript[0], nullptr);
+    }
+}
+
+TEST_F(ScriptSlots, CentringAndDeadAntsDoNotAskTheScript) {
+    write("ai.lua",
+          "calls = 0 function compute_input(s) calls = calls + 1 return { up = true } end");
+    ai.resetSlot(0);
+    players[0].reset(0, 5, 5);
+    players[0].mX = 172;  // damage box reaches into column 6
+    players[0].mY = 160;
+    map.mExplosions.emplace_back(6, 5, 500);
+    EXPECT_EQ(flags(step(0)), "--L--");
+    players[0].mAlive = false;
+    EXPECT_EQ(flags(step(0)), "-----");
+    EXPECT_EQ(global(0, "calls"), 0);
+    EXPECT_TRUE(ai.usesLua(0));
+}
+
+TEST_F(ScriptSlots, SimulatorFileReplacesTheCandidates) {
+    write("ai.lua", kRight);
+    write("mine.lua", "function compute_input(s) return { down = true } end");
+    const std::vector<std::string> game = ai.mScriptCandidates[1];
+    ai.setScriptCandidates(1, {"data/mine.lua"});
+    ai.resetSlot(1);
+    EXPECT_EQ(flags(step(1)), "-D---");
+    ai.setScriptCandidates(1, {});
+    ai.resetSlot(1);
+    EXPECT_FALSE(ai.usesLua(1));
+    ai.setScriptCandidates(1, game);
+    ai.resetSlot(1);
+    EXPECT_EQ(flags(step(1)), "---R-");
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// The scripts that come with the game: the example of docs/scripting.md and
+// the computer player data/ai.lua, played in headless rounds.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Simulation.h"
+#include "WorldFixtures.h"
+
+namespace {
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The first ```lua block of the scripting guide.
+std::string docsExample() {
+    const std::string doc = readText(ZINDREL_SOURCE_DIR "/docs/scripting.md");
+    const std::string open = "```lua\n";
+    const size_t start = doc.find(open);
+    const size_t end = doc.find("```\n", start + open.size());
+    if (start == std::string::npos || end == std::string::npos) {
+        return std::string();
+    }
+    return doc.substr(start + open.size(), end - start - open.size());
+}
+
+TEST(ShippedScripts, DocsExampleFleesTheBombItStandsOn) {
+    const std::string example = docsExample();
+    ASSERT_FALSE(example.empty());
+    const std::string path = testing::TempDir() + "zindrel_docs_example.lua";
+    std::ofstream(path, std::ios::binary) << example;
+
+    Map map;
+    MakeOpenArena(map);
+    Player players[4];
+    players[0].reset(0, 1, 1);
+    AiController ai;
+    ai.setScriptCandidates(0, {path});
+    ai.resetSlot(0);
+    ASSERT_TRUE(ai.usesLua(0));
+    NetInputMsg in = ai.computeInput(map, players, 0, 16);
+    EXPECT_EQ(in.up + in.down + in.left + in.right + in.bomb, 0);  // safe: stands still
+
+    // (2,1), (3,1), (1,2) and (1,3) burn; (4,1) and (1,4) are three steps
+    // away, and right comes first.
+    ASSERT_TRUE(map.placeBomb(1, 1, 0, 2));
+    in = ai.computeInput(map, players, 0, 16);
+    EXPECT_EQ(in.right, 1);
+    EXPECT_EQ(in.up + in.down + in.left + in.bomb, 0);
+    EXPECT_TRUE(ai.usesLua(0));
+}
+
+// Four copies of each script play a minute of the first test-mode board
+// without ever falling back to the built-in controller.
+TEST(ShippedScripts, FourCopiesPlayAMinuteWithinTheirBudget) {
+    const std::string example = testing::TempDir() + "zindrel_docs_example4.lua";
+    std::ofstream(example, std::ios::binary) << docsExample();
+    for (const std::string& path : {std::string(ZINDREL_SOURCE_DIR "/data/ai.lua"), example}) {
+        SCOPED_TRACE(path);
+        Simulation sim;
+        for (int slot = 0; slot < 4; ++slot) {
+            sim.mAi.setScriptCandidates(slot, {path});
+        }
+        sim.startRound(1000);
+        int bombs = 0;
+        // The computer takes every slot over in the first step.
+        for (int ms = 0; ms < 60000 && (ms == 0 || sim.countAlive() > 1); ms += 16) {
+            bombs += sim.step(16);
+            for (int slot = 0; slot < 4; ++slot) {
+                ASSERT_TRUE(sim.mAi.usesLua(slot)) << "slot " << slot << " after " << ms << " ms";
+            }
+        }
+        for (int slot = 0; slot < 4; ++slot) {
+            EXPECT_EQ(sim.mAi.mScriptStats[slot].fallbacks, 0);
+        }
+        if (path == example) {
+            EXPECT_EQ(bombs, 0);  // it only ever flees
+        } else {
+            EXPECT_GT(bombs, 0);
+        }
+    }
+}
+
+}  // namespace
