@@ -5,8 +5,6 @@
 //
 // Members are grouped by concern, and each concern's operations are defined
 // in a file of its own (ZindrelEngineAssets.cpp, ZindrelEngineSound.cpp, ...).
-// Operations of a concern that is not built yet have empty bodies in
-// ZindrelEngineHooks.cpp until the real ones replace them.
 
 #include <array>
 #include <cstdint>
