@@ -97,11 +97,11 @@ void fillShadedEllipse(Canvas& cv, Vec2 c, float rx, float ry, float angle, cons
             // Half vector between the light and a viewer straight above.
             float hx = lx, hy = ly, hz = lz + 1.0f;
             float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-            float spec =
+            float glint =
                 std::pow(std::max(0.0f, (ns.x * hx + ns.y * hy + nz * hz) / hl), sh.shininess);
             float k = sh.ambient + sh.diffuse * diff;
             Rgba out = scaled(base, k);
-            float s = sh.specular * spec;
+            float s = sh.specular * glint;
             out.r = std::min(1.0f, out.r + s);
             out.g = std::min(1.0f, out.g + s);
             out.b = std::min(1.0f, out.b + s);
