@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,35 @@ public:
 private:
     std::string mOld;
     bool mOk = false;
+};
+
+// A fresh empty directory as working directory, removed with everything in
+// it at the end: for tests whose keys save files where the game runs.
+class ScratchWorkingDir {
+public:
+    ScratchWorkingDir() {
+        char pattern[] = "/tmp/zindrel_test_XXXXXX";
+        if (mkdtemp(pattern) != nullptr) {
+            mPath = pattern;
+            mDir = std::make_unique<WorkingDir>(mPath);
+        }
+    }
+    ~ScratchWorkingDir() {
+        mDir.reset();
+        if (!mPath.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(mPath, ignored);
+        }
+    }
+    ScratchWorkingDir(const ScratchWorkingDir&) = delete;
+    ScratchWorkingDir& operator=(const ScratchWorkingDir&) = delete;
+
+    bool ok() const { return mDir != nullptr && mDir->ok(); }
+    const std::string& path() const { return mPath; }
+
+private:
+    std::string mPath;
+    std::unique_ptr<WorkingDir> mDir;
 };
 
 // Reads back the current render target as 8-bit RGBA.

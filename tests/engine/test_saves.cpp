@@ -73,23 +73,9 @@ void setUpMidGame(ZindrelEngine& engine) {
 
 class Saves : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zindrel_saves_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mDirPath = pattern;
-        mDir = std::make_unique<WorkingDir>(mDirPath);
-        ASSERT_TRUE(mDir->ok());
-    }
-    void TearDown() override {
-        mDir.reset();
-        for (const char* name : {kGameFile, kMapFile}) {
-            std::remove((mDirPath + "/" + name).c_str());
-        }
-        rmdir(mDirPath.c_str());
-    }
+    void SetUp() override { ASSERT_TRUE(mDir.ok()); }
 
-    std::string mDirPath;
-    std::unique_ptr<WorkingDir> mDir;
+    ScratchWorkingDir mDir;
     ZindrelEngine mEngine;
 };
 
@@ -280,7 +266,7 @@ TEST_F(Saves, AGameThatCannotBeWrittenReportsFailure) {
     ASSERT_TRUE(mEngine.saveGame());
     const std::string old = fileText(kGameFile);
     // The working directory is gone: nothing can be created there.
-    const std::string gone = mDirPath + "/gone";
+    const std::string gone = mDir.path() + "/gone";
     ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
     {
         WorkingDir inside(gone);
@@ -316,9 +302,7 @@ protected:
         ASSERT_EQ(symlink(ZINDREL_BUILD_DIR "/data", "data"), 0);
     }
     void TearDown() override {
-        mEngine.close();
-        unlink((mDirPath + "/data").c_str());
-        Saves::TearDown();
+        mEngine.close();  // the link to data/ goes with the scratch directory
     }
 
     bool ticking(int x, int y) const {
