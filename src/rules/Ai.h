@@ -37,8 +37,11 @@ public:
 
     // What a slot's script did over the controller's life, for the simulator.
     struct ScriptStats {
-        int fallbacks = 0;  // compute_input failed; the built-in controller took over
-        int overruns = 0;   // of those, failures by the line budget
+        int fallbacks = 0;         // compute_input failed; the built-in controller took over
+        int overruns = 0;          // of those, failures by the line budget
+        long long calls = 0;       // compute_input calls that succeeded
+        long long lineEvents = 0;  // line events those calls used up
+        int maxLineEvents = 0;     // the most one call used (the budget is 20000)
     };
 
     // Zeroes the slot's memory so that its next call decides at once, and

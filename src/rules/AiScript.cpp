@@ -3,6 +3,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -180,6 +181,17 @@ bool endsWith(const std::string& text, const char* suffix) {
     return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
 }
 
+// The hook counts up line_counter from 0 during the call: what is left in it
+// is what the call cost.
+void noteLineEvents(lua_State* L, AiController::ScriptStats& stats) {
+    lua_getglobal(L, "line_counter");
+    const int events = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    ++stats.calls;
+    stats.lineEvents += events;
+    stats.maxLineEvents = std::max(stats.maxLineEvents, events);
+}
+
 }  // namespace
 
 void AiController::setScriptCandidates(int slot, std::vector<std::string> paths) {
@@ -253,6 +265,7 @@ bool AiController::computeInputViaLua(int slot, const Map& map, const Player* pl
         }
         return false;
     }
+    noteLineEvents(L, mScriptStats[slot]);
     lua_settop(L, base);
     out = result;
     return true;

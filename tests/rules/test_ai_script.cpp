@@ -277,6 +277,21 @@ TEST_F(ScriptSlots, RuntimeFailureFallsBackToTheBuiltInControllerInTheSameStep) 
     }
 }
 
+TEST_F(ScriptSlots, StatisticsCountTheLineEventsOfEachCall) {
+    write("ai.lua",
+          "n = 0 function compute_input(s)\n for i = 1, n do end\n n = n + 100 return {}\n end");
+    ai.resetSlot(0);
+    step(0);
+    const AiController::ScriptStats first = ai.mScriptStats[0];
+    step(0);  // the loop now turns 100 more times
+    const AiController::ScriptStats& both = ai.mScriptStats[0];
+    EXPECT_EQ(first.calls, 1);
+    EXPECT_EQ(first.lineEvents, first.maxLineEvents);
+    EXPECT_EQ(both.calls, 2);
+    EXPECT_EQ(both.maxLineEvents, first.maxLineEvents + 100);
+    EXPECT_EQ(both.lineEvents, first.lineEvents + both.maxLineEvents);
+}
+
 TEST_F(ScriptSlots, CentringAndDeadAntsDoNotAskTheScript) {
     write("ai.lua",
           "calls = 0 function compute_input(s) calls = calls + 1 return { up = true } end");

@@ -1,18 +1,21 @@
 // zindrel_sim: plays rounds of four computer players at full speed, without a
 // window, and prints what happened in each round.
 //
-//   zindrel_sim [--rounds N] [--seed S] [--cap-s SECONDS] [--step-ms MS] [--quiet]
-//               [--script FILE [--script-slots rotate|all|N[,N...]]]
+//   zindrel_sim [--rounds N] [--seed S] [--cap-s SECONDS] [--step-ms MS] [--jobs N]
+//               [--quiet] [--script FILE [--script-slots rotate|all|N[,N...]]]
 //
 // Round i uses the board seed S + i. A round ends when at most one player is
 // alive or when the game-time cap is reached. With --script, the chosen slots
 // run the script file (loaded and falling back exactly as in the game), the
 // others the built-in controller; "rotate" (the default) puts the script in
-// slot i % 4 in round i. Exit code 0 when every round kept the world's
+// slot i % 4 in round i. With --jobs N, N threads play rounds side by side,
+// each with its own world and script states; the report is the same as with
+// one. Exit code 0 when every round kept the world's
 // invariants, 1 on a broken invariant or a script that does not load, 2 on a
 // bad call.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -20,7 +23,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Simulation.h"
@@ -33,6 +39,7 @@ struct Options {
     uint32_t seed = 1;
     int capMs = 180000;
     int stepMs = 16;
+    int jobs = 1;
     bool quiet = false;
     std::string script;
     bool rotate = true;
@@ -53,6 +60,9 @@ struct RoundStats {
     bool ownBombDeath[4] = {false, false, false, false};
     int fallbacks[4] = {0, 0, 0, 0};
     int overruns[4] = {0, 0, 0, 0};
+    long long scriptCalls = 0;  // over the scripted slots
+    long long scriptLineEvents = 0;
+    int scriptMaxLineEvents = 0;
 };
 
 bool parseInt(const char* text, long min, long max, long& out) {
@@ -102,14 +112,16 @@ bool parseArgs(int argc, char** argv, Options& opt) {
             opt.capMs = static_cast<int>(v) * 1000;
         } else if (a == "--step-ms" && hasValue && parseInt(argv[++i], 1, 100, v)) {
             opt.stepMs = static_cast<int>(v);
+        } else if (a == "--jobs" && hasValue && parseInt(argv[++i], 1, 256, v)) {
+            opt.jobs = static_cast<int>(v);
         } else if (a == "--script" && hasValue) {
             opt.script = argv[++i];
         } else if (a == "--script-slots" && hasValue && parseSlots(argv[++i], opt)) {
         } else {
             std::fprintf(stderr,
                          "usage: zindrel_sim [--rounds N] [--seed S] [--cap-s SECONDS] "
-                         "[--step-ms MS] [--quiet]\n"
-                         "                   [--script FILE [--script-slots "
+                         "[--step-ms MS] [--jobs N]\n"
+                         "                   [--quiet] [--script FILE [--script-slots "
                          "rotate|all|N[,N...]]]\n");
             return false;
         }
@@ -248,17 +260,20 @@ bool playRound(Simulation& sim, const Options& opt, uint32_t seed, const bool (&
     sim.startRound(seed);
     rs = RoundStats();
     rs.seed = seed;
-    AiController::ScriptStats before[4];
     for (int i = 0; i < 4; ++i) {
         rs.scripted[i] = scripted[i];
         sim.mAi.setScriptCandidates(
             i, scripted[i] ? std::vector<std::string>{opt.script} : std::vector<std::string>{});
-        before[i] = sim.mAi.mScriptStats[i];
+        sim.mAi.mScriptStats[i] = AiController::ScriptStats();
     }
     const bool ok = playSteps(sim, opt, owners, rs, fault);
     for (int i = 0; i < 4; ++i) {
-        rs.fallbacks[i] = sim.mAi.mScriptStats[i].fallbacks - before[i].fallbacks;
-        rs.overruns[i] = sim.mAi.mScriptStats[i].overruns - before[i].overruns;
+        const AiController::ScriptStats& st = sim.mAi.mScriptStats[i];
+        rs.fallbacks[i] = st.fallbacks;
+        rs.overruns[i] = st.overruns;
+        rs.scriptCalls += st.calls;
+        rs.scriptLineEvents += st.lineEvents;
+        rs.scriptMaxLineEvents = std::max(rs.scriptMaxLineEvents, st.maxLineEvents);
     }
     return ok;
 }
@@ -311,7 +326,12 @@ void printScriptSummary(const std::vector<RoundStats>& all) {
         int rounds = 0, won = 0, died = 0, own = 0, fallbacks = 0, overruns = 0;
     };
     Tally slot[4], script;
+    long long calls = 0, events = 0;
+    int maxEvents = 0;
     for (const RoundStats& rs : all) {
+        calls += rs.scriptCalls;
+        events += rs.scriptLineEvents;
+        maxEvents = std::max(maxEvents, rs.scriptMaxLineEvents);
         for (int i = 0; i < 4; ++i) {
             Tally* tallies[2] = {&slot[i], rs.scripted[i] ? &script : nullptr};
             for (Tally* t : tallies) {
@@ -337,6 +357,76 @@ void printScriptSummary(const std::vector<RoundStats>& all) {
         "fall-backs %d, overruns %d\n",
         script.rounds, script.won, script.won * per, script.died, script.own, script.own * per,
         script.fallbacks, script.overruns);
+    // How close the script runs to its budget of 20000 line events per call.
+    std::printf("script calls %lld, line events per call: mean %.1f, max %d\n", calls,
+                calls > 0 ? static_cast<double>(events) / static_cast<double>(calls) : 0.0,
+                maxEvents);
+}
+
+// Prints the rounds in seed order as they come in from the threads, up to
+// the first round that broke an invariant.
+class RoundPrinter {
+public:
+    RoundPrinter(const Options& opt, const std::vector<RoundStats>& all,
+                 const std::vector<std::string>& faults)
+        : mOpt(opt), mAll(all), mFaults(faults), mDone(all.size(), false) {}
+
+    void finished(int round) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mDone[static_cast<size_t>(round)] = true;
+        while (mNext < mDone.size() && mDone[mNext] && !mStopped) {
+            const RoundStats& rs = mAll[mNext];
+            if (!mFaults[mNext].empty()) {
+                std::printf("seed %u: FAULT after %d ms: %s\n", rs.seed, rs.gameMs,
+                            mFaults[mNext].c_str());
+                mStopped = true;
+            } else if (!mOpt.quiet) {
+                printRound(rs);
+            }
+            ++mNext;
+        }
+    }
+
+private:
+    const Options& mOpt;
+    const std::vector<RoundStats>& mAll;
+    const std::vector<std::string>& mFaults;
+    std::vector<bool> mDone;
+    size_t mNext = 0;
+    bool mStopped = false;
+    std::mutex mMutex;
+};
+
+// Plays every round on opt.jobs threads, each taking the next round not yet
+// played. Returns false when a round broke an invariant; rounds after it may
+// not have been played.
+bool playAllRounds(const Options& opt, std::vector<RoundStats>& all,
+                   std::vector<std::string>& faults) {
+    RoundPrinter printer(opt, all, faults);
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    auto worker = [&]() {
+        std::unique_ptr<Simulation> sim(new Simulation());
+        for (int r = next++; r < opt.rounds && !failed; r = next++) {
+            const size_t i = static_cast<size_t>(r);
+            bool scripted[4];
+            chooseScriptSlots(opt, r, scripted);
+            if (!playRound(*sim, opt, opt.seed + static_cast<uint32_t>(r), scripted, all[i],
+                           faults[i])) {
+                failed = true;
+            }
+            printer.finished(r);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int j = 1; j < opt.jobs; ++j) {
+        threads.emplace_back(worker);
+    }
+    worker();
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    return !failed;
 }
 
 // The script must load before any round is played on it.
@@ -360,25 +450,12 @@ int main(int argc, char** argv) {
     }
     // The script's own log lines (loading, prints) would drown the report.
     morvax_debug_filter = MX_LOG_ERROR;
-    Simulation sim;
-    std::vector<RoundStats> all;
-    all.reserve(static_cast<size_t>(opt.rounds));
+    std::vector<RoundStats> all(static_cast<size_t>(opt.rounds));
+    std::vector<std::string> faults(all.size());
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t cpuStart = std::clock();
-    for (int r = 0; r < opt.rounds; ++r) {
-        RoundStats rs;
-        std::string fault;
-        const uint32_t seed = opt.seed + static_cast<uint32_t>(r);
-        bool scripted[4];
-        chooseScriptSlots(opt, r, scripted);
-        if (!playRound(sim, opt, seed, scripted, rs, fault)) {
-            std::printf("seed %u: FAULT after %d ms: %s\n", seed, rs.gameMs, fault.c_str());
-            return 1;
-        }
-        if (!opt.quiet) {
-            printRound(rs);
-        }
-        all.push_back(rs);
+    if (!playAllRounds(opt, all, faults)) {
+        return 1;
     }
     const double wallS =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
