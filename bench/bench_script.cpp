@@ -86,4 +86,38 @@ void BM_ScriptedComputeInputEmptyScript(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptedComputeInputEmptyScript);
 
+// Whole simulated rounds with the shipped script in one slot (rotating, like
+// the simulator's strength measure) and the built-in controller in the other
+// three: each iteration is one 16 ms step, a decided or 180 s old round makes
+// way for the next seed. real_time_x is game time per second of wall time.
+void BM_SimulationStepScriptInOneSlot(benchmark::State& state) {
+    Simulation sim;
+    uint32_t round = 0;
+    int roundMs = 0;
+    auto startRound = [&]() {
+        sim.startRound(1000 + round);
+        for (int i = 0; i < 4; ++i) {
+            sim.mAi.setScriptCandidates(
+                i, i == static_cast<int>(round % 4)
+                       ? std::vector<std::string>{ZINDREL_SOURCE_DIR "/data/ai.lua"}
+                       : std::vector<std::string>{});
+        }
+        roundMs = 0;
+    };
+    startRound();
+    for (auto _ : state) {
+        sim.step(16);
+        roundMs += 16;
+        if (sim.countAlive() <= 1 || roundMs >= 180000) {
+            state.PauseTiming();
+            ++round;
+            startRound();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["real_time_x"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * 0.016, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SimulationStepScriptInOneSlot)->MinTime(5.0);
+
 }  // namespace
