@@ -37,6 +37,13 @@ void appendValue(lua_State* L, int i, std::string& text) {
     }
 }
 
+// Every call into a state runs protected; should one not, this is the last
+// word before Lua aborts.
+int panic(lua_State* L) {
+    mxLog(MX_LOG_ERROR, "Lua panic: %s", scriptErrorText(L).c_str());
+    return 0;
+}
+
 }  // namespace
 
 const char* ScriptEngine::timeoutPrelude() {
@@ -67,13 +74,14 @@ std::string scriptErrorText(lua_State* L) {
     return std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
 }
 
-ScriptEngine::ScriptEngine() {
+ScriptEngine::ScriptEngine() : mMemory(new ScriptMemory()) {
     mxLog(MX_LOG_INFO, "%s", "");
-    mL = luaL_newstate();
+    mL = lua_newstate(ScriptMemory::allocate, mMemory.get());
     if (mL == nullptr) {
         mxLog(MX_LOG_ERROR, "Can't create Lua state");
         return;
     }
+    lua_atpanic(mL, panic);
     luaL_openlibs(mL);
     lua_pushcclosure(mL, l_zindrel_print, 0);
     lua_setglobal(mL, "print");

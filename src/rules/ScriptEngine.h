@@ -2,7 +2,10 @@
 // One embedded Lua 5.2 state with every standard library open, print going to
 // the game's log, and a line budget that stops a script running too long.
 
+#include <memory>
 #include <string>
+
+#include "ScriptMemory.h"
 
 struct lua_State;
 
@@ -24,6 +27,8 @@ public:
     // The text run before every script: a line hook counting line events.
     static const char* timeoutPrelude();
 
+    // Outlives the state, which the destructor closes first.
+    std::unique_ptr<ScriptMemory> mMemory;
     // Null only when the state could not be created; execute then fails.
     lua_State* mL;
 };
