@@ -232,6 +232,9 @@ local function plan(s)
     if forKill or forBricks then
       local ws3, we3 = windows(bombs, worst)
       local out = flee(here, ws3, we3, blWorst, true)
+      -- A dead end will do when nothing better is near: else an ant walled
+      -- in by bricks would wait there for ever.
+      if not out then out = flee(here, ws3, we3, blWorst, false) end
       if out and #out <= 6 then layBomb = true; path = out; return end
     end
   end

@@ -51,6 +51,8 @@ struct RoundStats {
     bool scripted[4] = {false, false, false, false};
     bool died[4] = {false, false, false, false};
     bool ownBombDeath[4] = {false, false, false, false};
+    int kills[4] = {0, 0, 0, 0};  // other players who died in this slot's flames
+    int aliveAtEnd = 0;
     int fallbacks[4] = {0, 0, 0, 0};
     int overruns[4] = {0, 0, 0, 0};
 };
@@ -149,6 +151,10 @@ public:
     }
 
     bool touchesOwnFlame(const Player& p, int nowMs) const {
+        return touchesFlameOf(p, p.mId, nowMs);
+    }
+
+    bool touchesFlameOf(const Player& p, int owner, int nowMs) const {
         const float left = p.mX + 11.0f;
         const float top = p.mY + 11.0f;
         const int x0 = static_cast<int>(left / kCellSize);
@@ -157,7 +163,7 @@ public:
         const int y1 = static_cast<int>((top + 10.0f - 0.001f) / kCellSize);
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
-                if (Map::inBounds(x, y) && nowMs < mUntilMs[y][x][p.mId]) {
+                if (Map::inBounds(x, y) && nowMs < mUntilMs[y][x][owner]) {
                     return true;
                 }
             }
@@ -222,6 +228,11 @@ bool playSteps(Simulation& sim, const Options& opt, FlameOwners& owners, RoundSt
                     ++rs.ownBombDeaths;
                     rs.ownBombDeath[i] = true;
                 }
+                for (int k = 0; k < 4; ++k) {
+                    if (k != i && owners.touchesFlameOf(p, k, rs.gameMs)) {
+                        ++rs.kills[k];
+                    }
+                }
             }
         }
         fault = checkInvariants(sim);
@@ -256,6 +267,7 @@ bool playRound(Simulation& sim, const Options& opt, uint32_t seed, const bool (&
         before[i] = sim.mAi.mScriptStats[i];
     }
     const bool ok = playSteps(sim, opt, owners, rs, fault);
+    rs.aliveAtEnd = sim.countAlive();
     for (int i = 0; i < 4; ++i) {
         rs.fallbacks[i] = sim.mAi.mScriptStats[i].fallbacks - before[i].fallbacks;
         rs.overruns[i] = sim.mAi.mScriptStats[i].overruns - before[i].overruns;
@@ -308,10 +320,15 @@ void printSummary(const std::vector<RoundStats>& all, double wallS, double cpuS)
 // own bomb, fall-backs to the built-in controller and line-budget overruns.
 void printScriptSummary(const std::vector<RoundStats>& all) {
     struct Tally {
-        int rounds = 0, won = 0, died = 0, own = 0, fallbacks = 0, overruns = 0;
+        int rounds = 0, won = 0, died = 0, own = 0, fallbacks = 0, overruns = 0, kills = 0;
     };
     Tally slot[4], script;
+    // Open rounds by how many players were still alive at the cap.
+    int openAlive[5] = {0, 0, 0, 0, 0};
     for (const RoundStats& rs : all) {
+        if (!rs.decided) {
+            ++openAlive[std::min(std::max(rs.aliveAtEnd, 0), 4)];
+        }
         for (int i = 0; i < 4; ++i) {
             Tally* tallies[2] = {&slot[i], rs.scripted[i] ? &script : nullptr};
             for (Tally* t : tallies) {
@@ -324,6 +341,7 @@ void printScriptSummary(const std::vector<RoundStats>& all) {
                 t->own += rs.ownBombDeath[i] ? 1 : 0;
                 t->fallbacks += rs.fallbacks[i];
                 t->overruns += rs.overruns[i];
+                t->kills += rs.kills[i];
             }
         }
     }
@@ -337,6 +355,8 @@ void printScriptSummary(const std::vector<RoundStats>& all) {
         "fall-backs %d, overruns %d\n",
         script.rounds, script.won, script.won * per, script.died, script.own, script.own * per,
         script.fallbacks, script.overruns);
+    std::printf("script: kills %d; open rounds with 2, 3, 4 alive: %d %d %d\n", script.kills,
+                openAlive[2], openAlive[3], openAlive[4]);
 }
 
 // The script must load before any round is played on it.
