@@ -53,6 +53,7 @@ struct RoundStats {
     bool ownBombDeath[4] = {false, false, false, false};
     int kills[4] = {0, 0, 0, 0};  // other players who died in this slot's flames
     int aliveAtEnd = 0;
+    int scriptDeathMs = -1;  // game time at which a scripted player died
     int fallbacks[4] = {0, 0, 0, 0};
     int overruns[4] = {0, 0, 0, 0};
 };
@@ -224,6 +225,9 @@ bool playSteps(Simulation& sim, const Options& opt, FlameOwners& owners, RoundSt
             if (wasAlive[i] && !p.mAlive) {
                 ++rs.deaths;
                 rs.died[i] = true;
+                if (rs.scripted[i]) {
+                    rs.scriptDeathMs = rs.gameMs;
+                }
                 if (owners.touchesOwnFlame(p, rs.gameMs)) {
                     ++rs.ownBombDeaths;
                     rs.ownBombDeath[i] = true;
@@ -281,6 +285,9 @@ void printRound(const RoundStats& rs) {
         "(own bomb %d)\n",
         rs.seed, rs.decided ? "decided," : "open,", rs.winner, rs.bombsLaid, rs.bombsExploded,
         rs.gameMs / 1000.0, rs.deaths, rs.ownBombDeaths);
+    if (rs.scriptDeathMs >= 0) {
+        std::printf("  script died after %d ms\n", rs.scriptDeathMs);
+    }
 }
 
 void printSummary(const std::vector<RoundStats>& all, double wallS, double cpuS) {
