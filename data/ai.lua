@@ -28,6 +28,7 @@ local SCAN_MS = 300     -- look for cells where a bomb kills this often,
 local SCAN_DIST = 14    -- around enemies this close,
 local SCAN_REACH = 4    -- up to this far from the enemy in its row or column,
 local SCAN_BUDGET = 7000  -- and stop looking past this many line events
+local CLOSE_IN = 80     -- hunting: closing in on an enemy, less 4 per cell of distance
 local KILL_SCORE = 250  -- a cell where a bomb kills, against 90 for a power-up
 local BRICK_MINE = 1    -- own bombs ticking at once while clearing bricks
 local TOWARDS = 1       -- hunting: bricks nearer an enemy are worth this much more per cell
@@ -324,7 +325,7 @@ local function plan(s)
     if armed and not known[n] then local b = (cell[n + 1] == BRICK and 1 or 0) + (cell[n - 1] == BRICK and 1 or 0) + (cell[n + W] == BRICK and 1 or 0) + (cell[n - W] == BRICK and 1 or 0)
       if b > 0 then local v2 = 30 + 12 * b; if hunting then local near = 99; for i = 1, #enemies do local dd = math.abs(ex[i] - nx) + math.abs(ey[i] - ny); if dd < near then near = dd end end; v2 = v2 - TOWARDS * near end; if v2 > sc then sc = v2 end end
     end
-    for i = 1, #enemies do local dd = math.abs(ex[i] - nx) + math.abs(ey[i] - ny); local v3 = 25 - 2 * dd; if armed and dd <= r and (ex[i] == nx or ey[i] == ny) and inLine(n, enemies[i]) then v3 = hunt - 2 * dd + (enemyExits[enemies[i]] <= 1 and TRAP_BONUS or 0) end; if v3 > sc then sc = v3 end end
+    for i = 1, #enemies do local dd = math.abs(ex[i] - nx) + math.abs(ey[i] - ny); local v3 = (hunting and dd > 2) and (CLOSE_IN - 4 * dd) or (25 - 2 * dd); if armed and dd <= r and (ex[i] == nx or ey[i] == ny) and inLine(n, enemies[i]) then v3 = hunt - 2 * dd + (enemyExits[enemies[i]] <= 1 and TRAP_BONUS or 0) end; if v3 > sc then sc = v3 end end
     return sc - 3 * dn
   end
   local out = search(here, blocked, 40, pass, goal)
