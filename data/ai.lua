@@ -29,6 +29,7 @@ local SCAN_DIST = 14    -- around enemies this close,
 local SCAN_REACH = 4    -- up to this far from the enemy in its row or column,
 local SCAN_BUDGET = 7000  -- and stop looking past this many line events
 local CLOSE_IN = 80     -- hunting: closing in on an enemy, less 4 per cell of distance
+local EXPOSED_STEPS = 2 -- a safe cell in an enemy's line counts as this much further
 local KILL_SCORE = 250  -- a cell where a bomb kills, against 90 for a power-up
 local BRICK_MINE = 1    -- own bombs ticking at once while clearing bricks
 local TOWARDS = 1       -- hunting: bricks nearer an enemy are worth this much more per cell
@@ -65,11 +66,8 @@ end
 local function cross(idx, r, t, gone, out)
   out[#out + 1] = idx
   for d = 1, 4 do local o, c = OFF[d], idx
-    for _ = 1, r do c = c + o; local v = cell[c]
-      if v == nil or v == WALL then break end
-      out[#out + 1] = c
-      if v == BRICK and not (gone[c] and gone[c] < t) then if not gone[c] then gone[c] = t end break end
-    end
+    -- Hot loops are kept on one line: the budget counts lines.
+    for _ = 1, r do c = c + o; local v = cell[c]; if v == nil or v == WALL then break end; out[#out + 1] = c; if v == BRICK and not (gone[c] and gone[c] < t) then if not gone[c] then gone[c] = t end break end end
   end
   return out
 end
@@ -79,8 +77,7 @@ end
 -- extra: bombs that are not there yet, each {idx, range}.
 local function windows(bombs, extra)
   local list, at = {}, {}
-  for i = 1, #bombs do local b = bombs[i]; local k = b.y * W + b.x
-    list[#list + 1] = { k = k, r = b.range, t = b.remaining_ms }; at[k] = list[#list] end
+  for i = 1, #bombs do local b = bombs[i]; local k = b.y * W + b.x; list[#list + 1] = { k = k, r = b.range, t = b.remaining_ms }; at[k] = list[#list] end
   for i = 1, extra and #extra or 0 do local x = extra[i]
     if not at[x[1]] then list[#list + 1] = { k = x[1], r = x[2], t = FUSE_MS }; at[x[1]] = list[#list] end
   end
@@ -91,11 +88,9 @@ local function windows(bombs, extra)
     done[best] = true
     local t = best.t
     local cs = cross(best.k, best.r, t, gone, {})
-    for i = 1, #cs do local c = cs[i]
-      if not ws[c] or t < ws[c] then ws[c] = t end
-      if not we[c] or t + BURN_MS > we[c] then we[c] = t + BURN_MS end
-      local o = at[c]; if o and not done[o] and o.t > t then o.t = t end
-    end
+    -- Each cell burns from its first flame to the end of its last; a bomb
+    -- on it goes off with the first.
+    for i = 1, #cs do local c = cs[i]; if not ws[c] or t < ws[c] then ws[c] = t end; if not we[c] or t + BURN_MS > we[c] then we[c] = t + BURN_MS end; local o = at[c]; if o and not done[o] and o.t > t then o.t = t end end
   end
   for c, u in pairs(burnUntil) do
     if u <= clock then burnUntil[c] = nil else ws[c] = 0; if not we[c] or we[c] < u - clock then we[c] = u - clock end end
@@ -133,12 +128,9 @@ local function search(start, blocked, maxDepth, pass, goal)
   local bestScore, best = goal(start, 0, 0), start
   -- The budget counts lines, so the inner loop is kept on one line.
   while head <= #queue and line_counter < BUDGET do
-    local c = queue[head]; head = head + 1
-    local dn = depth[c] + 1
-    if dn <= maxDepth then
-      local t = dn * STEP_MS
-      for d = 1, 4 do local n = c + OFF[d]; local v = cell[n]; if prev[n] == nil and (v == EMPTY or v == PU_BOMB or v == PU_RANGE) and not blocked[n] and pass(n, t) then prev[n] = c; depth[n] = dn; queue[#queue + 1] = n; local sc = goal(n, t, dn); if sc and (not bestScore or sc > bestScore) then bestScore, best = sc, n end end end
-    end
+    -- Cells leave the queue in order of depth: past maxDepth, all are.
+    local c = queue[head]; head = head + 1; local dn = depth[c] + 1; local t = dn * STEP_MS; if dn > maxDepth then break end
+    for d = 1, 4 do local n = c + OFF[d]; local v = cell[n]; if prev[n] == nil and (v == EMPTY or v == PU_BOMB or v == PU_RANGE) and not blocked[n] and pass(n, t) then prev[n] = c; depth[n] = dn; queue[#queue + 1] = n; local sc = goal(n, t, dn); if sc and (not bestScore or sc > bestScore) then bestScore, best = sc, n end end end
   end
   if not bestScore then return nil end
   local out, c = {}, best
@@ -171,10 +163,19 @@ end
 
 -- A path out of every cell that will burn, to one that stays cool, reached
 -- in time. roomy: the cell it ends in must not be a dead end.
+local foes = {}          -- enemies that could lay a bomb, for this plan
+local function exposed(n)
+  local x, y = n % W, (n - n % W) / W
+  for i = 1, #foes do local p = foes[i]; if (p.cell_x == x or p.cell_y == y) and math.abs(p.cell_x - x) + math.abs(p.cell_y - y) <= p.bomb_range + 1 and inLine(n, p.cell_y * W + p.cell_x) then return true end end
+  return false
+end
+
 local function flee(start, ws, we, blocked, roomy)
   local function pass(n, t) return clear(ws, we, n, t - STEP_MS + 40, t + LEAVE_MS) end
   local function goal(n, t, dn)
     if not clear(ws, we, n, t - STEP_MS + 40, 1e9) then return nil end
+    -- Rather not in line with an enemy that could answer with a bomb.
+    if exposed(n) then dn = dn + EXPOSED_STEPS end
     if roomy then local free = 0
       for d = 1, 4 do local x = n + OFF[d]; if walkable(x) and not blocked[x] and not ws[x] then free = free + 1 end end
       if free < 2 then return nil end
@@ -249,16 +250,14 @@ local function plan(s)
   for i = 1, #bombs do local b = bombs[i]; blocked[b.y * W + b.x] = true; if b.owner == selfSlot then mine = mine + 1 end end
   blocked[here] = nil
   local enemyAt, enemies, enemyPlayer = {}, {}, {}
+  foes = {}
   for i = 1, 4 do local p = s.players[i]
-    if p.slot ~= selfSlot and p.active and p.alive then local e = p.cell_y * W + p.cell_x; enemyAt[e] = true; enemies[#enemies + 1] = e; enemyPlayer[e] = p end
+    if p.slot ~= selfSlot and p.active and p.alive then local e = p.cell_y * W + p.cell_x; enemyAt[e] = true; enemies[#enemies + 1] = e; enemyPlayer[e] = p; if p.active_bombs < p.max_bombs then foes[#foes + 1] = p end end
   end
   -- Flames the host sees that we did not see start: treat as fresh.
-  for y, row in pairs(s.danger) do for x in pairs(row) do local c = y * W + x
-    if not burnUntil[c] then local hit = false
-      for i = 1, #bombs do local b = bombs[i]; if b.x == x or b.y == y then hit = true break end end
-      if not hit then burnUntil[c] = clock + BURN_MS end
-    end
-  end end
+  local bombRow, bombCol = {}, {}
+  for i = 1, #bombs do local b = bombs[i]; bombRow[b.y] = true; bombCol[b.x] = true end
+  for y, row in pairs(s.danger) do for x in pairs(row) do local c = y * W + x; if not burnUntil[c] and not bombRow[y] and not bombCol[x] then burnUntil[c] = clock + BURN_MS end end end
   local ws, we, gone = windows(bombs)
   layBomb = false
   -- In a cell that will burn: the nearest cell that stays cool, reached in time.
@@ -317,14 +316,15 @@ local function plan(s)
   local ex, ey = {}, {}
   for i = 1, #enemies do local e = enemies[i]; ex[i], ey[i] = e % W, (e - e % W) / W end
   if armed and clock >= nextScan then nextScan = clock + SCAN_MS; scanKillSpots(bombs, blocked, enemies, here, ws, we, gone) end
+  -- Runs for every cell the walk reaches: few lines.
   local function goal(n, t, dn)
-    local v, sc = cell[n], -1e9
-    if v == PU_BOMB then sc = puBomb elseif v == PU_RANGE then sc = puRange end
-    if armed and killSpots[n] then sc = KILL_SCORE end
-    local nx, ny = n % W, (n - n % W) / W
+    -- Power-ups, and cells where a bomb kills,
+    local v, sc, nx, ny = cell[n], -1e9, n % W, (n - n % W) / W; if v == PU_BOMB then sc = puBomb elseif v == PU_RANGE then sc = puRange end; if armed and killSpots[n] then sc = KILL_SCORE end
+    -- cells beside bricks (when hunting, those near an enemy),
     if armed and not known[n] then local b = (cell[n + 1] == BRICK and 1 or 0) + (cell[n - 1] == BRICK and 1 or 0) + (cell[n + W] == BRICK and 1 or 0) + (cell[n - W] == BRICK and 1 or 0)
       if b > 0 then local v2 = 30 + 12 * b; if hunting then local near = 99; for i = 1, #enemies do local dd = math.abs(ex[i] - nx) + math.abs(ey[i] - ny); if dd < near then near = dd end end; v2 = v2 - TOWARDS * near end; if v2 > sc then sc = v2 end end
     end
+    -- and cells near an enemy, in its line within our reach above all.
     for i = 1, #enemies do local dd = math.abs(ex[i] - nx) + math.abs(ey[i] - ny); local v3 = (hunting and dd > 2) and (CLOSE_IN - 4 * dd) or (25 - 2 * dd); if armed and dd <= r and (ex[i] == nx or ey[i] == ny) and inLine(n, enemies[i]) then v3 = hunt - 2 * dd + (enemyExits[enemies[i]] <= 1 and TRAP_BONUS or 0) end; if v3 > sc then sc = v3 end end
     return sc - 3 * dn
   end
@@ -332,18 +332,18 @@ local function plan(s)
   path = out or {}
 end
 
+local function wentOff(grid, k, r)
+  local cs = cross(k, r, 0, {}, {})
+  for i = 1, #cs do burnUntil[cs[i]] = clock + BURN_MS end
+  readArms(grid, k, r)
+end
+
 -- Bombs that went off since the last call: their cells burn now.
 local function noteExplosions(s)
   local now = {}
   for i = 1, #s.bombs do local b = s.bombs[i]; now[b.y * W + b.x] = b.range end
   local changed = false
-  for k, r in pairs(known) do
-    if not now[k] then changed = true
-      local cs = cross(k, r, 0, {}, {})
-      for i = 1, #cs do burnUntil[cs[i]] = clock + BURN_MS end
-      readArms(s.grid, k, r)
-    end
-  end
+  for k, r in pairs(known) do if not now[k] then changed = true; wentOff(s.grid, k, r) end end
   for k in pairs(now) do if not known[k] then changed = true end end
   known = now
   return changed
