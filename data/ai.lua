@@ -3,8 +3,9 @@
 -- It works out when every cell will burn (fuse times, chain reactions, bricks
 -- that a first blast clears for a later one), walks only where it can be
 -- before a cell burns or after it has cooled down, lays a bomb only when a
--- timed escape exists, collects power-ups, and lays bombs that close an
--- enemy's last way out.
+-- timed escape exists, and collects power-ups. Built-in players run from a
+-- bomb to the nearest cell that no cross covers, whatever the fuses say: it
+-- predicts that run and lays bombs where it ends in a flame or nowhere.
 --
 -- The board is planned afresh only when something changed (a bomb came or
 -- went, a waypoint was reached, or a short time passed); in between the ant
@@ -21,10 +22,15 @@ local REPLAN_MS = 250   -- plan again at least this often
 local BUDGET = 15000    -- stop searching well before the line budget
 local HUNT_MS = 40000   -- from here on enemies come before bricks
 local NEAR = 3          -- no bomb for bricks with an enemy this close
-local KILL_STEPS = 6    -- an enemy this many steps from safety is worth a bomb,
-local NAIVE_DIST = 3    -- and so is one this far away whose shortest way out burns
-local REACT_MS = 100    -- how late an enemy is assumed to start running
-local MAX_MINE = 2      -- own bombs ticking at once when a second one traps an enemy
+local KILL_DIST = 10    -- enemies this close are checked for a kill before each bomb
+local REACT_MS = 60     -- how late an enemy in danger starts running
+local SCAN_MS = 300     -- look for cells where a bomb kills this often,
+local SCAN_DIST = 14    -- around enemies this close,
+local SCAN_REACH = 4    -- up to this far from the enemy in its row or column,
+local SCAN_BUDGET = 7000  -- and stop looking past this many line events
+local CLOSE_IN = 80     -- hunting: closing in on an enemy, less 4 per cell of distance
+local EXPOSED_STEPS = 4 -- a safe cell in an enemy's line counts as this much further
+local KILL_SCORE = 250  -- a cell where a bomb kills, against 90 for a power-up
 local BRICK_MINE = 1    -- own bombs ticking at once while clearing bricks
 local TOWARDS = 1       -- hunting: bricks nearer an enemy are worth this much more per cell
 local PRESSURE = false  -- bomb an enemy in the cross even when it can get out (costs more
@@ -40,7 +46,9 @@ local layBomb = false
 local lastPlan = -1000
 local me, selfSlot
 
--- Board as a flat table, walls and bricks as the board says.
+-- Board as a flat table, walls and bricks as the board says. Read whole
+-- once; afterwards only where it can change: along the arms of a bomb that
+-- went off (bricks, burnt power-ups) and under the players (picked up).
 local cell = {}
 local function readGrid(grid)
   for y = 0, H - 1 do local row = grid[y]; local b = y * W
@@ -48,15 +56,18 @@ local function readGrid(grid)
   end
 end
 
+local function readArms(grid, k, r)
+  for d = 1, 4 do local o, c = OFF[d], k
+    for _ = 1, r do c = c + o; local v = cell[c]; if v == nil or v == WALL then break end; cell[c] = grid[(c - c % W) / W][c % W] end
+  end
+end
+
 -- Cells that a bomb at idx of reach r burns, given bricks cleared before time t.
 local function cross(idx, r, t, gone, out)
   out[#out + 1] = idx
   for d = 1, 4 do local o, c = OFF[d], idx
-    for _ = 1, r do c = c + o; local v = cell[c]
-      if v == nil or v == WALL then break end
-      out[#out + 1] = c
-      if v == BRICK and not (gone[c] and gone[c] < t) then if not gone[c] then gone[c] = t end break end
-    end
+    -- Hot loops are kept on one line: the budget counts lines.
+    for _ = 1, r do c = c + o; local v = cell[c]; if v == nil or v == WALL then break end; out[#out + 1] = c; if v == BRICK and not (gone[c] and gone[c] < t) then if not gone[c] then gone[c] = t end break end end
   end
   return out
 end
@@ -66,8 +77,7 @@ end
 -- extra: bombs that are not there yet, each {idx, range}.
 local function windows(bombs, extra)
   local list, at = {}, {}
-  for i = 1, #bombs do local b = bombs[i]; local k = b.y * W + b.x
-    list[#list + 1] = { k = k, r = b.range, t = b.remaining_ms }; at[k] = list[#list] end
+  for i = 1, #bombs do local b = bombs[i]; local k = b.y * W + b.x; list[#list + 1] = { k = k, r = b.range, t = b.remaining_ms }; at[k] = list[#list] end
   for i = 1, extra and #extra or 0 do local x = extra[i]
     if not at[x[1]] then list[#list + 1] = { k = x[1], r = x[2], t = FUSE_MS }; at[x[1]] = list[#list] end
   end
@@ -78,16 +88,29 @@ local function windows(bombs, extra)
     done[best] = true
     local t = best.t
     local cs = cross(best.k, best.r, t, gone, {})
-    for i = 1, #cs do local c = cs[i]
-      if not ws[c] or t < ws[c] then ws[c] = t end
-      if not we[c] or t + BURN_MS > we[c] then we[c] = t + BURN_MS end
-      local o = at[c]; if o and not done[o] and o.t > t then o.t = t end
-    end
+    -- Each cell burns from its first flame to the end of its last; a bomb
+    -- on it goes off with the first.
+    for i = 1, #cs do local c = cs[i]; if not ws[c] or t < ws[c] then ws[c] = t end; if not we[c] or t + BURN_MS > we[c] then we[c] = t + BURN_MS end; local o = at[c]; if o and not done[o] and o.t > t then o.t = t end end
   end
   for c, u in pairs(burnUntil) do
     if u <= clock then burnUntil[c] = nil else ws[c] = 0; if not we[c] or we[c] < u - clock then we[c] = u - clock end end
   end
-  return ws, we
+  return ws, we, gone
+end
+
+-- The same with one more bomb of ours at k, laid now: a cheap overlay on the
+-- board's windows, when that bomb neither sets off another nor is set off
+-- early; nil otherwise.
+local function withBomb(ws, we, gone, k, r)
+  if ws[k] then return nil end
+  local cs = cross(k, r, FUSE_MS, gone, {})
+  local ows, owe = setmetatable({}, { __index = ws }), setmetatable({}, { __index = we })
+  for i = 1, #cs do local c = cs[i]
+    if known[c] then return nil end
+    if not ws[c] then ows[c] = FUSE_MS end
+    if not we[c] or we[c] < FUSE_MS + BURN_MS then owe[c] = FUSE_MS + BURN_MS end
+  end
+  return ows, owe
 end
 
 local function walkable(c) local v = cell[c]; return v == EMPTY or v == PU_BOMB or v == PU_RANGE end
@@ -105,12 +128,9 @@ local function search(start, blocked, maxDepth, pass, goal)
   local bestScore, best = goal(start, 0, 0), start
   -- The budget counts lines, so the inner loop is kept on one line.
   while head <= #queue and line_counter < BUDGET do
-    local c = queue[head]; head = head + 1
-    local dn = depth[c] + 1
-    if dn <= maxDepth then
-      local t = dn * STEP_MS
-      for d = 1, 4 do local n = c + OFF[d]; local v = cell[n]; if prev[n] == nil and (v == EMPTY or v == PU_BOMB or v == PU_RANGE) and not blocked[n] and pass(n, t) then prev[n] = c; depth[n] = dn; queue[#queue + 1] = n; local sc = goal(n, t, dn); if sc and (not bestScore or sc > bestScore) then bestScore, best = sc, n end end end
-    end
+    -- Cells leave the queue in order of depth: past maxDepth, all are.
+    local c = queue[head]; head = head + 1; local dn = depth[c] + 1; local t = dn * STEP_MS; if dn > maxDepth then break end
+    for d = 1, 4 do local n = c + OFF[d]; local v = cell[n]; if prev[n] == nil and (v == EMPTY or v == PU_BOMB or v == PU_RANGE) and not blocked[n] and pass(n, t) then prev[n] = c; depth[n] = dn; queue[#queue + 1] = n; local sc = goal(n, t, dn); if sc and (not bestScore or sc > bestScore) then bestScore, best = sc, n end end end
   end
   if not bestScore then return nil end
   local out, c = {}, best
@@ -143,10 +163,19 @@ end
 
 -- A path out of every cell that will burn, to one that stays cool, reached
 -- in time. roomy: the cell it ends in must not be a dead end.
+local foes = {}          -- enemies that could lay a bomb, for this plan
+local function exposed(n)
+  local x, y = n % W, (n - n % W) / W
+  for i = 1, #foes do local p = foes[i]; if (p.cell_x == x or p.cell_y == y) and math.abs(p.cell_x - x) + math.abs(p.cell_y - y) <= p.bomb_range + 1 and inLine(n, p.cell_y * W + p.cell_x) then return true end end
+  return false
+end
+
 local function flee(start, ws, we, blocked, roomy)
   local function pass(n, t) return clear(ws, we, n, t - STEP_MS + 40, t + LEAVE_MS) end
   local function goal(n, t, dn)
     if not clear(ws, we, n, t - STEP_MS + 40, 1e9) then return nil end
+    -- Rather not in line with an enemy that could answer with a bomb.
+    if exposed(n) then dn = dn + EXPOSED_STEPS end
     if roomy then local free = 0
       for d = 1, 4 do local x = n + OFF[d]; if walkable(x) and not blocked[x] and not ws[x] then free = free + 1 end end
       if free < 2 then return nil end
@@ -156,17 +185,53 @@ local function flee(start, ws, we, blocked, roomy)
   return search(start, blocked, 14, pass, goal)
 end
 
--- A player that ignores fuse times runs the shortest way to the nearest
--- cell outside every cross, starting a little late: true when that way
--- crosses a flame.
-local function naiveDies(start, ws, we, blocked)
-  local out = search(start, blocked, 14, function() return true end,
-    function(n) if not ws[n] then return 1 end end)
-  if not out or #out == 0 then return true end
+-- The built-in player's way out of danger: the first cell beside it that no
+-- cross covers, else the nearest such cell, through covered cells but never
+-- onto a bomb. Stops at the first such cell: it knows no fuse times.
+local function builtinFlee(start, ws, blocked)
+  local prev, queue, head = { [start] = -1 }, { start }, 1
+  while queue[head] do
+    local c = queue[head]; head = head + 1
+    for d = 1, 4 do local n = c + OFF[d]; local v = cell[n]; if prev[n] == nil and (v == EMPTY or v == PU_BOMB or v == PU_RANGE) and not blocked[n] then prev[n] = c; if not ws[n] then local out, k = {}, n; while k ~= start do table.insert(out, 1, k); k = prev[k] end; return out end; queue[#queue + 1] = n end end
+  end
+end
+
+-- Does a built-in player at e burn, running its usual way out?
+local function builtinDies(e, ws, we, blocked)
+  if not ws[e] then return false end
+  local out = builtinFlee(e, ws, blocked)
+  if not out then return true end  -- it stands still
+  if not clear(ws, we, e, 0, REACT_MS + LEAVE_MS) then return true end
   for i = 1, #out do local t = i * STEP_MS + REACT_MS
     if not clear(ws, we, out[i], t - STEP_MS + 40, t + LEAVE_MS) then return true end
   end
   return false
+end
+
+-- Cells where a bomb of ours would kill an enemy, found every SCAN_MS: cells
+-- in line with an enemy close by, each tried with the bomb added.
+local killSpots, nextScan = {}, 0
+local function scanKillSpots(bombs, blocked, enemies, here, bws, bwe, bgone)
+  killSpots = {}
+  local r = me.bomb_range
+  local hx, hy = here % W, (here - here % W) / W
+  for i = 1, #enemies do local e = enemies[i]
+    local ex, ey = e % W, (e - e % W) / W
+    if math.abs(ex - hx) + math.abs(ey - hy) <= SCAN_DIST then
+      for d = 1, 4 do local o, c = OFF[d], e
+        for _ = 1, math.min(r, SCAN_REACH) do c = c + o; local v = cell[c]
+          if v == nil or v == WALL or v == BRICK or line_counter > SCAN_BUDGET then break end
+          if not blocked[c] and killSpots[c] == nil then
+            local ws, we = withBomb(bws, bwe, bgone, c, r)
+            if not ws then ws, we = windows(bombs, { { c, r } }) end
+            blocked[c] = true
+            killSpots[c] = builtinDies(e, ws, we, blocked) and flee(c, ws, we, blocked, false) ~= nil
+            blocked[c] = nil
+          end
+        end
+      end
+    end
+  end
 end
 
 -- No cool cell within reach: buy time, towards the cell that burns last.
@@ -177,7 +242,6 @@ local function stall(start, ws, we, blocked)
 end
 
 local function plan(s)
-  readGrid(s.grid)
   local cx, cy = me.cell_x, me.cell_y
   local here = cy * W + cx
   local bombs = s.bombs
@@ -186,17 +250,15 @@ local function plan(s)
   for i = 1, #bombs do local b = bombs[i]; blocked[b.y * W + b.x] = true; if b.owner == selfSlot then mine = mine + 1 end end
   blocked[here] = nil
   local enemyAt, enemies, enemyPlayer = {}, {}, {}
+  foes = {}
   for i = 1, 4 do local p = s.players[i]
-    if p.slot ~= selfSlot and p.active and p.alive then local e = p.cell_y * W + p.cell_x; enemyAt[e] = true; enemies[#enemies + 1] = e; enemyPlayer[e] = p end
+    if p.slot ~= selfSlot and p.active and p.alive then local e = p.cell_y * W + p.cell_x; enemyAt[e] = true; enemies[#enemies + 1] = e; enemyPlayer[e] = p; if p.active_bombs < p.max_bombs then foes[#foes + 1] = p end end
   end
   -- Flames the host sees that we did not see start: treat as fresh.
-  for y, row in pairs(s.danger) do for x in pairs(row) do local c = y * W + x
-    if not burnUntil[c] then local hit = false
-      for i = 1, #bombs do local b = bombs[i]; if b.x == x or b.y == y then hit = true break end end
-      if not hit then burnUntil[c] = clock + BURN_MS end
-    end
-  end end
-  local ws, we = windows(bombs)
+  local bombRow, bombCol = {}, {}
+  for i = 1, #bombs do local b = bombs[i]; bombRow[b.y] = true; bombCol[b.x] = true end
+  for y, row in pairs(s.danger) do for x in pairs(row) do local c = y * W + x; if not burnUntil[c] and not bombRow[y] and not bombCol[x] then burnUntil[c] = clock + BURN_MS end end end
+  local ws, we, gone = windows(bombs)
   layBomb = false
   -- In a cell that will burn: the nearest cell that stays cool, reached in time.
   if ws[here] then
@@ -214,24 +276,24 @@ local function plan(s)
     local bl2, blWorst = {}, {}
     for k in pairs(blocked) do bl2[k] = true; blWorst[k] = true end
     bl2[here] = true
-    local kill, near, ws2, we2 = false, false
+    local kill, near = false, false
+    local ws2, we2 = withBomb(ws, we, gone, here, me.bomb_range)
+    if not ws2 then ws2, we2 = windows(bombs, mineOnly) end
     for i = 1, #enemies do local e = enemies[i]
       local ex, ey = e % W, (e - e % W) / W
       local dist = math.abs(ex - cx) + math.abs(ey - cy)
+      local p = enemyPlayer[e]
       if dist <= NEAR then near = true end
-      if dist <= 8 then worst[#worst + 1] = { e, enemyPlayer[e].bomb_range }; blWorst[e] = true end
-      if dist <= me.bomb_range + 3 then
-        if not ws2 then ws2, we2 = windows(bombs, mineOnly) end
-        -- A long way out is as good as none against a player that holds
-        -- each decision for a while.
-        if ws2[e] then local out = flee(e, ws2, we2, bl2, false); if not out or #out >= KILL_STEPS or (dist >= NAIVE_DIST and naiveDies(e, ws2, we2, bl2)) then kill = true end end
-      end
+      -- An enemy running from a bomb lays none of its own.
+      if dist <= 8 and not ws2[e] and p.active_bombs < p.max_bombs then worst[#worst + 1] = { e, p.bomb_range }; blWorst[e] = true end
+      if dist <= KILL_DIST and ws2[e] and builtinDies(e, ws2, we2, bl2) then kill = true end
     end
-    local forKill = kill and (mine == 0 or (not near and mine < MAX_MINE))
+    local forKill = kill
     local forBricks = not near and mine < BRICK_MINE and (bricks > 0 or (enemy and PRESSURE))
     if forKill or forBricks then
       local ws3, we3 = windows(bombs, worst)
       local out = flee(here, ws3, we3, blWorst, true)
+      if not out then out = flee(here, ws3, we3, blWorst, false) end
       if out and #out <= 6 then layBomb = true; path = out; return end
     end
   end
@@ -253,31 +315,44 @@ local function plan(s)
   local puRange = (r < 7) and 85 or 15
   local ex, ey = {}, {}
   for i = 1, #enemies do local e = enemies[i]; ex[i], ey[i] = e % W, (e - e % W) / W end
+  if armed and clock >= nextScan then nextScan = clock + SCAN_MS; scanKillSpots(bombs, blocked, enemies, here, ws, we, gone) end
+  -- Runs for every cell the walk reaches: few lines.
   local function goal(n, t, dn)
-    local v, sc = cell[n], -1e9
-    if v == PU_BOMB then sc = puBomb elseif v == PU_RANGE then sc = puRange end
-    local nx, ny = n % W, (n - n % W) / W
+    -- Power-ups, and cells where a bomb kills,
+    local v, sc, nx, ny = cell[n], -1e9, n % W, (n - n % W) / W; if v == PU_BOMB then sc = puBomb elseif v == PU_RANGE then sc = puRange end; if armed and killSpots[n] then sc = KILL_SCORE end
+    -- cells beside bricks (when hunting, those near an enemy),
     if armed and not known[n] then local b = (cell[n + 1] == BRICK and 1 or 0) + (cell[n - 1] == BRICK and 1 or 0) + (cell[n + W] == BRICK and 1 or 0) + (cell[n - W] == BRICK and 1 or 0)
       if b > 0 then local v2 = 30 + 12 * b; if hunting then local near = 99; for i = 1, #enemies do local dd = math.abs(ex[i] - nx) + math.abs(ey[i] - ny); if dd < near then near = dd end end; v2 = v2 - TOWARDS * near end; if v2 > sc then sc = v2 end end
     end
-    for i = 1, #enemies do local dd = math.abs(ex[i] - nx) + math.abs(ey[i] - ny); local v3 = 25 - 2 * dd; if armed and dd <= r and (ex[i] == nx or ey[i] == ny) and inLine(n, enemies[i]) then v3 = hunt - 2 * dd + (enemyExits[enemies[i]] <= 1 and TRAP_BONUS or 0) end; if v3 > sc then sc = v3 end end
+    -- and cells near an enemy, in its line within our reach above all.
+    for i = 1, #enemies do local dd = math.abs(ex[i] - nx) + math.abs(ey[i] - ny); local v3 = (hunting and dd > 2) and (CLOSE_IN - 4 * dd) or (25 - 2 * dd); if armed and dd <= r and (ex[i] == nx or ey[i] == ny) and inLine(n, enemies[i]) then v3 = hunt - 2 * dd + (enemyExits[enemies[i]] <= 1 and TRAP_BONUS or 0) end; if v3 > sc then sc = v3 end end
     return sc - 3 * dn
   end
   local out = search(here, blocked, 40, pass, goal)
   path = out or {}
 end
 
+local function wentOff(grid, k, r)
+  local cs = cross(k, r, 0, {}, {})
+  for i = 1, #cs do burnUntil[cs[i]] = clock + BURN_MS end
+  readArms(grid, k, r)
+end
+
 -- Bombs that went off since the last call: their cells burn now.
+-- Bomb cells in the board's order as last seen: most calls find the list
+-- unchanged, which one pass over it tells.
+local seen = {}
 local function noteExplosions(s)
-  local now = {}
-  for i = 1, #s.bombs do local b = s.bombs[i]; now[b.y * W + b.x] = b.range end
-  local changed = false
-  for k, r in pairs(known) do
-    if not now[k] then changed = true
-      local cs = cross(k, r, 0, {}, {})
-      for i = 1, #cs do burnUntil[cs[i]] = clock + BURN_MS end
-    end
+  local bombs, n = s.bombs, #s.bombs
+  if n == #seen then local same = true
+    for i = 1, n do if seen[i] ~= bombs[i].y * W + bombs[i].x then same = false break end end
+    if same then return false end
   end
+  local now = {}
+  seen = {}
+  for i = 1, n do local b = bombs[i]; local k = b.y * W + b.x; now[k] = b.range; seen[i] = k end
+  local changed = false
+  for k, r in pairs(known) do if not now[k] then changed = true; wentOff(s.grid, k, r) end end
   for k in pairs(now) do if not known[k] then changed = true end end
   known = now
   return changed
@@ -293,6 +368,7 @@ function compute_input(s)
   selfSlot = s.self
   me = s.players[s.self + 1]
   if not cell[0] then readGrid(s.grid) end
+  for i = 1, 4 do local p = s.players[i]; cell[p.cell_y * W + p.cell_x] = s.grid[p.cell_y][p.cell_x] end
   local here = me.cell_y * W + me.cell_x
   local changed = noteExplosions(s)
   if path[1] and path[1] == here and centred(here) then table.remove(path, 1); changed = true end

@@ -58,6 +58,9 @@ struct RoundStats {
     bool scripted[4] = {false, false, false, false};
     bool died[4] = {false, false, false, false};
     bool ownBombDeath[4] = {false, false, false, false};
+    int kills[4] = {0, 0, 0, 0};  // other players who died in this slot's flames
+    int aliveAtEnd = 0;
+    int scriptDeathMs = -1;  // game time at which a scripted player died
     int fallbacks[4] = {0, 0, 0, 0};
     int overruns[4] = {0, 0, 0, 0};
     long long scriptCalls = 0;  // over the scripted slots
@@ -161,6 +164,10 @@ public:
     }
 
     bool touchesOwnFlame(const Player& p, int nowMs) const {
+        return touchesFlameOf(p, p.mId, nowMs);
+    }
+
+    bool touchesFlameOf(const Player& p, int owner, int nowMs) const {
         const float left = p.mX + 11.0f;
         const float top = p.mY + 11.0f;
         const int x0 = static_cast<int>(left / kCellSize);
@@ -169,7 +176,7 @@ public:
         const int y1 = static_cast<int>((top + 10.0f - 0.001f) / kCellSize);
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
-                if (Map::inBounds(x, y) && nowMs < mUntilMs[y][x][p.mId]) {
+                if (Map::inBounds(x, y) && nowMs < mUntilMs[y][x][owner]) {
                     return true;
                 }
             }
@@ -230,9 +237,17 @@ bool playSteps(Simulation& sim, const Options& opt, FlameOwners& owners, RoundSt
             if (wasAlive[i] && !p.mAlive) {
                 ++rs.deaths;
                 rs.died[i] = true;
+                if (rs.scripted[i]) {
+                    rs.scriptDeathMs = rs.gameMs;
+                }
                 if (owners.touchesOwnFlame(p, rs.gameMs)) {
                     ++rs.ownBombDeaths;
                     rs.ownBombDeath[i] = true;
+                }
+                for (int k = 0; k < 4; ++k) {
+                    if (k != i && owners.touchesFlameOf(p, k, rs.gameMs)) {
+                        ++rs.kills[k];
+                    }
                 }
             }
         }
@@ -267,6 +282,7 @@ bool playRound(Simulation& sim, const Options& opt, uint32_t seed, const bool (&
         sim.mAi.mScriptStats[i] = AiController::ScriptStats();
     }
     const bool ok = playSteps(sim, opt, owners, rs, fault);
+    rs.aliveAtEnd = sim.countAlive();
     for (int i = 0; i < 4; ++i) {
         const AiController::ScriptStats& st = sim.mAi.mScriptStats[i];
         rs.fallbacks[i] = st.fallbacks;
@@ -284,6 +300,9 @@ void printRound(const RoundStats& rs) {
         "(own bomb %d)\n",
         rs.seed, rs.decided ? "decided," : "open,", rs.winner, rs.bombsLaid, rs.bombsExploded,
         rs.gameMs / 1000.0, rs.deaths, rs.ownBombDeaths);
+    if (rs.scriptDeathMs >= 0) {
+        std::printf("  script died after %d ms\n", rs.scriptDeathMs);
+    }
 }
 
 void printSummary(const std::vector<RoundStats>& all, double wallS, double cpuS) {
@@ -323,15 +342,20 @@ void printSummary(const std::vector<RoundStats>& all, double wallS, double cpuS)
 // own bomb, fall-backs to the built-in controller and line-budget overruns.
 void printScriptSummary(const std::vector<RoundStats>& all) {
     struct Tally {
-        int rounds = 0, won = 0, died = 0, own = 0, fallbacks = 0, overruns = 0;
+        int rounds = 0, won = 0, died = 0, own = 0, fallbacks = 0, overruns = 0, kills = 0;
     };
     Tally slot[4], script;
     long long calls = 0, events = 0;
     int maxEvents = 0;
+    // Open rounds by how many players were still alive at the cap.
+    int openAlive[5] = {0, 0, 0, 0, 0};
     for (const RoundStats& rs : all) {
         calls += rs.scriptCalls;
         events += rs.scriptLineEvents;
         maxEvents = std::max(maxEvents, rs.scriptMaxLineEvents);
+        if (!rs.decided) {
+            ++openAlive[std::min(std::max(rs.aliveAtEnd, 0), 4)];
+        }
         for (int i = 0; i < 4; ++i) {
             Tally* tallies[2] = {&slot[i], rs.scripted[i] ? &script : nullptr};
             for (Tally* t : tallies) {
@@ -344,6 +368,7 @@ void printScriptSummary(const std::vector<RoundStats>& all) {
                 t->own += rs.ownBombDeath[i] ? 1 : 0;
                 t->fallbacks += rs.fallbacks[i];
                 t->overruns += rs.overruns[i];
+                t->kills += rs.kills[i];
             }
         }
     }
@@ -357,6 +382,8 @@ void printScriptSummary(const std::vector<RoundStats>& all) {
         "fall-backs %d, overruns %d\n",
         script.rounds, script.won, script.won * per, script.died, script.own, script.own * per,
         script.fallbacks, script.overruns);
+    std::printf("script: kills %d; open rounds with 2, 3, 4 alive: %d %d %d\n", script.kills,
+                openAlive[2], openAlive[3], openAlive[4]);
     // How close the script runs to its budget of 20000 line events per call.
     std::printf("script calls %lld, line events per call: mean %.1f, max %d\n", calls,
                 calls > 0 ? static_cast<double>(events) / static_cast<double>(calls) : 0.0,
