@@ -442,6 +442,7 @@ TEST(AiController, SameInputsGiveSameOutputs) {
 
 TEST(AiController, ResetSlotZeroesStateAndIgnoresBadSlots) {
     AiController ai;
+    ai.setScriptCandidates(2, {});  // no script, whatever data/ lies where the tests run
     ai.mState[2] = AiController::SlotState{120, 0, 1, true};
     ai.resetSlot(-1);
     ai.resetSlot(4);
