@@ -4,18 +4,20 @@
 #include <cstdlib>
 #include <cstring>
 
+// g++ names an ASan build by a macro, clang by a feature.
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define ZINDREL_FREED(block, size) ASAN_POISON_MEMORY_REGION(block, size)
-#define ZINDREL_TAKEN(block, size) ASAN_UNPOISON_MEMORY_REGION(block, size)
+#define ZINDREL_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
+#define ZINDREL_ASAN 1
+#endif
+#endif
+
+#ifdef ZINDREL_ASAN
 #include <sanitizer/asan_interface.h>
 #define ZINDREL_FREED(block, size) ASAN_POISON_MEMORY_REGION(block, size)
 #define ZINDREL_TAKEN(block, size) ASAN_UNPOISON_MEMORY_REGION(block, size)
-#endif
-#endif
-#ifndef ZINDREL_FREED
+#else
 #define ZINDREL_FREED(block, size) ((void)(block), (void)(size))
 #define ZINDREL_TAKEN(block, size) ((void)(block), (void)(size))
 #endif
@@ -42,12 +44,12 @@ ScriptMemory::~ScriptMemory() {
 
 void* ScriptMemory::take(size_t size) {
     const size_t c = sizeClass(size);
+    const size_t bytes = c * kGrain;
     if (void* block = mFree[c]) {
-        ZINDREL_TAKEN(block, c * kGrain);
+        ZINDREL_TAKEN(block, bytes);
         mFree[c] = *static_cast<void**>(block);
         return block;
     }
-    const size_t bytes = c * kGrain;
     if (mChunkLeft < bytes) {
         void* chunk = std::malloc(kChunkBytes);
         if (chunk == nullptr) {
