@@ -33,8 +33,6 @@ local EXPOSED_STEPS = 4 -- a safe cell in an enemy's line counts as this much fu
 local KILL_SCORE = 250  -- a cell where a bomb kills, against 90 for a power-up
 local BRICK_MINE = 1    -- own bombs ticking at once while clearing bricks
 local TOWARDS = 1       -- hunting: bricks nearer an enemy are worth this much more per cell
-local PRESSURE = false  -- bomb an enemy in the cross even when it can get out (costs more
-                        -- than it gains against players that mostly fall to their own bombs)
 local TRAP_BONUS = 100  -- for standing in line with an enemy in a dead end
 local OFF = { 1, -1, W, -W }  -- right, left, down, up
 
@@ -138,17 +136,16 @@ local function search(start, blocked, maxDepth, pass, goal)
   return out, bestScore
 end
 
--- Cells of a cross that hold bricks, and whether an enemy stands in it.
-local function bombValue(c, r, enemyAt)
-  local bricks, enemy = 0, false
+-- Bricks that a bomb at c of reach r would burn.
+local function bricksInCross(c, r)
+  local bricks = 0
   for d = 1, 4 do local o, n = OFF[d], c
     for _ = 1, r do n = n + o; local v = cell[n]
       if v == nil or v == WALL then break end
-      if enemyAt[n] then enemy = true end
       if v == BRICK then bricks = bricks + 1; break end
     end
   end
-  return bricks, enemy
+  return bricks
 end
 
 -- No wall or brick between two cells of one row or column.
@@ -249,10 +246,10 @@ local function plan(s)
   local mine = 0
   for i = 1, #bombs do local b = bombs[i]; blocked[b.y * W + b.x] = true; if b.owner == selfSlot then mine = mine + 1 end end
   blocked[here] = nil
-  local enemyAt, enemies, enemyPlayer = {}, {}, {}
+  local enemies, enemyPlayer = {}, {}
   foes = {}
   for i = 1, 4 do local p = s.players[i]
-    if p.slot ~= selfSlot and p.active and p.alive then local e = p.cell_y * W + p.cell_x; enemyAt[e] = true; enemies[#enemies + 1] = e; enemyPlayer[e] = p; if p.active_bombs < p.max_bombs then foes[#foes + 1] = p end end
+    if p.slot ~= selfSlot and p.active and p.alive then local e = p.cell_y * W + p.cell_x; enemies[#enemies + 1] = e; enemyPlayer[e] = p; if p.active_bombs < p.max_bombs then foes[#foes + 1] = p end end
   end
   -- Flames the host sees that we did not see start: treat as fresh.
   local bombRow, bombCol = {}, {}
@@ -270,7 +267,7 @@ local function plan(s)
   -- its own where it stands.
   local canBomb = me.active_bombs < me.max_bombs and not known[here]
   if canBomb then
-    local bricks, enemy = bombValue(here, me.bomb_range, enemyAt)
+    local bricks = bricksInCross(here, me.bomb_range)
     local mineOnly = { { here, me.bomb_range } }
     local worst = { { here, me.bomb_range } }
     local bl2, blWorst = {}, {}
@@ -289,7 +286,7 @@ local function plan(s)
       if dist <= KILL_DIST and ws2[e] and builtinDies(e, ws2, we2, bl2) then kill = true end
     end
     local forKill = kill
-    local forBricks = not near and mine < BRICK_MINE and (bricks > 0 or (enemy and PRESSURE))
+    local forBricks = not near and mine < BRICK_MINE and bricks > 0
     if forKill or forBricks then
       local ws3, we3 = windows(bombs, worst)
       local out = flee(here, ws3, we3, blWorst, true)
