@@ -36,7 +36,9 @@ const char kUsage[] =
     "           ein zweiter Mensch mitspielen kann - --no-ai schaltet das ab.\n"
     "  --testmode  vier KIs spielen 60 s Spielzeit auf festen Feldern, dann Ende:\n"
     "              0 = bestanden, 1 = nicht bestanden, 2 = ungueltiger Aufruf.\n"
-    "              --demo-speed N rechnet N Spielschritte je Frame (schneller).\n";
+    "              --demo-speed N rechnet N Spielschritte je Frame (schneller).\n"
+    "  --fullscreen  startet im Vollbild; F11 schaltet um.\n"
+    "  --renderer auto|software|opengl  waehlt den Renderer (Standard: auto).\n";
 
 void logToStderr(void* /*userdata*/, int /*category*/, SDL_LogPriority priority,
                  const char* message) {
@@ -102,6 +104,15 @@ void enterExecutableDir() {
     }
 }
 
+// Full screen and renderer; false for a renderer name the game does not know.
+bool readWindowOptions(const CommandLine& commandLine, GameWindow::Options& options) {
+    options.fullscreen = commandLine.hasFlag("fullscreen");
+    if (commandLine.hasFlag("renderer")) {
+        return false;
+    }
+    return parseRendererChoice(commandLine.getOption("renderer", "auto"), options.renderer);
+}
+
 void configureNetwork(const CommandLine& commandLine, ZindrelEngine& engine) {
     const NetChoice choice = chooseNetMode(commandLine);
     engine.mNetMode = choice.mode;
@@ -150,6 +161,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    GameWindow::Options windowOptions;
+    if (!readWindowOptions(commandLine, windowOptions)) {
+        SDL_Log("--renderer kennt nur auto, software und opengl");
+        return 2;
+    }
+
     enterExecutableDir();
 
     GlobalEngine = new (std::nothrow) ZindrelEngine();
@@ -158,6 +175,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    GlobalEngine->mWindow.configure(windowOptions);
     if (testmode) {
         return runTestmode(speed);
     }

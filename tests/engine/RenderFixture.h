@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "GameWindow.h"
 #include "global.h"
 
 class WorkingDir {
@@ -98,6 +101,34 @@ inline ::testing::AssertionResult isRgb(SDL_Color c, int r, int g, int b) {
            << "got (" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << "), want (" << r
            << ", " << g << ", " << b << ")";
 }
+
+// SDL's software renderer blends soft edges (and mirrors sprites) with a
+// rounding of its own: its pixels stay within this much per channel of the
+// OpenGL renderer's, whose pixels are exact.
+constexpr int kSoftwareTolerance = 4;
+
+// Largest difference of red, green or blue over two equally long runs of
+// 8-bit RGB (or RGBA words, with bytesPerPixel 4).
+inline int largestChannelDifference(const std::uint8_t* a, const std::uint8_t* b, size_t pixels,
+                                    int bytesPerPixel) {
+    int worst = 0;
+    for (size_t i = 0; i < pixels; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            const size_t at = i * bytesPerPixel + c;
+            worst = std::max(worst, std::abs(int(a[at]) - int(b[at])));
+        }
+    }
+    return worst;
+}
+
+// Tests that run on both renderers name their instances after them.
+inline std::string rendererName(const ::testing::TestParamInfo<RendererChoice>& info) {
+    return info.param == RendererChoice::kSoftware ? "Software" : "OpenGl";
+}
+#define ZINDREL_ON_BOTH_RENDERERS(suite)                                                         \
+    INSTANTIATE_TEST_SUITE_P(                                                                    \
+        Renderers, suite, ::testing::Values(RendererChoice::kOpenGl, RendererChoice::kSoftware), \
+        rendererName)
 
 class RenderFixture : public ::testing::Test {
 protected:

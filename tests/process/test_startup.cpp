@@ -27,9 +27,12 @@ const char kUsage[] =
     "           ein zweiter Mensch mitspielen kann - --no-ai schaltet das ab.\n"
     "  --testmode  vier KIs spielen 60 s Spielzeit auf festen Feldern, dann Ende:\n"
     "              0 = bestanden, 1 = nicht bestanden, 2 = ungueltiger Aufruf.\n"
-    "              --demo-speed N rechnet N Spielschritte je Frame (schneller).\n";
+    "              --demo-speed N rechnet N Spielschritte je Frame (schneller).\n"
+    "  --fullscreen  startet im Vollbild; F11 schaltet um.\n"
+    "  --renderer auto|software|opengl  waehlt den Renderer (Standard: auto).\n";
 
 const char kSpeedRefused[] = "--demo-speed braucht einen positiven Faktor";
+const char kRendererRefused[] = "--renderer kennt nur auto, software und opengl";
 
 class Startup : public ::testing::Test {
 protected:
@@ -91,6 +94,21 @@ TEST_F(Startup, NonPositiveSpeedFactorEndsWithCodeTwo) {
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_NE(result.err.find("INFO: ZINDREL "), std::string::npos) << result.err;
         EXPECT_NE(result.err.find(kSpeedRefused), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(Startup, UnknownRendererEndsWithCodeTwo) {
+    const std::vector<Args> cases = {
+        {"--renderer", "vulkan"},
+        {"--renderer", "OpenGL"},
+        {"--renderer"},
+        {"--renderer", "--testmode"},
+    };
+    for (const Args& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Result result = run(args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find(kRendererRefused), std::string::npos) << result.err;
     }
 }
 
