@@ -72,7 +72,7 @@ bool computerPlaysSlot(const WorldRefs& world, const StepSources& sources, int s
     if (!world.slotIsAi[slot]) {
         return false;
     }
-    in = world.ai.computeInput(world.map, world.players, slot, dtMs);
+    in = world.ai.computeInput(world.map, world.players, slot, dtMs, world.suddenDeath);
     return true;
 }
 
