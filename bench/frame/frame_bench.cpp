@@ -65,13 +65,18 @@ bool enterBuildDir() {
     return true;
 }
 
-int backToBack(int frames, RendererChoice renderer) {
-    ZindrelEngine engine;
+// Local play with three computer players in a window on the renderer.
+void startLocalPlay(ZindrelEngine& engine, RendererChoice renderer) {
     engine.mAiFillEmptySlots = true;
     GameWindow::Options options;
     options.renderer = renderer;
     engine.mWindow.configure(options);
     engine.init(960, 736, nullptr);
+}
+
+int backToBack(int frames, RendererChoice renderer) {
+    ZindrelEngine engine;
+    startLocalPlay(engine, renderer);
     if (GlobalGameRenderer == nullptr || engine.mAssetErrors != 0) {
         std::fprintf(stderr, "no renderer or missing assets\n");
         return 1;
@@ -183,11 +188,7 @@ constexpr int kWarmUpFrames = 60;
 
 Sample runGame(int frames, RendererChoice renderer) {
     ZindrelEngine engine;
-    engine.mAiFillEmptySlots = true;
-    GameWindow::Options options;
-    options.renderer = renderer;
-    engine.mWindow.configure(options);
-    engine.init(960, 736, nullptr);
+    startLocalPlay(engine, renderer);
     auto frame = [&engine](int i) {
         engine.runOneFrame();
         if (engine.countAlive() <= 1) {

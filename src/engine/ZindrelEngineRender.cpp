@@ -67,6 +67,21 @@ Uint32 boardLayerFormat(SDL_Renderer* renderer) {
                                         : static_cast<Uint32>(SDL_PIXELFORMAT_ABGR8888);
 }
 
+// No bars beside the scene: its viewport starts in the corner and, scaled,
+// reaches the far edges of the output.
+bool sceneFillsOutput(SDL_Renderer* renderer) {
+    int outW = 0;
+    int outH = 0;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    SDL_Rect viewport{0, 0, 0, 0};
+    SDL_GetRendererOutputSize(renderer, &outW, &outH);
+    SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+    SDL_RenderGetViewport(renderer, &viewport);
+    return viewport.x == 0 && viewport.y == 0 && std::lround(viewport.w * scaleX) >= outW &&
+           std::lround(viewport.h * scaleY) >= outH;
+}
+
 void showIfPresent(Tile* tile, int x, int y, SDL_RendererFlip flip = SDL_FLIP_NONE) {
     if (tile != nullptr) {
         ShowTile(tile, x, y, flip);
@@ -91,8 +106,12 @@ void ZindrelEngine::render() {
 
 void ZindrelEngine::drawScene() {
     SDL_Renderer* renderer = GlobalGameRenderer;
-    setColour(renderer, kBackground);
-    SDL_RenderClear(renderer);
+    // The head-up bar and the kept board cover the whole scene, so a full
+    // clear is needed only for bars beside it or a board drawn cell by cell.
+    if (mBoardLayer == nullptr || !sceneFillsOutput(renderer)) {
+        setColour(renderer, kBackground);
+        SDL_RenderClear(renderer);
+    }
     setColour(renderer, kHudBar);
     const SDL_Rect bar{0, 0, GlobalScreenWidth, kHudBarHeight};
     SDL_RenderFillRect(renderer, &bar);

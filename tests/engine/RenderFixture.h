@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "GameWindow.h"
+#include "ZindrelEngine.h"
 #include "global.h"
 
 class WorkingDir {
@@ -125,6 +126,34 @@ inline int largestChannelDifference(const std::uint8_t* a, const std::uint8_t* b
 inline std::string rendererName(const ::testing::TestParamInfo<RendererChoice>& info) {
     return info.param == RendererChoice::kSoftware ? "Software" : "OpenGl";
 }
+// Starts the engine in a real window (960 x 736) on the given renderer.
+inline void startOn(ZindrelEngine& engine, RendererChoice renderer) {
+    GameWindow::Options options;
+    options.renderer = renderer;
+    engine.mWindow.configure(options);
+    engine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
+}
+
+// A started engine on the renderer of the test's parameter, with the build
+// directory as working directory; skipped without a display.
+class EngineOnRenderer : public ::testing::TestWithParam<RendererChoice> {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) {
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        }
+        mDir = std::make_unique<WorkingDir>(ZINDREL_BUILD_DIR);
+        ASSERT_TRUE(mDir->ok());
+        startOn(mEngine, GetParam());
+        ASSERT_NE(GlobalGameRenderer, nullptr) << SDL_GetError();
+        ASSERT_EQ(mEngine.mAssetErrors, 0);
+    }
+    void TearDown() override { mEngine.close(); }
+
+    std::unique_ptr<WorkingDir> mDir;
+    ZindrelEngine mEngine;
+};
+
 #define ZINDREL_ON_BOTH_RENDERERS(suite)                                                         \
     INSTANTIATE_TEST_SUITE_P(                                                                    \
         Renderers, suite, ::testing::Values(RendererChoice::kOpenGl, RendererChoice::kSoftware), \

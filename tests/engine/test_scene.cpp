@@ -123,21 +123,13 @@ TEST(ExplosionFrame, SpreadsFifteenFramesOverHalfASecond) {
 
 // A started engine showing a board set up by the test, on the renderer of
 // the test's parameter.
-class Scene : public ::testing::TestWithParam<RendererChoice> {
+class Scene : public EngineOnRenderer {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) {
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        EngineOnRenderer::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        mDir = std::make_unique<WorkingDir>(ZINDREL_BUILD_DIR);
-        ASSERT_TRUE(mDir->ok());
-        GameWindow::Options options;
-        options.renderer = GetParam();
-        mEngine.mWindow.configure(options);
-        mEngine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
-        ASSERT_NE(GlobalGameRenderer, nullptr) << SDL_GetError();
-        ASSERT_EQ(mEngine.mAssetErrors, 0);
-
         Map& map = mEngine.mMap;
         for (auto& row : map.mGrid) {
             for (int& cell : row) {
@@ -150,8 +142,6 @@ protected:
             mEngine.mPlayers[slot] = Player();
         }
     }
-    void TearDown() override { mEngine.close(); }
-
     Pixels frame() {
         mEngine.drawScene();
         Pixels p = Pixels::read(GlobalGameRenderer, GlobalScreenWidth, GlobalScreenHeight);
@@ -193,9 +183,6 @@ protected:
         }
         return true;
     }
-
-    std::unique_ptr<WorkingDir> mDir;
-    ZindrelEngine mEngine;
 };
 
 TEST_P(Scene, DrawsBarFloorWallsBricksAndFourAnts) {

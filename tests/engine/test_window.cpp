@@ -57,19 +57,13 @@ TEST(RendererChoice, TellsSoftwareRasterisersFromGpus) {
 
 // A started engine in a real window on the renderer of the test's parameter,
 // showing an empty board with a wall in one known cell.
-class Window : public ::testing::TestWithParam<RendererChoice> {
+class Window : public EngineOnRenderer {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) {
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        EngineOnRenderer::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        mDir = std::make_unique<WorkingDir>(ZINDREL_BUILD_DIR);
-        ASSERT_TRUE(mDir->ok());
-        GameWindow::Options options;
-        options.renderer = GetParam();
-        mEngine.mWindow.configure(options);
-        mEngine.init(kSceneW, kSceneH, nullptr);
-        ASSERT_NE(GlobalGameRenderer, nullptr) << SDL_GetError();
         ASSERT_EQ(mEngine.mWindow.rendererName(),
                   GetParam() == RendererChoice::kSoftware ? "software" : "opengl");
         for (auto& row : mEngine.mMap.mGrid) {
@@ -82,8 +76,6 @@ protected:
             p = Player();
         }
     }
-    void TearDown() override { mEngine.close(); }
-
     // Window size as the renderer sees it once SDL has taken in the change.
     static bool waitForOutputSize(int w, int h) {
         for (int i = 0; i < 200; ++i) {
@@ -98,14 +90,23 @@ protected:
         }
         return false;
     }
-    // The renderer's buffers follow a new size with the next presented frames.
+    // SDL takes the new size at once, the X server and an OpenGL driver's
+    // buffers some frames later: until then the middle of the window reads
+    // back black, which the scene never is.
     bool resizeTo(int w, int h) {
         SDL_SetWindowSize(GlobalGameWindow, w, h);
-        const bool resized = waitForOutputSize(w, h);
-        for (int i = 0; i < 3; ++i) {
-            mEngine.render();
+        if (!waitForOutputSize(w, h)) {
+            return false;
         }
-        return resized;
+        for (int i = 0; i < 100; ++i) {
+            const Pixels p = frame();
+            const SDL_Color c = p.at(p.w / 2, p.h / 2);
+            if (c.r != 0 || c.g != 0 || c.b != 0) {
+                return true;
+            }
+            SDL_Delay(20);
+        }
+        return false;
     }
 
     // The whole window in output pixels, the bars beside the scene included
@@ -128,8 +129,6 @@ protected:
 
     static constexpr int kWallX = 3;
     static constexpr int kWallY = 2;
-    std::unique_ptr<WorkingDir> mDir;
-    ZindrelEngine mEngine;
 };
 
 TEST_P(Window, TwiceTheSizeShowsTheBoardTwiceAsLarge) {
@@ -246,12 +245,9 @@ ZINDREL_ON_BOTH_RENDERERS(Window);
 // A board of seed 7 with every kind of sprite on it, the head-up line and
 // ants in several rows, one mirrored: the pixels of one frame.
 Pixels drawBusyScene(RendererChoice renderer) {
-    GameWindow::Options options;
-    options.renderer = renderer;
     ZindrelEngine engine;
-    engine.mWindow.configure(options);
     engine.mAiFillEmptySlots = true;
-    engine.init(kSceneW, kSceneH, nullptr);
+    startOn(engine, renderer);
     engine.resetGame(7);
     Map& map = engine.mMap;
     map.mGrid[3][5] = POWERUP_BOMB;
