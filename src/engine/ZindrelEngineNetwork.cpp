@@ -1,6 +1,8 @@
 // Network play in the engine: starting the server or client, the server's
 // and the client's frame step, and the snapshot that carries the game.
 
+#include <cstring>
+
 #include "NetClient.h"
 #include "NetServer.h"
 #include "Simulation.h"
@@ -40,15 +42,19 @@ void ZindrelEngine::stopNetwork() {
 }
 
 void ZindrelEngine::updateServer(int dtMs) {
-    NetInputMsg host;
-    gatherLocalInput(host, dtMs);
-    applyPlayerInput(0, host, dtMs);
+    // While a match shows a result the world waits, and the clients see it.
+    if (!mMatch.holdsWorld()) {
+        NetInputMsg host;
+        gatherLocalInput(host, dtMs);
+        applyPlayerInput(0, host, dtMs);
 
-    for (int slot = 1; slot < kPlayerSlots; ++slot) {
-        serveSlot(slot, dtMs);
+        for (int slot = 1; slot < kPlayerSlots; ++slot) {
+            serveSlot(slot, dtMs);
+        }
+
+        mMap.update(dtMs, mPlayers, kPlayerSlots);
     }
-
-    mMap.update(dtMs, mPlayers, kPlayerSlots);
+    updateMatch(dtMs);
 
     if (mNetServer) {
         NetSnapshot snap;
@@ -116,7 +122,11 @@ void ZindrelEngine::updateClient(int dtMs) {
 
     NetSnapshot snap;
     if (mNetClient->pollSnapshot(snap)) {
+        Map::Grid before;
+        std::memcpy(before, mMap.mGrid, sizeof before);
         applySnapshot(snap);
+        mMatchFollower.observe(mPlayers, !mMap.mExplosions.empty(), isNewBoard(before, mMap.mGrid),
+                               mMsSinceLastSnapshot + dtMs);
         mMsSinceLastSnapshot = 0;
     } else {
         mMsSinceLastSnapshot += dtMs;

@@ -1,0 +1,97 @@
+#include "HudStatus.h"
+
+#include <string>
+
+namespace {
+
+std::string matchInfo(const MatchView& match, NetMode mode) {
+    switch (match.phase) {
+        case Match::Phase::kPlaying:
+            return "Runde " + std::to_string(match.round);
+        case Match::Phase::kRoundOver:
+            if (match.roundWinner < 0) {
+                return "Runde " + std::to_string(match.round) + " unentschieden";
+            }
+            return "Runde " + std::to_string(match.round) + " an Spieler " +
+                   std::to_string(match.roundWinner + 1);
+        case Match::Phase::kMatchOver:
+            // Only the game's owner can start the next match.
+            return "Spieler " + std::to_string(match.roundWinner + 1) + " gewinnt das Match!" +
+                   (mode == NET_MODE_CLIENT ? "" : " (Enter = neu)");
+        default:
+            return "";
+    }
+}
+
+std::string closingInfo(int msUntilClosing) {
+    if (msUntilClosing <= 0) {
+        return "Das Feld schliesst sich!";
+    }
+    if (msUntilClosing > kClosingWarningMs) {
+        return "";
+    }
+    const int seconds = (msUntilClosing + 999) / 1000;
+    return "Mauern in " + std::to_string(seconds) + " s";
+}
+
+void append(std::string& info, const std::string& part) {
+    if (part.empty()) {
+        return;
+    }
+    if (!info.empty()) {
+        info += "  ";
+    }
+    info += part;
+}
+
+}  // namespace
+
+MatchView viewOf(const Match& match) {
+    MatchView view;
+    view.phase = match.phase();
+    view.round = match.round();
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        view.wins[slot] = match.wins(slot);
+    }
+    view.roundWinner = match.roundWinner();
+    return view;
+}
+
+MatchView viewOf(const MatchFollower& follower) {
+    MatchView view;
+    if (!follower.seen()) {
+        return view;
+    }
+    view.phase = follower.phase();
+    view.round = follower.round();
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        view.wins[slot] = follower.wins(slot);
+    }
+    view.roundWinner = follower.roundWinner();
+    return view;
+}
+
+HudStatus composeHudStatus(const HudInputs& in) {
+    HudStatus status;
+    const bool match = in.match.phase != Match::Phase::kOff;
+    status.showWins = match;
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        const Player& p = in.players[slot];
+        HudChip& chip = status.chips[slot];
+        chip.shown = p.mActive;
+        // A client is not told who the computer plays.
+        chip.person = p.mActive && in.mode != NET_MODE_CLIENT && !in.slotIsAi[slot];
+        chip.playing = p.isPlaying();
+        chip.wins = in.match.wins[slot];
+    }
+    append(status.info, matchInfo(in.match, in.mode));
+    const bool resultShows =
+        in.match.phase == Match::Phase::kRoundOver || in.match.phase == Match::Phase::kMatchOver;
+    if (in.suddenDeathOn && !resultShows) {
+        append(status.info, closingInfo(in.msUntilClosing));
+    }
+    if (in.paused) {
+        append(status.info, "PAUSE (P = weiter)");
+    }
+    return status;
+}
