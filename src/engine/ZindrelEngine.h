@@ -196,15 +196,16 @@ public:
     Player mPlayers[kPlayerSlots];
     bool mPrevBombFlag[kPlayerSlots] = {false, false, false, false};
     bool mSlotIsAi[kPlayerSlots] = {false, false, false, false};
+    // The arena closing in; off unless given a start time.
+    SuddenDeath mSuddenDeath;
 
     // ---- Computer players
     AiController mAi;
 
-    // ---- Matches, the closing board and pause
+    // ---- Matches and pause
     Match mMatch;
     // A client's count of the server's match.
     MatchFollower mMatchFollower;
-    SuddenDeath mSuddenDeath;
     bool mPaused = false;
 
     // ---- Tiles and animation frames
