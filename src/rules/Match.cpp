@@ -95,6 +95,9 @@ void Match::nextRound() {
 }
 
 void MatchFollower::observe(const Player* players, bool flamesBurning, bool newBoard, int dtMs) {
+    if (mCounted) {
+        mHeldMs += dtMs;  // up to this snapshot, which may be the next board
+    }
     if (newBoard) {
         const bool serversNextRound = mCounted && std::abs(mHeldMs - Match::kResultMs) <= kSlackMs;
         if (serversNextRound) {
@@ -108,7 +111,6 @@ void MatchFollower::observe(const Player* players, bool flamesBurning, bool newB
     }
     noteTookPart(mTookPart, players);
     if (mCounted) {
-        mHeldMs += dtMs;
         return;
     }
     const int winner = decideRound(mTookPart, players, flamesBurning);
