@@ -52,7 +52,7 @@ void ZindrelEngine::updateServer(int dtMs) {
             serveSlot(slot, dtMs);
         }
 
-        mMap.update(dtMs, mPlayers, kPlayerSlots);
+        advanceBoard(world(), dtMs);
     }
     updateMatch(dtMs);
 
