@@ -44,31 +44,27 @@ void append(std::string& info, const std::string& part) {
     info += part;
 }
 
-}  // namespace
-
-MatchView viewOf(const Match& match) {
+// The same few numbers from a match the engine runs or a client follows.
+template <typename Source>
+MatchView viewFrom(const Source& source) {
     MatchView view;
-    view.phase = match.phase();
-    view.round = match.round();
+    view.phase = source.phase();
+    view.round = source.round();
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        view.wins[slot] = match.wins(slot);
+        view.wins[slot] = source.wins(slot);
     }
-    view.roundWinner = match.roundWinner();
+    view.roundWinner = source.roundWinner();
     return view;
 }
 
+}  // namespace
+
+MatchView viewOf(const Match& match) {
+    return viewFrom(match);
+}
+
 MatchView viewOf(const MatchFollower& follower) {
-    MatchView view;
-    if (!follower.seen()) {
-        return view;
-    }
-    view.phase = follower.phase();
-    view.round = follower.round();
-    for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        view.wins[slot] = follower.wins(slot);
-    }
-    view.roundWinner = follower.roundWinner();
-    return view;
+    return follower.seen() ? viewFrom(follower) : MatchView();
 }
 
 HudStatus composeHudStatus(const HudInputs& in) {
