@@ -4,7 +4,7 @@
 
 namespace {
 
-std::string matchInfo(const MatchView& match, NetMode mode) {
+std::string matchInfo(const MatchView& match) {
     switch (match.phase) {
         case Match::Phase::kPlaying:
             return "Runde " + std::to_string(match.round);
@@ -15,9 +15,8 @@ std::string matchInfo(const MatchView& match, NetMode mode) {
             return "Runde " + std::to_string(match.round) + " an Spieler " +
                    std::to_string(match.roundWinner + 1);
         case Match::Phase::kMatchOver:
-            // Only the game's owner can start the next match.
-            return "Spieler " + std::to_string(match.roundWinner + 1) + " gewinnt das Match!" +
-                   (mode == NET_MODE_CLIENT ? "" : " (Enter = neu)");
+            // Kept short: the head-up line beside it names the winner too.
+            return "Match an Spieler " + std::to_string(match.roundWinner + 1) + "!";
         default:
             return "";
     }
@@ -25,7 +24,7 @@ std::string matchInfo(const MatchView& match, NetMode mode) {
 
 std::string closingInfo(int msUntilClosing) {
     if (msUntilClosing <= 0) {
-        return "Das Feld schliesst sich!";
+        return "Feld schliesst sich";
     }
     if (msUntilClosing > kClosingWarningMs) {
         return "";
@@ -80,14 +79,14 @@ HudStatus composeHudStatus(const HudInputs& in) {
         chip.playing = p.isPlaying();
         chip.wins = in.match.wins[slot];
     }
-    append(status.info, matchInfo(in.match, in.mode));
+    append(status.info, matchInfo(in.match));
     const bool resultShows =
         in.match.phase == Match::Phase::kRoundOver || in.match.phase == Match::Phase::kMatchOver;
     if (in.suddenDeathOn && !resultShows) {
         append(status.info, closingInfo(in.msUntilClosing));
     }
     if (in.paused) {
-        append(status.info, "PAUSE (P = weiter)");
+        append(status.info, "PAUSE");
     }
     return status;
 }

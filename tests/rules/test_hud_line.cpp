@@ -96,18 +96,16 @@ TEST(HudStatus, StatusTellsRoundResultClosingBoardAndPause) {
         {"far from closing", NET_MODE_LOCAL, {}, true, 10001, false, ""},
         {"warning from 10 s", NET_MODE_LOCAL, {}, true, 10000, false, "Mauern in 10 s"},
         {"rounded up", NET_MODE_LOCAL, {}, true, 1, false, "Mauern in 1 s"},
-        {"closing", NET_MODE_LOCAL, {}, true, 0, false, "Das Feld schliesst sich!"},
-        {"paused", NET_MODE_LOCAL, {}, false, 0, true, "PAUSE (P = weiter)"},
+        {"closing", NET_MODE_LOCAL, {}, true, 0, false, "Feld schliesst sich"},
+        {"paused", NET_MODE_LOCAL, {}, false, 0, true, "PAUSE"},
         {"round", NET_MODE_SERVER, matchIn(P::kPlaying, 4, -1), true, 5000, true,
-         "Runde 4  Mauern in 5 s  PAUSE (P = weiter)"},
+         "Runde 4  Mauern in 5 s  PAUSE"},
         {"round won", NET_MODE_LOCAL, matchIn(P::kRoundOver, 2, 1), true, 0, false,
          "Runde 2 an Spieler 2"},
         {"round drawn", NET_MODE_LOCAL, matchIn(P::kRoundOver, 3, -1), false, 0, false,
          "Runde 3 unentschieden"},
         {"match over", NET_MODE_SERVER, matchIn(P::kMatchOver, 5, 1), true, -5000, false,
-         "Spieler 2 gewinnt das Match! (Enter = neu)"},
-        {"match over on a client", NET_MODE_CLIENT, matchIn(P::kMatchOver, 5, 1), false, 0, false,
-         "Spieler 2 gewinnt das Match!"},
+         "Match an Spieler 2!"},
     };
     Player players[kPlayerSlots];
     const bool slotIsAi[kPlayerSlots] = {false, true, true, false};
