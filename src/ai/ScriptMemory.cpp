@@ -90,8 +90,8 @@ void ScriptMemory::give(void* block, size_t size) {
 }
 
 void* ScriptMemory::heapAlloc(size_t size) {
-    char* start =
-        mayTake(kHeader + size) ? static_cast<char*>(std::malloc(kHeader + size)) : nullptr;
+    const bool allowed = size <= mLimit && mayTake(kHeader + size);
+    char* start = allowed ? static_cast<char*>(std::malloc(kHeader + size)) : nullptr;
     if (start == nullptr) {
         return nullptr;
     }
