@@ -229,4 +229,32 @@ TEST_F(Client, SendsInputsTheServerReceives) {
     client.disconnect();
 }
 
+// A second connectTo on a live connection ends the first one before it opens
+// the next, so the first reader can neither hold the call up nor read from
+// the new connection.
+TEST_F(Client, ConnectingAgainWhileConnectedReplacesTheConnection) {
+    NetServer server(0);
+    ASSERT_TRUE(server.start());
+    NetClient client;
+    ASSERT_TRUE(client.connectTo("127.0.0.1", server.port()));
+    ASSERT_TRUE(waitUntil([&] { return server.isSlotConnected(1); }));
+
+    auto again = std::async(std::launch::async,
+                            [&] { return client.connectTo("127.0.0.1", server.port()); });
+    ASSERT_EQ(again.wait_for(kPatience), std::future_status::ready);
+    ASSERT_TRUE(again.get());
+    EXPECT_TRUE(client.isConnected());
+    // The first connection is gone, and snapshots reach the second.
+    ASSERT_TRUE(
+        waitUntil([&] { return server.isSlotConnected(1) + server.isSlotConnected(2) == 1; }));
+    NetSnapshot snap;
+    snap.grid[3][4] = 7;
+    NetSnapshot got;
+    ASSERT_TRUE(waitUntil([&] {
+        server.broadcastSnapshot(snap);
+        return client.pollSnapshot(got) && got.grid[3][4] == 7;
+    }));
+    client.disconnect();
+}
+
 }  // namespace
