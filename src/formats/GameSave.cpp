@@ -11,11 +11,12 @@
 #include <string_view>
 #include <utility>
 
+#include "MapText.h"
+
 namespace {
 
 const char* const kMagic = "ZINDRELGAME1";
 constexpr int kSavedPlayers = kPlayerSlots;
-constexpr int kGridCells = kBoardWidth * kBoardHeight;
 constexpr int kNumbersPerBomb = 6;
 constexpr int kNumbersPerFlame = 3;
 // A cross burns its own cell and at most the rest of its row and column;
@@ -133,13 +134,7 @@ public:
         return true;
     }
 
-    bool gridDigit(int& out) {
-        if (mPos >= mText.size() || !isDigit(mText[mPos])) {
-            return false;
-        }
-        out = mText[mPos++] - '0';
-        return true;
-    }
+    bool grid(Map::Grid& out) { return readGridBody(mText, mPos, out); }
 
 private:
     void skipSpace() {
@@ -183,17 +178,8 @@ bool readHeader(Reader& in) {
 }
 
 bool readGrid(Reader& in, Map::Grid& grid) {
-    if (!in.skipOne()) {  // the header's line end, whatever character it is
-        return false;
-    }
-    for (int y = 0; y < kBoardHeight; ++y) {
-        for (int x = 0; x < kBoardWidth; ++x) {
-            if (!in.gridDigit(grid[y][x])) {
-                return false;
-            }
-        }
-    }
-    return true;
+    // The header's line end, whatever character it is, then the board's grid body.
+    return in.skipOne() && in.grid(grid);
 }
 
 // A section word and its count. A count beyond what a board can hold, or
@@ -286,9 +272,7 @@ std::string composeGameSave(const Map& map, const Player* players, const bool* s
     std::string text = std::string(kMagic) + " ";
     appendNumbers(text, {kBoardWidth, kBoardHeight, kSavedPlayers});
     text += '\n';
-    // The grid body is the board text's, which follows its one header line.
-    const std::string board = map.serialize();
-    text.append(board, board.size() - kGridCells, kGridCells);
+    appendGridBody(text, map.mGrid);
     text += '\n';
 
     text += "BOMBS " + std::to_string(map.mBombs.size()) + "\n";
