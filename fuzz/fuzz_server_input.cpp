@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzTimeLimit.h"
 #include "NetSlots.h"
 
 namespace {
@@ -56,6 +57,7 @@ Msg consumeMessage(FuzzedDataProvider& fdp) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzTimeLimit timeLimit;
     FuzzedDataProvider fdp(data, size);
     Slots slots;
     std::vector<Reader> readers;

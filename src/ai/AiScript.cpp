@@ -6,23 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "Ai.h"
 #include "ScriptEngine.h"
+#include "WholeFile.h"
 #include "morvax/mxDebug.h"
 
 namespace {
-
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
 
 void pushNumberField(lua_State* L, const char* name, double value) {
     lua_pushnumber(L, value);
@@ -263,7 +253,7 @@ bool AiController::tryLoadSlotScript(int slot) {
 
 bool AiController::loadScriptFile(int slot, const std::string& path) {
     std::string code;
-    if (!readFile(path, code)) {
+    if (!readWholeFile(path, code)) {
         return false;
     }
     std::unique_ptr<ScriptEngine> engine(new ScriptEngine());

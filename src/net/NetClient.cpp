@@ -11,6 +11,7 @@
 #include <boost/asio/read.hpp>
 
 #include "NetIo.h"
+#include "WholeFile.h"
 #include "morvax/mxDebug.h"
 
 namespace {
@@ -49,12 +50,8 @@ std::uint64_t NetClient::loadOrCreateToken() {
         }
     }
     const std::uint64_t token = makeToken();
-    {
-        std::ofstream out(kTokenFile, std::ios::trunc);
-        if (out) {
-            out << token;
-        }
-    }
+    // Failures are silent: the token then lives in memory for this run.
+    writeFileReplacingQuietly(kTokenFile, std::to_string(token));
     mToken = token;
     return mToken;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,31 @@ TEST_F(ScriptSlots, BadFileLogsItsLineAndTheNextCandidateIsTried) {
         EXPECT_EQ(lines[1], "AI slot 0: gesteuert per data/ai.lua");
         EXPECT_TRUE(ai.usesLua(0));
         EXPECT_EQ(flags(step(0)), "---R-");
+    }
+}
+
+// A file too big to be a script, or a directory, cannot be read: the next
+// candidate follows without a line, as for a missing file.
+TEST_F(ScriptSlots, AFileThatCannotBeReadIsPassedOverSilently) {
+    write("ai.lua", "which = 'shared' " + std::string(kRight));
+    const std::string huge = "--" + std::string(16u * 1024u * 1024u, 'x') + "\n" + kRight;
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"more than 16 MiB", [&] { write("ai_slot1.lua", huge); }},
+        {"a directory", [&] { fs::create_directory(mDir / "data" / "ai_slot1.lua"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(mDir / "data" / "ai_slot1.lua");
+        c.make();
+        LogCapture log;
+        ai.resetSlot(1);
+        EXPECT_EQ(messagesWith(log.text(), "AI slot"),
+                  std::vector<std::string>{"AI slot 1: gesteuert per data/ai.lua"});
+        EXPECT_EQ(globalText(1, "which"), "shared");
     }
 }
 

@@ -77,6 +77,18 @@ TEST_F(Client, MissingTokenFileIsWrittenAndNewClientsDiffer) {
     EXPECT_NE(second.loadOrCreateToken(), token);
 }
 
+// The new token goes to a file of its own that replaces the old one, so a
+// game killed mid-write never leaves a cut token behind; the old file, seen
+// here through a second link, is never written to.
+TEST_F(Client, ANewTokenReplacesTheFileWhole) {
+    writeToken("0");
+    ASSERT_EQ(link(NetClient::kTokenFile, "old_link"), 0);
+    NetClient client;
+    const std::uint64_t token = client.loadOrCreateToken();
+    EXPECT_EQ(tokenFile(), std::to_string(token));
+    EXPECT_EQ(slurp("old_link"), "0");
+}
+
 TEST_F(Client, ValidTokenFileIsUsedAndNotRewritten) {
     writeToken("  18446744073709551615\n");
     NetClient client;
