@@ -37,6 +37,9 @@ const char kUsage[] =
     "  --testmode  vier KIs spielen 60 s Spielzeit auf festen Feldern, dann Ende:\n"
     "              0 = bestanden, 1 = nicht bestanden, 2 = ungueltiger Aufruf.\n"
     "              --demo-speed N rechnet N Spielschritte je Frame (schneller).\n"
+    "  --match [N]  Match bis N Rundensiege (1-9, ohne N: 3); Lokalspiel und --server.\n"
+    "  --sudden-death S  ab S s Rundenzeit schliesst sich das Feld (mit --match 90, 0 = "
+    "aus).\n"
     "  --fullscreen  startet im Vollbild; F11 schaltet um.\n"
     "  --renderer auto|software|opengl  waehlt den Renderer (Standard: auto).\n";
 
@@ -161,9 +164,15 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    const MatchChoice match = chooseMatch(commandLine);
+    if (!match.valid) {
+        fputs(kUsage, stdout);
+        return 2;
+    }
     GameWindow::Options windowOptions;
     if (!readWindowOptions(commandLine, windowOptions)) {
         SDL_Log("--renderer kennt nur auto, software und opengl");
+        fputs(kUsage, stdout);
         return 2;
     }
 
@@ -181,6 +190,8 @@ int main(int argc, char** argv) {
     }
 
     configureNetwork(commandLine, *GlobalEngine);
+    GlobalEngine->mMatch.start(match.winsToTake);
+    GlobalEngine->mSuddenDeath.setStartMs(match.suddenDeathMs);
     GlobalEngine->init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
     GlobalEngine->run();
     delete GlobalEngine;

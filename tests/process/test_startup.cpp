@@ -28,11 +28,13 @@ const char kUsage[] =
     "  --testmode  vier KIs spielen 60 s Spielzeit auf festen Feldern, dann Ende:\n"
     "              0 = bestanden, 1 = nicht bestanden, 2 = ungueltiger Aufruf.\n"
     "              --demo-speed N rechnet N Spielschritte je Frame (schneller).\n"
+    "  --match [N]  Match bis N Rundensiege (1-9, ohne N: 3); Lokalspiel und --server.\n"
+    "  --sudden-death S  ab S s Rundenzeit schliesst sich das Feld (mit --match 90, 0 = "
+    "aus).\n"
     "  --fullscreen  startet im Vollbild; F11 schaltet um.\n"
     "  --renderer auto|software|opengl  waehlt den Renderer (Standard: auto).\n";
 
 const char kSpeedRefused[] = "--demo-speed braucht einen positiven Faktor";
-const char kRendererRefused[] = "--renderer kennt nur auto, software und opengl";
 
 class Startup : public ::testing::Test {
 protected:
@@ -97,8 +99,14 @@ TEST_F(Startup, NonPositiveSpeedFactorEndsWithCodeTwo) {
     }
 }
 
-TEST_F(Startup, UnknownRendererEndsWithCodeTwo) {
+TEST_F(Startup, BadMatchSuddenDeathOrRendererPrintsUsageAndEndsWithCodeTwo) {
     const std::vector<Args> cases = {
+        {"--match", "0"},
+        {"--match", "10"},
+        {"--match", "x"},
+        {"--sudden-death", "-1"},
+        {"--match", "--connect", "localhost"},
+        {"--match", "2", "--testmode"},
         {"--renderer", "vulkan"},
         {"--renderer", "OpenGL"},
         {"--renderer"},
@@ -108,7 +116,7 @@ TEST_F(Startup, UnknownRendererEndsWithCodeTwo) {
         SCOPED_TRACE(::testing::PrintToString(args));
         const Result result = run(args);
         EXPECT_EQ(result.exitCode, 2);
-        EXPECT_NE(result.err.find(kRendererRefused), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, kUsage);
     }
 }
 
