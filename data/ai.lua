@@ -74,6 +74,16 @@ local function cross(idx, r, t, gone, out)
   return out
 end
 
+-- A closing cell is as deadly as a flame that never dies; once closed, it is wall.
+local function closingWindows(ws, we)
+  for c, u in pairs(closeAt) do local t = u - clock - CLOSE_MARGIN; if u <= clock then cell[c] = WALL; closeAt[c] = nil elseif t <= CLOSE_LOOK then if not ws[c] or t < ws[c] then ws[c] = t end; we[c] = 1e9 end end
+end
+
+-- When each cell closes, from the state's closing cells.
+local function noteClosing(cells)
+  for y, row in pairs(cells) do for x, ms in pairs(row) do closeAt[y * W + x] = clock + ms end end
+end
+
 -- Burning windows of every cell: ws[idx], we[idx] (start and end, ms from
 -- now). Bombs go off by fuse or when a flame reaches them, in time order.
 -- extra: bombs that are not there yet, each {idx, range}.
@@ -97,9 +107,8 @@ local function windows(bombs, extra)
   for c, u in pairs(burnUntil) do
     if u <= clock then burnUntil[c] = nil else ws[c] = 0; if not we[c] or we[c] < u - clock then we[c] = u - clock end end
   end
-  -- A closing cell is as deadly as a flame that never dies.
-  for c, u in pairs(closeAt) do local t = u - clock - CLOSE_MARGIN; if u <= clock then cell[c] = WALL; closeAt[c] = nil elseif t <= CLOSE_LOOK then if not ws[c] or t < ws[c] then ws[c] = t end; we[c] = 1e9 end end
-  return ws, we, gone
+  -- Kept on the return's line: without closing cells this costs no line event.
+  if next(closeAt) then closingWindows(ws, we) end return ws, we, gone
 end
 
 -- The same with one more bomb of ours at k, laid now: a cheap overlay on the
@@ -245,8 +254,7 @@ local function stall(start, ws, we, blocked)
 end
 
 local function plan(s)
-  if s.closing then for y, row in pairs(s.closing.cells) do for x, ms in pairs(row) do closeAt[y * W + x] = clock + ms end end end
-  local cx, cy = me.cell_x, me.cell_y
+  local cx, cy = me.cell_x, me.cell_y; if s.closing then noteClosing(s.closing.cells) end
   local here = cy * W + cx
   local bombs = s.bombs
   local blocked = {}
