@@ -14,6 +14,7 @@
 
 #include "Ai.h"
 #include "Map.h"
+#include "Match.h"
 #include "NetMode.h"
 #include "Player.h"
 #include "ScriptEngine.h"
@@ -26,6 +27,7 @@ class NetClient;
 class NetServer;
 struct Mix_Chunk;
 struct SDL_Texture;
+class HudBar;
 class Text;
 class Tile;
 struct SavedGame;
@@ -80,6 +82,8 @@ public:
     void renderExplosions();
     void renderAnts();
     void drawHud();
+    // Chips, round wins and status beside the head-up line.
+    void drawHudBar();
     // Flame frame for a cell that has burned ageMs: 15 frames over 500 ms.
     static int explosionFrameIndex(int ageMs);
 
@@ -93,6 +97,16 @@ public:
     void createHudText();
     // Rounds and player control
     void resetGame(std::uint32_t seed);
+    // R, and Enter once a match is over: a new board, and in a match a new
+    // match with the scores reset.
+    void startNewGame();
+    // After a step of local play or the server: decides the match's round
+    // and puts the next round's board down when it is due.
+    void updateMatch(int dtMs);
+    // Local play only (not server, client or test mode): the world, the
+    // computer players and the fuses stand still; drawing and keys go on.
+    void togglePause();
+    bool isPaused() const { return mPaused; }
     void updateLocal(int dtMs);
     void resetRoundState();
     // A new round or a loaded game starts without a pending bomb key pulse
@@ -149,11 +163,10 @@ public:
     void updateClient(int dtMs);
     void buildSnapshot(NetSnapshot& snap) const;
     void applySnapshot(const NetSnapshot& snap);
-    // Server: a connected slot silent for longer than this is cut off; a
-    // reservation older than this ends. Client: a connection without a
+    // Server: a connected slot silent for longer than this is cut off (its
+    // reservation's length is the server's). Client: a connection without a
     // snapshot for longer than this counts as lost; attempts come this far apart.
     static constexpr int kNetIdleTimeoutMs = 5000;
-    static constexpr int kGhostTimeoutMs = 30000;
     static constexpr int kSnapshotTimeoutMs = 5000;
     static constexpr int kReconnectIntervalMs = 2000;
     // Test mode (ZindrelEngineTestmode.cpp)
@@ -187,6 +200,12 @@ public:
 
     // ---- Computer players
     AiController mAi;
+
+    // ---- Matches and pause
+    Match mMatch;
+    // A client's count of the server's match.
+    MatchFollower mMatchFollower;
+    bool mPaused = false;
 
     // ---- Tiles and animation frames
     // Frames of the sprite sheets; the ant sheet has rows of columns.
@@ -244,6 +263,7 @@ public:
 
     // ---- Head-up line and scripts
     std::unique_ptr<Text> mHudText;
+    std::unique_ptr<HudBar> mHudBar;
     // An interpreter of the engine's own; no script runs in it.
     std::unique_ptr<ScriptEngine> mScriptEngine;
 

@@ -135,6 +135,38 @@ TEST_F(ServerStep, GoneClientsAntStaysFor30000MsThenLeavesOrTheComputerTakesOver
     }
 }
 
+// Three players leave, either between two frames (so the frame never sees
+// them) or before the host starts a new game (so their ants are gone): their
+// slots are kept for 30000 ms all the same, and not a moment longer.
+TEST_F(ServerStep, ReservationsEndAfter30000MsWhateverTheAnts) {
+    for (bool newGame : {false, true}) {
+        SCOPED_TRACE(newGame ? "host starts a new game" : "gone between two frames");
+        SetUp();
+        for (int slot = 1; slot <= 3; ++slot) {
+            auto peer = join(60 + slot, slot);
+            if (newGame) {
+                step();
+            }
+            leave(peer, slot);
+        }
+        const long long gone = sFakeMs.load();
+        if (newGame) {
+            mEngine.resetGame(7);
+        }
+        step();
+
+        sFakeMs = gone + 30000;
+        step();
+        EXPECT_EQ(server().slotState(1), NetSlotState::Reserved);
+        sFakeMs = gone + 30001;
+        step();
+        auto newcomer = join(99, 1);
+        step();
+        expectAtSpawnFresh(mEngine.mPlayers[1], 1);
+        TearDown();
+    }
+}
+
 TEST_F(ServerStep, ClientTakesOverAComputerSlotWithAFreshAnt) {
     mEngine.mAiFillEmptySlots = true;
     step();
@@ -252,6 +284,39 @@ TEST_F(ClientStep, ShowsSnapshotsCountsTheirAbsenceAndReconnects) {
     EXPECT_EQ(mEngine.mReconnectRetryMs, ZindrelEngine::kReconnectIntervalMs);
 }
 
+// The server's match as the client counts it: a decided round that stays
+// about 3 s and then a new board is the server's next round.
+TEST_F(ClientStep, CountsTheServersRoundsFromWhatItShows) {
+    NetSnapshot snap;
+    snap.grid[1][1] = BRICK;
+    for (int slot = 0; slot < 2; ++slot) {
+        snap.players[slot].active = 1;
+        snap.players[slot].alive = 1;
+    }
+    auto show = [&] {
+        mServer->broadcastSnapshot(snap);
+        ASSERT_TRUE(waitUntil([&] {
+            mEngine.updateClient(1);
+            return mEngine.mMsSinceLastSnapshot == 0;
+        }));
+    };
+    show();
+    snap.players[1].alive = 0;
+    show();
+    EXPECT_EQ(mEngine.mMatchFollower.wins(0), 1);
+    EXPECT_FALSE(mEngine.mMatchFollower.seen()) << "no match known yet";
+    for (int i = 0; i < 29; ++i) {
+        mEngine.updateClient(100);  // the server holds the result
+    }
+    snap.grid[1][1] = EMPTY;
+    snap.grid[2][2] = BRICK;
+    snap.players[1].alive = 1;
+    show();
+    EXPECT_TRUE(mEngine.mMatchFollower.seen());
+    EXPECT_EQ(mEngine.mMatchFollower.round(), 2);
+    EXPECT_EQ(mEngine.mMatchFollower.wins(0), 1);
+}
+
 TEST_F(ClientStep, LostServerIsTriedAgainEvery2000Ms) {
     mServer.reset();
     ASSERT_TRUE(waitUntil([&] {
@@ -317,6 +382,17 @@ TEST(NetworkStart, FallsBackToLocalPlayWithItsLine) {
         engine.startNetwork();
         EXPECT_EQ(engine.mNetMode, NET_MODE_SERVER);
         EXPECT_TRUE(log.has("Server listening on port " + std::to_string(freePort)));
+    }
+    {
+        // Port 0: the log names the port the system gave.
+        ZindrelEngine engine;
+        engine.mNetMode = NET_MODE_SERVER;
+        engine.mNetPort = 0;
+        engine.startNetwork();
+        ASSERT_NE(engine.mNetServer, nullptr);
+        EXPECT_NE(engine.mNetServer->port(), 0);
+        EXPECT_TRUE(log.has("Server listening on port " +
+                            std::to_string(engine.mNetServer->port()) + "\n"));
     }
 }
 
