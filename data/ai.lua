@@ -3,7 +3,8 @@
 -- It works out when every cell will burn (fuse times, chain reactions, bricks
 -- that a first blast clears for a later one), walks only where it can be
 -- before a cell burns or after it has cooled down, lays a bomb only when a
--- timed escape exists, and collects power-ups. Built-in players run from a
+-- timed escape exists, and collects power-ups. When the arena closes in, a
+-- closing cell counts as a flame that never dies. Built-in players run from a
 -- bomb to the nearest cell that no cross covers, whatever the fuses say: it
 -- predicts that run and lays bombs where it ends in a flame or nowhere.
 --
@@ -34,6 +35,8 @@ local KILL_SCORE = 250  -- a cell where a bomb kills, against 90 for a power-up
 local BRICK_MINE = 1    -- own bombs ticking at once while clearing bricks
 local TOWARDS = 1       -- hunting: bricks nearer an enemy are worth this much more per cell
 local TRAP_BONUS = 100  -- for standing in line with an enemy in a dead end
+local CLOSE_LOOK = 5000 -- cells that close within this many ms are kept clear of
+local CLOSE_MARGIN = 250  -- and left this long before they close
 local OFF = { 1, -1, W, -W }  -- right, left, down, up
 
 local clock = 0
@@ -43,6 +46,7 @@ local path = {}         -- waypoints still to walk, path[1] next
 local layBomb = false
 local lastPlan = -1000
 local me, selfSlot
+local closeAt = {}      -- idx -> clock when the arena's wall closes the cell
 
 -- Board as a flat table, walls and bricks as the board says. Read whole
 -- once; afterwards only where it can change: along the arms of a bomb that
@@ -70,6 +74,16 @@ local function cross(idx, r, t, gone, out)
   return out
 end
 
+-- A closing cell is as deadly as a flame that never dies; once closed, it is wall.
+local function closingWindows(ws, we)
+  for c, u in pairs(closeAt) do local t = u - clock - CLOSE_MARGIN; if u <= clock then cell[c] = WALL; closeAt[c] = nil elseif t <= CLOSE_LOOK then if not ws[c] or t < ws[c] then ws[c] = t end; we[c] = 1e9 end end
+end
+
+-- When each cell closes, from the state's closing cells.
+local function noteClosing(cells)
+  for y, row in pairs(cells) do for x, ms in pairs(row) do closeAt[y * W + x] = clock + ms end end
+end
+
 -- Burning windows of every cell: ws[idx], we[idx] (start and end, ms from
 -- now). Bombs go off by fuse or when a flame reaches them, in time order.
 -- extra: bombs that are not there yet, each {idx, range}.
@@ -93,7 +107,8 @@ local function windows(bombs, extra)
   for c, u in pairs(burnUntil) do
     if u <= clock then burnUntil[c] = nil else ws[c] = 0; if not we[c] or we[c] < u - clock then we[c] = u - clock end end
   end
-  return ws, we, gone
+  -- Kept on the return's line: without closing cells this costs no line event.
+  if next(closeAt) then closingWindows(ws, we) end return ws, we, gone
 end
 
 -- The same with one more bomb of ours at k, laid now: a cheap overlay on the
@@ -239,7 +254,7 @@ local function stall(start, ws, we, blocked)
 end
 
 local function plan(s)
-  local cx, cy = me.cell_x, me.cell_y
+  local cx, cy = me.cell_x, me.cell_y; if s.closing then noteClosing(s.closing.cells) end
   local here = cy * W + cx
   local bombs = s.bombs
   local blocked = {}

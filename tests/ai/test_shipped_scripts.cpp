@@ -88,4 +88,36 @@ TEST(ShippedScripts, FourCopiesPlayAMinuteWithinTheirBudget) {
     }
 }
 
+// With the walls moving from the first second, the shipped player keeps out
+// of the closing cells: while the outer two rings close, no ant dies in a cell
+// that turned to wall, and the round ends when the arena is shut.
+TEST(ShippedScripts, ShippedPlayerKeepsOutOfTheClosingCells) {
+    Simulation sim;
+    for (int slot = 0; slot < 4; ++slot) {
+        sim.mAi.setScriptCandidates(slot, {ZINDREL_SOURCE_DIR "/data/ai.lua"});
+    }
+    sim.mSuddenDeath.setStartMs(1000);
+    sim.startRound(3000);
+    const int twoRingsMs = 1000 + (92 + 88) * SuddenDeath::kCellIntervalMs;
+    for (int ms = 0; ms < twoRingsMs && (ms == 0 || sim.countAlive() > 0); ms += 16) {
+        bool wasAlive[4];
+        for (int slot = 0; slot < 4; ++slot) {
+            wasAlive[slot] = sim.mPlayers[slot].isPlaying();
+        }
+        sim.step(16);
+        for (int slot = 0; slot < 4; ++slot) {
+            const Player& p = sim.mPlayers[slot];
+            if (wasAlive[slot] && !p.mAlive) {
+                EXPECT_NE(sim.mMap.getTile(p.cellX(), p.cellY()), WALL)
+                    << "slot " << slot << " walled in after " << ms << " ms";
+            }
+        }
+    }
+    EXPECT_GT(sim.countAlive(), 0);
+    for (int ms = 0; ms < 60000 && sim.countAlive() > 1; ms += 16) {
+        sim.step(16);
+    }
+    EXPECT_LE(sim.countAlive(), 1);
+}
+
 }  // namespace
