@@ -15,6 +15,7 @@
 #include "Ai.h"
 #include "Map.h"
 #include "NetMode.h"
+#include "Pads.h"
 #include "Player.h"
 #include "ScriptEngine.h"
 #include "Simulation.h"
@@ -101,12 +102,26 @@ public:
     // gatherLocalInput on a given keyboard state, indexed by SDL scancode.
     void gatherInputFromKeys(NetInputMsg& out, const std::uint8_t* keys, int dtMs);
     void applyPlayerInput(int slot, const NetInputMsg& in, int dtMs);
+    // The keyboard and the first pad together: the input of this machine's slot 0.
+    void gatherHostInput(NetInputMsg& out, int dtMs);
     int countAlive() const;
     void updateAiSlot(int slot, int dtMs);
     // The board, players and slot flags as the shared world step sees them,
     // and the computer's part in a step.
     WorldRefs world();
     StepSources computerSources();
+    // A person (pad or network client) takes the slot with a fresh ant at
+    // its spawn cell; the computer no longer plays it.
+    void seatPerson(int slot);
+    // The slot's person has gone: the slot is empty until the computer
+    // takes it (if it fills empty slots).
+    void emptySlot(int slot);
+    // Gamepads (ZindrelEngineGamepads.cpp)
+    void handlePadEvent(const SDL_Event& event);
+    // The next slot of 1 to 3 that no person plays, or -1.
+    int slotForNewPad() const;
+    // Fills in the input of a slot a pad holds; false when none does.
+    bool padPlaysSlot(int slot, NetInputMsg& in, int dtMs);
     // Saved games; results are ignored by the key handlers
     bool saveMap();
     bool loadMap();
@@ -184,6 +199,9 @@ public:
 
     // ---- Computer players
     AiController mAi;
+
+    // ---- Gamepads
+    Pads mPads;
 
     // ---- Tiles and animation frames
     // Frames of the sprite sheets; the ant sheet has rows of columns.

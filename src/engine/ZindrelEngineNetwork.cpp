@@ -41,7 +41,7 @@ void ZindrelEngine::stopNetwork() {
 
 void ZindrelEngine::updateServer(int dtMs) {
     NetInputMsg host;
-    gatherLocalInput(host, dtMs);
+    gatherHostInput(host, dtMs);
     applyPlayerInput(0, host, dtMs);
 
     for (int slot = 1; slot < kPlayerSlots; ++slot) {
@@ -70,10 +70,7 @@ void ZindrelEngine::serveSlot(int slot, int dtMs) {
     Player& player = mPlayers[slot];
     if (connected && (!player.mActive || mSlotIsAi[slot])) {
         // A client takes over an empty or computer-played slot with a fresh ant.
-        resetAtSpawn(player, slot);
-        resetAntAnimState(slot);
-        mPrevBombFlag[slot] = false;
-        mSlotIsAi[slot] = false;
+        seatPerson(slot);
     } else if (!connected && player.mActive && !mSlotIsAi[slot]) {
         // The ant of a client that has gone waits for it while its slot is reserved.
         const int age = mNetServer ? mNetServer->msSinceDisconnected(slot) : -1;
