@@ -143,6 +143,8 @@ public:
     // be counted. A sound plays only with the device open and the chunk
     // loaded; the result is its channel, or -1.
     enum SoundKind { kSoundExplosion, kSoundPowerup, kSoundBombTick, kSoundKinds };
+    // The fuse hiss loops under everything else, so it plays softly (of 128).
+    static constexpr int kTickVolume = 24;
     int playSound(SoundKind kind);
     enum MusicKind { kMusicMain, kMusicLoop, kMusicKinds };
     void playMusic(MusicKind kind);
