@@ -10,6 +10,7 @@ void ZindrelEngine::resetGame(std::uint32_t seed) {
 }
 
 void ZindrelEngine::resetRoundState() {
+    mSuddenDeath.resetRound();
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         // Slot 0 is always someone at this machine; the others wait for the
         // computer or a client to take them.
@@ -40,7 +41,7 @@ int ZindrelEngine::countAlive() const {
 }
 
 WorldRefs ZindrelEngine::world() {
-    return WorldRefs{mMap, mPlayers, mAi, mSlotIsAi, mPrevBombFlag};
+    return WorldRefs{mMap, mPlayers, mAi, mSlotIsAi, mPrevBombFlag, &mSuddenDeath};
 }
 
 StepSources ZindrelEngine::computerSources() {
