@@ -36,7 +36,10 @@ const char kUsage[] =
     "           ein zweiter Mensch mitspielen kann - --no-ai schaltet das ab.\n"
     "  --testmode  vier KIs spielen 60 s Spielzeit auf festen Feldern, dann Ende:\n"
     "              0 = bestanden, 1 = nicht bestanden, 2 = ungueltiger Aufruf.\n"
-    "              --demo-speed N rechnet N Spielschritte je Frame (schneller).\n";
+    "              --demo-speed N rechnet N Spielschritte je Frame (schneller).\n"
+    "  --match [N]  Match bis N Rundensiege (1-9, ohne N: 3); Lokalspiel und --server.\n"
+    "  --sudden-death S  ab S s Rundenzeit schliesst sich das Feld (mit --match 90, 0 = "
+    "aus).\n";
 
 void logToStderr(void* /*userdata*/, int /*category*/, SDL_LogPriority priority,
                  const char* message) {
@@ -150,6 +153,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    const MatchChoice match = chooseMatch(commandLine);
+    if (!match.valid) {
+        fputs(kUsage, stdout);
+        return 2;
+    }
+
     enterExecutableDir();
 
     GlobalEngine = new (std::nothrow) ZindrelEngine();
@@ -163,6 +172,8 @@ int main(int argc, char** argv) {
     }
 
     configureNetwork(commandLine, *GlobalEngine);
+    GlobalEngine->mMatch.start(match.winsToTake);
+    GlobalEngine->mSuddenDeath.setStartMs(match.suddenDeathMs);
     GlobalEngine->init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
     GlobalEngine->run();
     delete GlobalEngine;

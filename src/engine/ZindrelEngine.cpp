@@ -10,6 +10,7 @@
 
 #include <ctime>
 
+#include "HudBar.h"
 #include "NetClient.h"
 #include "NetServer.h"
 #include "Text.h"

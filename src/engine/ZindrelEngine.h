@@ -14,6 +14,7 @@
 
 #include "Ai.h"
 #include "Map.h"
+#include "Match.h"
 #include "NetMode.h"
 #include "Pads.h"
 #include "Player.h"
@@ -27,6 +28,7 @@ class NetClient;
 class NetServer;
 struct Mix_Chunk;
 struct SDL_Texture;
+class HudBar;
 class Text;
 class Tile;
 struct SavedGame;
@@ -81,6 +83,8 @@ public:
     void renderExplosions();
     void renderAnts();
     void drawHud();
+    // Chips, round wins and status beside the head-up line.
+    void drawHudBar();
     // Flame frame for a cell that has burned ageMs: 15 frames over 500 ms.
     static int explosionFrameIndex(int ageMs);
 
@@ -94,6 +98,16 @@ public:
     void createHudText();
     // Rounds and player control
     void resetGame(std::uint32_t seed);
+    // R, and Enter once a match is over: a new board, and in a match a new
+    // match with the scores reset.
+    void startNewGame();
+    // After a step of local play or the server: decides the match's round
+    // and puts the next round's board down when it is due.
+    void updateMatch(int dtMs);
+    // Local play only (not server, client or test mode): the world, the
+    // computer players and the fuses stand still; drawing and keys go on.
+    void togglePause();
+    bool isPaused() const { return mPaused; }
     void updateLocal(int dtMs);
     void resetRoundState();
     // A new round or a loaded game starts without a pending bomb key pulse
@@ -207,6 +221,12 @@ public:
     // ---- Gamepads
     Pads mPads;
 
+    // ---- Matches and pause
+    Match mMatch;
+    // A client's count of the server's match.
+    MatchFollower mMatchFollower;
+    bool mPaused = false;
+
     // ---- Tiles and animation frames
     // Frames of the sprite sheets; the ant sheet has rows of columns.
     static constexpr int kExplosionFrames = 15;
@@ -263,6 +283,7 @@ public:
 
     // ---- Head-up line and scripts
     std::unique_ptr<Text> mHudText;
+    std::unique_ptr<HudBar> mHudBar;
     // An interpreter of the engine's own; no script runs in it.
     std::unique_ptr<ScriptEngine> mScriptEngine;
 

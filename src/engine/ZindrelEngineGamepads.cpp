@@ -26,10 +26,14 @@ void ZindrelEngine::handlePadEvent(const SDL_Event& event) {
             emptySlot(request.slot);
             break;
         case Pads::Request::kPause:
-            // Pause arrives with match play; until then Start on the first pad does nothing.
+            togglePause();
             break;
         default:
             break;
+    }
+    // A bomb button pressed while the game stands still lays nothing later.
+    if (mPaused) {
+        mPads.resetPulses();
     }
 }
 

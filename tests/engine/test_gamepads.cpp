@@ -167,6 +167,28 @@ TEST_F(Gamepads, FirstPadSteersSlotZeroWithDpadOrStickAndLaysBombsWithA) {
     }
 }
 
+TEST_F(Gamepads, StartOnTheFirstPadPausesAndResumesLocalPlay) {
+    start(NET_MODE_LOCAL, false);
+    VirtualPad& first = plug();
+    VirtualPad& second = plug();
+    press(second, SDL_CONTROLLER_BUTTON_A);
+    press(second, SDL_CONTROLLER_BUTTON_START);  // a joined pad's Start is no pause
+    EXPECT_FALSE(mEngine.isPaused());
+
+    press(first, SDL_CONTROLLER_BUTTON_START);
+    EXPECT_TRUE(mEngine.isPaused());
+    const float x = player(0).mX;
+    first.hold(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    press(first, SDL_CONTROLLER_BUTTON_A);
+    first.hold(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+    EXPECT_FLOAT_EQ(player(0).mX, x);
+
+    press(first, SDL_CONTROLLER_BUTTON_START);
+    EXPECT_FALSE(mEngine.isPaused());
+    frames(2);
+    EXPECT_EQ(bombsOf(0), 0);  // A while paused lays nothing afterwards
+}
+
 // A further pad joins with A or Start, takes the next slot the computer
 // plays (or an empty one with --no-ai) with a fresh ant, and gives it back
 // when its player presses Back or the pad is unplugged.

@@ -27,7 +27,10 @@ const char kUsage[] =
     "           ein zweiter Mensch mitspielen kann - --no-ai schaltet das ab.\n"
     "  --testmode  vier KIs spielen 60 s Spielzeit auf festen Feldern, dann Ende:\n"
     "              0 = bestanden, 1 = nicht bestanden, 2 = ungueltiger Aufruf.\n"
-    "              --demo-speed N rechnet N Spielschritte je Frame (schneller).\n";
+    "              --demo-speed N rechnet N Spielschritte je Frame (schneller).\n"
+    "  --match [N]  Match bis N Rundensiege (1-9, ohne N: 3); Lokalspiel und --server.\n"
+    "  --sudden-death S  ab S s Rundenzeit schliesst sich das Feld (mit --match 90, 0 = "
+    "aus).\n";
 
 const char kSpeedRefused[] = "--demo-speed braucht einen positiven Faktor";
 
@@ -91,6 +94,23 @@ TEST_F(Startup, NonPositiveSpeedFactorEndsWithCodeTwo) {
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_NE(result.err.find("INFO: ZINDREL "), std::string::npos) << result.err;
         EXPECT_NE(result.err.find(kSpeedRefused), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(Startup, BadMatchOrSuddenDeathPrintsUsageAndEndsWithCodeTwo) {
+    const std::vector<Args> cases = {
+        {"--match", "0"},
+        {"--match", "10"},
+        {"--match", "x"},
+        {"--sudden-death", "-1"},
+        {"--match", "--connect", "localhost"},
+        {"--match", "2", "--testmode"},
+    };
+    for (const Args& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Result result = run(args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, kUsage);
     }
 }
 
