@@ -32,7 +32,7 @@ void ZindrelEngine::handlePadEvent(const SDL_Event& event) {
             break;
     }
     // A bomb button pressed while the game stands still lays nothing later.
-    if (mPaused) {
+    if (isPaused()) {
         mPads.resetPulses();
     }
 }
