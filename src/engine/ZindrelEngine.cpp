@@ -44,6 +44,11 @@ void ZindrelEngine::init(int width, int height, const char* title) {
     // A library that does not start shows up later as missing window,
     // assets or text; nothing here can do better than go on.
     SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO);
+    // Pads are extra: without them the game plays on keys alone. SDL
+    // announces every pad already plugged in as an added device.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        mxLog(MX_LOG_ERROR, "Can't start gamepad support: %s", SDL_GetError());
+    }
     IMG_Init(IMG_INIT_PNG);
     TTF_Init();
 
@@ -73,6 +78,7 @@ void ZindrelEngine::init(int width, int height, const char* title) {
 void ZindrelEngine::close() {
     stopNetwork();
     mScriptEngine.reset();
+    mPads.close();
 
     freeAssets();
 

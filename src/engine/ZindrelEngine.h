@@ -17,6 +17,7 @@
 #include "Map.h"
 #include "Match.h"
 #include "NetMode.h"
+#include "Pads.h"
 #include "Player.h"
 #include "ScriptEngine.h"
 #include "Simulation.h"
@@ -117,12 +118,26 @@ public:
     // gatherLocalInput on a given keyboard state, indexed by SDL scancode.
     void gatherInputFromKeys(NetInputMsg& out, const std::uint8_t* keys, int dtMs);
     void applyPlayerInput(int slot, const NetInputMsg& in, int dtMs);
+    // The keyboard and the first pad together: the input of this machine's slot 0.
+    void gatherHostInput(NetInputMsg& out, int dtMs);
     int countAlive() const;
     void updateAiSlot(int slot, int dtMs);
     // The board, players and slot flags as the shared world step sees them,
     // and the computer's part in a step.
     WorldRefs world();
     StepSources computerSources();
+    // A person (pad or network client) takes the slot with a fresh ant at
+    // its spawn cell; the computer no longer plays it.
+    void seatPerson(int slot);
+    // The slot's person has gone: the slot is empty until the computer
+    // takes it (if it fills empty slots).
+    void emptySlot(int slot);
+    // Gamepads (ZindrelEngineGamepads.cpp)
+    void handlePadEvent(const SDL_Event& event);
+    // The next slot of 1 to 3 that no person plays, or -1.
+    int slotForNewPad() const;
+    // Fills in the input of a slot a pad holds; false when none does.
+    bool padPlaysSlot(int slot, NetInputMsg& in, int dtMs);
     // Saved games; results are ignored by the key handlers
     bool saveMap();
     bool loadMap();
@@ -144,6 +159,8 @@ public:
     // be counted. A sound plays only with the device open and the chunk
     // loaded; the result is its channel, or -1.
     enum SoundKind { kSoundExplosion, kSoundPowerup, kSoundBombTick, kSoundKinds };
+    // The fuse hiss loops under everything else, so it plays softly (of 128).
+    static constexpr int kTickVolume = 24;
     int playSound(SoundKind kind);
     enum MusicKind { kMusicMain, kMusicLoop, kMusicKinds };
     void playMusic(MusicKind kind);
@@ -204,6 +221,9 @@ public:
 
     // ---- Computer players
     AiController mAi;
+
+    // ---- Gamepads
+    Pads mPads;
 
     // ---- Matches and pause
     Match mMatch;

@@ -21,7 +21,6 @@ constexpr int kFrame = 32;
 constexpr int kBoardTiles = 7;
 constexpr int kAntColumns = ZindrelEngine::kAntColumns;
 constexpr int kAntFrames = ZindrelEngine::kAntFrames;
-constexpr int kTickVolume = 24;
 constexpr int kKeyTolerance = 12;
 
 // Slot 0 keeps the sheet's own colours.

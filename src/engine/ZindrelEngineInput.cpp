@@ -7,10 +7,6 @@
 
 namespace {
 
-// How long one press of the bomb key keeps the bomb bit high, however short
-// or long the key is held: long enough to reach a frame, short of a repeat.
-constexpr int kBombPulseMs = 150;
-
 bool eitherHeld(const std::uint8_t* keys, SDL_Scancode a, SDL_Scancode b) {
     return keys[a] != 0 || keys[b] != 0;
 }
@@ -35,13 +31,12 @@ void ZindrelEngine::gatherInputFromKeys(NetInputMsg& out, const std::uint8_t* ke
         mBombPulseRemainingMs = kBombPulseMs;
     }
     mBombKeyWasDown = pressed;
-    if (mBombPulseActive) {
-        out.bomb = 1;
-        mBombPulseRemainingMs -= dtMs;
-        if (mBombPulseRemainingMs <= 0) {
-            mBombPulseActive = false;
-        }
-    }
+    out.bomb = nextBombPulseBit(mBombPulseActive, mBombPulseRemainingMs, dtMs) ? 1 : 0;
+}
+
+void ZindrelEngine::gatherHostInput(NetInputMsg& out, int dtMs) {
+    gatherLocalInput(out, dtMs);
+    mPads.addInput(0, out, dtMs);
 }
 
 void ZindrelEngine::applyPlayerInput(int slot, const NetInputMsg& in, int dtMs) {

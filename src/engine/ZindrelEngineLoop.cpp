@@ -79,6 +79,8 @@ void ZindrelEngine::runOneFrame() {
             } else {
                 handleKeyDown(event.key.keysym.sym);
             }
+        } else if (Pads::isPadEvent(event.type)) {
+            handlePadEvent(event);
         }
     }
 

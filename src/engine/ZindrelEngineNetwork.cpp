@@ -46,7 +46,7 @@ void ZindrelEngine::updateServer(int dtMs) {
     // While a match shows a result the world waits, and the clients see it.
     if (!mMatch.holdsWorld()) {
         NetInputMsg host;
-        gatherLocalInput(host, dtMs);
+        gatherHostInput(host, dtMs);
         applyPlayerInput(0, host, dtMs);
 
         for (int slot = 1; slot < kPlayerSlots; ++slot) {
@@ -79,10 +79,7 @@ void ZindrelEngine::serveSlot(int slot, int dtMs) {
     Player& player = mPlayers[slot];
     if (connected && (!player.mActive || mSlotIsAi[slot])) {
         // A client takes over an empty or computer-played slot with a fresh ant.
-        resetAtSpawn(player, slot);
-        resetAntAnimState(slot);
-        mPrevBombFlag[slot] = false;
-        mSlotIsAi[slot] = false;
+        seatPerson(slot);
     } else if (state == NetSlotState::Free && player.mActive && !mSlotIsAi[slot]) {
         // The ant of a client that has gone waits while its slot is reserved.
         player.mActive = false;

@@ -66,6 +66,7 @@ void ZindrelEngine::resetKeyPulseAndBombAnimation() {
     mBombPulseRemainingMs = 0;
     mBombAnimTimerMs = 0;
     mBombAnimFrame = 0;
+    mPads.resetPulses();
 }
 
 int ZindrelEngine::countAlive() const {
@@ -83,6 +84,20 @@ StepSources ZindrelEngine::computerSources() {
     return sources;
 }
 
+void ZindrelEngine::seatPerson(int slot) {
+    resetAtSpawn(mPlayers[slot], slot);
+    resetAntAnimState(slot);
+    mPrevBombFlag[slot] = false;
+    mSlotIsAi[slot] = false;
+}
+
+void ZindrelEngine::emptySlot(int slot) {
+    mPlayers[slot] = Player();
+    resetAntAnimState(slot);
+    mPrevBombFlag[slot] = false;
+    mSlotIsAi[slot] = false;
+}
+
 void ZindrelEngine::updateAiSlot(int slot, int dtMs) {
     NetInputMsg in;
     if (isPlayerSlot(slot) && computerPlaysSlot(world(), computerSources(), slot, dtMs, in)) {
@@ -94,12 +109,15 @@ void ZindrelEngine::updateLocal(int dtMs) {
     // The simulator runs the same step, so what it measures is this game.
     StepSources sources = computerSources();
     sources.ownInput = [this, dtMs](int slot, NetInputMsg& in) {
-        // In the test mode the computer plays slot 0 too.
-        if (slot != 0 || mTestmode) {
+        // In the test mode the computer plays every slot.
+        if (mTestmode) {
             return false;
         }
-        gatherLocalInput(in, dtMs);
-        return true;
+        if (slot == 0) {
+            gatherHostInput(in, dtMs);
+            return true;
+        }
+        return padPlaysSlot(slot, in, dtMs);
     };
     // While a match shows a result, the world waits for the next round.
     if (!mMatch.holdsWorld()) {

@@ -7,10 +7,14 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+#include "ZindrelEngine.h"
 
 namespace {
 
@@ -208,6 +212,35 @@ TEST_F(AudioFilesTest, LoopThemeJoinsWithoutAClick) {
         EXPECT_LE(seam, largestStep) << "channel " << ch;
     }
     Mix_FreeChunk(chunk);
+}
+
+// Peak of a file decoded as the mixer plays it, as a fraction of full scale.
+double decodedPeak(const char* name) {
+    Mix_Chunk* chunk = Mix_LoadWAV((kDataDir + name).c_str());
+    if (chunk == nullptr) {
+        ADD_FAILURE() << name << ": " << Mix_GetError();
+        return 0.0;
+    }
+    const auto* pcm = reinterpret_cast<const int16_t*>(chunk->abuf);
+    int loudest = 0;
+    for (size_t i = 0; i < chunk->alen / sizeof(int16_t); ++i) {
+        loudest = std::max(loudest, std::abs(static_cast<int>(pcm[i])));
+    }
+    Mix_FreeChunk(chunk);
+    return loudest / 32768.0;
+}
+
+// Four explosions at once, four ticking bombs and a theme at its loudest:
+// even with every peak on the same sample the mix stays at or below -1 dBFS,
+// and within 1 dB of it, so the game is no quieter than it has to be.
+TEST_F(AudioFilesTest, LoudestSceneAddsUpToJustBelowMinusOneDbfs) {
+    const double tick = decodedPeak("bomb_tick.wav") * ZindrelEngine::kTickVolume / 128.0;
+    const double music = std::max(decodedPeak("ant_main.ogg"), decodedPeak("ant_loop.ogg"));
+    const double sum = 4 * decodedPeak("explosion.wav") + 4 * tick + music;
+    const double dbfs = 20 * std::log10(sum);
+    RecordProperty("loudest_scene_peak_dbfs", std::to_string(dbfs));
+    EXPECT_LE(dbfs, -1.0);
+    EXPECT_GT(dbfs, -2.0);
 }
 
 }  // namespace

@@ -6,9 +6,18 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "RenderFixture.h"
 #include "WorldFixtures.h"
 #include "ZindrelEngine.h"
 
@@ -240,6 +249,125 @@ TEST(SoundWithoutDevice, BookkeepingRunsSilently) {
     for (int started : engine.mSoundStarts) {
         EXPECT_EQ(started, 0);
     }
+}
+
+// ---- The mixed output, as SDL's disk audio driver writes it to a file
+
+// Sets an environment variable for as long as it lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : mName(name) {
+        const char* old = std::getenv(name);
+        mHadOld = old != nullptr;
+        mOld = mHadOld ? old : "";
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (mHadOld) {
+            setenv(mName, mOld.c_str(), 1);
+        } else {
+            unsetenv(mName);
+        }
+    }
+
+private:
+    const char* mName;
+    bool mHadOld = false;
+    std::string mOld;
+};
+
+// Where in the main theme its loudest sample lies, in seconds.
+double loudestMomentOfMainTheme() {
+    Mix_Chunk* chunk = Mix_LoadWAV((kDataDir + "ant_main.ogg").c_str());
+    if (chunk == nullptr) {
+        ADD_FAILURE() << Mix_GetError();
+        return 0.0;
+    }
+    const auto* pcm = reinterpret_cast<const std::int16_t*>(chunk->abuf);
+    const size_t samples = chunk->alen / sizeof(std::int16_t);
+    const auto loudest = std::max_element(pcm, pcm + samples, [](std::int16_t a, std::int16_t b) {
+        return std::abs(static_cast<int>(a)) < std::abs(static_cast<int>(b));
+    });
+    Mix_FreeChunk(chunk);
+    return static_cast<double>(loudest - pcm) / 2 / 44100.0;
+}
+
+// The game plays the scene on its own device, loads its own sounds at its own
+// volumes, and the test reads back what the device was given.
+TEST(MixedOutput, FourExplosionsInOneFrameWithTicksAndMusicStayBelowMinusOneDbfs) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    }
+    char outPath[] = "/tmp/zindrel_mix_XXXXXX";
+    const int fd = mkstemp(outPath);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+        ScopedEnv file("SDL_DISKAUDIOFILE", outPath);
+        WorkingDir dir(ZINDREL_BUILD_DIR);
+        ASSERT_TRUE(dir.ok());
+        ZindrelEngine engine;
+        engine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
+        ASSERT_TRUE(engine.mAudioAvailable);
+        int frequency = 0;
+        Uint16 format = 0;
+        int channels = 0;
+        ASSERT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 1);
+        ASSERT_EQ(format, AUDIO_S16LSB);
+
+        MakeOpenArena(engine.mMap);
+        engine.resetRoundState();
+        engine.mPlayers[0] = Player();
+        // Eight bombs laid in one step tick in step with each other, on
+        // every mixer channel; four of them will go off.
+        for (int x : {5, 9, 13, 17}) {
+            engine.mMap.mBombs.emplace_back(x, 5, 0, 1, 60000);
+            engine.mMap.mBombs.emplace_back(x, 15, 0, 1, 60000);
+        }
+        engine.handleKeyDown(SDLK_m);
+        for (int i = 0; i < 20; ++i) {
+            engine.runOneFrame();
+        }
+        ASSERT_EQ(engine.mSoundStarts[ZindrelEngine::kSoundBombTick], 8);
+
+        // The four go off in four steps of one frame (as at a higher test-mode
+        // speed), while the theme plays its loudest moment.
+        Mix_SetMusicPosition(std::max(0.0, loudestMomentOfMainTheme() - 0.02));
+        for (size_t i = 0; i < engine.mMap.mBombs.size(); ++i) {
+            if (engine.mMap.mBombs[i].mY == 5) {
+                engine.mMap.mBombs[i].mTimerMs = 16 * static_cast<int>(i / 2 + 1);
+            }
+        }
+        for (int step = 0; step < 4; ++step) {
+            engine.simulateStep(16);
+        }
+        EXPECT_EQ(engine.mSoundStarts[ZindrelEngine::kSoundExplosion], 4);
+        for (int i = 0; i < 100; ++i) {
+            engine.runOneFrame();
+        }
+        engine.close();
+    }
+
+    std::ifstream in(outPath, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+    std::remove(outPath);
+    ASSERT_GT(bytes.size(), 44100u * 4);  // at least a second of stereo
+    int loudest = 0;
+    int fullScale = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto lo = static_cast<unsigned char>(bytes[i]);
+        const auto hi = static_cast<unsigned char>(bytes[i + 1]);
+        const int sample = static_cast<std::int16_t>(lo | (hi << 8));
+        loudest = std::max(loudest, std::abs(sample));
+        fullScale += (sample >= 32767 || sample <= -32768) ? 1 : 0;
+    }
+    const double dbfs = 20 * std::log10(std::max(loudest, 1) / 32768.0);
+    std::printf("mixed output: peak %.2f dBFS, %d full-scale samples\n", dbfs, fullScale);
+    RecordProperty("peak_dbfs", std::to_string(dbfs));
+    EXPECT_EQ(fullScale, 0);
+    EXPECT_LE(dbfs, -1.0);
 }
 
 }  // namespace

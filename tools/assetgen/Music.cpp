@@ -121,7 +121,7 @@ Sound makeMainTheme() {
     addMainDrums(band, song);
     band.finish(song);
     Sound sound = renderSong(song);
-    normalize(sound, 0.89f);
+    normalize(sound, 0.89f * kMixLevel);
     return sound;
 }
 
@@ -144,7 +144,7 @@ Sound makeLoopTheme() {
     addDrums(band.snare, song, 0, snare);
     band.finish(song);
     Sound sound = renderSong(song);
-    normalize(sound, 0.89f);
+    normalize(sound, 0.89f * kMixLevel);
     return sound;
 }
 

@@ -62,7 +62,7 @@ Sound makeExplosionSound() {
         v = std::tanh(v * 1.4f);
     }
     fadeOut(s, 0.05f);
-    normalize(s, 0.9f);
+    normalize(s, 0.9f * kMixLevel);
     return s;
 }
 
@@ -92,7 +92,7 @@ Sound makePowerupSound() {
         s.samples[i] += 0.3f * s.samples[i - delay];
     }
     fadeOut(s, 0.03f);
-    normalize(s, 0.8f);
+    normalize(s, 0.8f * kMixLevel);
     return s;
 }
 
@@ -129,7 +129,7 @@ Sound makeTickSound() {
             s.samples[start + k] += 1.0f * click.sine(2100.0f - 9000.0f * t) * env;
         }
     }
-    normalize(s, 0.85f);
+    normalize(s, 0.85f * kMixLevel);
     return s;
 }
 

@@ -1,0 +1,61 @@
+// Couch play: pads joining and leaving local play, and the slots they steer.
+// A pad takes a slot as a network client does: with a fresh ant at the
+// slot's spawn cell, handed back to the computer when it goes.
+
+#include <SDL.h>
+
+#include "ZindrelEngine.h"
+
+void ZindrelEngine::handlePadEvent(const SDL_Event& event) {
+    const Pads::Request request = mPads.handleEvent(event);
+    // A client's game and the test mode are not this machine's to change.
+    if (mTestmode || mNetMode == NET_MODE_CLIENT) {
+        return;
+    }
+    switch (request.kind) {
+        case Pads::Request::kJoin: {
+            // On a server the network holds slots 1 to 3.
+            const int slot = mNetMode == NET_MODE_LOCAL ? slotForNewPad() : -1;
+            if (slot > 0) {
+                mPads.seat(request.pad, slot);
+                seatPerson(slot);
+            }
+            break;
+        }
+        case Pads::Request::kLeave:
+            emptySlot(request.slot);
+            break;
+        case Pads::Request::kPause:
+            togglePause();
+            break;
+        default:
+            break;
+    }
+    // A bomb button pressed while the game stands still lays nothing later.
+    if (isPaused()) {
+        mPads.resetPulses();
+    }
+}
+
+int ZindrelEngine::slotForNewPad() const {
+    for (int slot = 1; slot < kPlayerSlots; ++slot) {
+        if (!mPads.holdsSlot(slot)) {
+            return slot;
+        }
+    }
+    return -1;
+}
+
+bool ZindrelEngine::padPlaysSlot(int slot, NetInputMsg& in, int dtMs) {
+    if (!mPads.holdsSlot(slot)) {
+        return false;
+    }
+    // A new round or a loaded game may have left the slot empty or the
+    // computer's; the pad's player comes back in with a fresh ant.
+    if (!mPlayers[slot].mActive || mSlotIsAi[slot]) {
+        seatPerson(slot);
+    }
+    in = NetInputMsg();
+    mPads.addInput(slot, in, dtMs);
+    return true;
+}
