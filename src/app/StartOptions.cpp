@@ -24,6 +24,7 @@ NetChoice chooseNetMode(const CommandLine& commandLine) {
         const std::string value = commandLine.getOption("server", "");
         choice.port = value.empty() ? kDefaultNetPort : readPort(value);
         choice.aiFillEmptySlots = commandLine.hasFlag("ai");
+        choice.headless = commandLine.hasFlag("headless");
     } else if (commandLine.hasOption("connect")) {
         choice.mode = NET_MODE_CLIENT;
         const std::string value = commandLine.getOption("connect", "");
@@ -38,4 +39,14 @@ NetChoice chooseNetMode(const CommandLine& commandLine) {
         choice.aiFillEmptySlots = !commandLine.hasFlag("no-ai");
     }
     return choice;
+}
+
+bool headlessRefused(const CommandLine& commandLine) {
+    if (commandLine.hasOption("headless")) {
+        return true;
+    }
+    if (!commandLine.hasFlag("headless")) {
+        return false;
+    }
+    return chooseNetMode(commandLine).mode != NET_MODE_SERVER || commandLine.hasFlag("testmode");
 }

@@ -23,7 +23,13 @@ struct NetChoice {
     std::string host;
     std::uint16_t port = kDefaultNetPort;
     bool aiFillEmptySlots = false;
+    // A server without window, sound or keyboard (the "headless" flag).
+    bool headless = false;
 };
 
 // Server wins over client, client over local play.
 NetChoice chooseNetMode(const CommandLine& commandLine);
+
+// "headless" works only as a flag beside "server", and not in the test mode,
+// which needs its window; anything else is a call to refuse.
+bool headlessRefused(const CommandLine& commandLine);

@@ -36,15 +36,28 @@ const char kUsage[] =
     "           ein zweiter Mensch mitspielen kann - --no-ai schaltet das ab.\n"
     "  --testmode  vier KIs spielen 60 s Spielzeit auf festen Feldern, dann Ende:\n"
     "              0 = bestanden, 1 = nicht bestanden, 2 = ungueltiger Aufruf.\n"
-    "              --demo-speed N rechnet N Spielschritte je Frame (schneller).\n";
+    "              --demo-speed N rechnet N Spielschritte je Frame (schneller).\n"
+    "  --headless  Server ohne Fenster, Grafik und Ton (nur mit --server), Ende mit "
+    "SIGINT/SIGTERM.\n";
 
-void logToStderr(void* /*userdata*/, int /*category*/, SDL_LogPriority priority,
-                 const char* message) {
+void writeLogLine(FILE* out, SDL_LogPriority priority, const char* message) {
     struct timeval now {};
     gettimeofday(&now, nullptr);
     const std::string line = formatStderrLogLine(now, static_cast<int>(priority), message);
-    fputs(line.c_str(), stderr);
-    fflush(stderr);
+    fputs(line.c_str(), out);
+    fflush(out);
+}
+
+void logToStderr(void* /*userdata*/, int /*category*/, SDL_LogPriority priority,
+                 const char* message) {
+    writeLogLine(stderr, priority, message);
+}
+
+// A server without a window keeps all its lines on standard output, where a
+// service manager collects them.
+void logToStdout(void* /*userdata*/, int /*category*/, SDL_LogPriority priority,
+                 const char* message) {
+    writeLogLine(stdout, priority, message);
 }
 
 // Sends stdout and stderr, unbuffered, into the file; a file that cannot be
@@ -108,6 +121,9 @@ void configureNetwork(const CommandLine& commandLine, ZindrelEngine& engine) {
     engine.mNetPort = choice.port;
     engine.mConnectHost = choice.host;
     engine.mAiFillEmptySlots = choice.aiFillEmptySlots;
+    if (choice.headless) {
+        engine.setHeadless();
+    }
 }
 
 // Self-check run of four computer players; the network options are not
@@ -140,6 +156,8 @@ int main(int argc, char** argv) {
     if (!logPath.empty() && redirectOutput(logPath)) {
         SDL_LogSetOutputFunction(logToStderr, nullptr);
         mxLog(MX_LOG_INFO, "Using logfile %s", logPath.c_str());
+    } else if (chooseNetMode(commandLine).headless && !testmode) {
+        SDL_LogSetOutputFunction(logToStdout, nullptr);
     }
 
     SDL_Log("%s, Build %s", ZINDREL_VERSION_BANNER, ZINDREL_BUILD_STAMP);
@@ -147,6 +165,10 @@ int main(int argc, char** argv) {
     const double speed = readSpeedFactor(commandLine);
     if (!(speed > 0.0)) {
         SDL_Log("--demo-speed braucht einen positiven Faktor");
+        return 2;
+    }
+    if (headlessRefused(commandLine)) {
+        fputs(kUsage, stdout);
         return 2;
     }
 
@@ -165,6 +187,7 @@ int main(int argc, char** argv) {
     configureNetwork(commandLine, *GlobalEngine);
     GlobalEngine->init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
     GlobalEngine->run();
+    const bool startFailed = GlobalEngine->headlessStartFailed();
     delete GlobalEngine;
-    return 0;
+    return startFailed ? 1 : 0;
 }

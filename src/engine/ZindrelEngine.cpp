@@ -10,6 +10,7 @@
 
 #include <ctime>
 
+#include "HeadlessLoop.h"
 #include "NetClient.h"
 #include "NetServer.h"
 #include "Text.h"
@@ -38,6 +39,11 @@ ZindrelEngine::~ZindrelEngine() {
 void ZindrelEngine::init(int width, int height, const char* title) {
     GlobalScreenWidth = width;
     GlobalScreenHeight = height;
+    if (mHeadless) {
+        // No SDL subsystem at all, so no display is needed.
+        startGame();
+        return;
+    }
 
     // A library that does not start shows up later as missing window,
     // assets or text; nothing here can do better than go on.
@@ -57,7 +63,10 @@ void ZindrelEngine::init(int width, int height, const char* title) {
     GlobalGameRenderer = SDL_CreateRenderer(GlobalGameWindow, -1, SDL_RENDERER_ACCELERATED);
 
     loadAssets();
+    startGame();
+}
 
+void ZindrelEngine::startGame() {
     mScriptEngine.reset(new ScriptEngine());
 
     if (mTestmode) {

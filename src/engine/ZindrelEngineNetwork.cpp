@@ -1,6 +1,7 @@
 // Network play in the engine: starting the server or client, the server's
 // and the client's frame step, and the snapshot that carries the game.
 
+#include "HeadlessLoop.h"
 #include "NetClient.h"
 #include "NetServer.h"
 #include "Simulation.h"
@@ -13,6 +14,16 @@ void ZindrelEngine::startNetwork() {
         mNetServer = std::make_unique<NetServer>(mNetPort);
         if (mNetServer->start()) {
             mxLog(MX_LOG_INFO, "Server listening on port %d", static_cast<int>(mNetPort));
+            return;
+        }
+        if (mHeadless) {
+            // Local play without a window or keyboard would be a process
+            // that does nothing; say so and end instead.
+            mxLog(MX_LOG_ERROR, "Can't start server on port %d, stopping",
+                  static_cast<int>(mNetPort));
+            mNetServer.reset();
+            mHeadless->markStartFailed();
+            mQuit = true;
             return;
         }
         mxLog(MX_LOG_ERROR, "Can't start server on port %d, falling back to local mode",
@@ -40,9 +51,13 @@ void ZindrelEngine::stopNetwork() {
 }
 
 void ZindrelEngine::updateServer(int dtMs) {
-    NetInputMsg host;
-    gatherLocalInput(host, dtMs);
-    applyPlayerInput(0, host, dtMs);
+    if (mHeadless) {
+        updateAiSlot(0, dtMs);
+    } else {
+        NetInputMsg host;
+        gatherLocalInput(host, dtMs);
+        applyPlayerInput(0, host, dtMs);
+    }
 
     for (int slot = 1; slot < kPlayerSlots; ++slot) {
         serveSlot(slot, dtMs);

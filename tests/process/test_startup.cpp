@@ -27,7 +27,9 @@ const char kUsage[] =
     "           ein zweiter Mensch mitspielen kann - --no-ai schaltet das ab.\n"
     "  --testmode  vier KIs spielen 60 s Spielzeit auf festen Feldern, dann Ende:\n"
     "              0 = bestanden, 1 = nicht bestanden, 2 = ungueltiger Aufruf.\n"
-    "              --demo-speed N rechnet N Spielschritte je Frame (schneller).\n";
+    "              --demo-speed N rechnet N Spielschritte je Frame (schneller).\n"
+    "  --headless  Server ohne Fenster, Grafik und Ton (nur mit --server), Ende mit "
+    "SIGINT/SIGTERM.\n";
 
 const char kSpeedRefused[] = "--demo-speed braucht einen positiven Faktor";
 
@@ -91,6 +93,21 @@ TEST_F(Startup, NonPositiveSpeedFactorEndsWithCodeTwo) {
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_NE(result.err.find("INFO: ZINDREL "), std::string::npos) << result.err;
         EXPECT_NE(result.err.find(kSpeedRefused), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(Startup, HeadlessWithoutServerGetsTheUsageAndCodeTwo) {
+    const std::vector<Args> cases = {
+        {"--headless"},
+        {"--connect", "somehost", "--headless"},
+        {"--server", "--headless", "7000"},
+        {"--testmode", "--server", "--headless"},
+    };
+    for (const Args& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Result result = run(args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, kUsage);
     }
 }
 
