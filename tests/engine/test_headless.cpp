@@ -1,14 +1,20 @@
-// The headless server's loop alone: when a decided round gives way to a new
-// board, and how SIGINT and SIGTERM reach it.
+// The server without a window: its loop alone (when a decided round gives
+// way to a new board, how SIGINT and SIGTERM reach it), and an engine that
+// starts no part of SDL and runs that loop.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HeadlessLoop.h"
+#include "NetTestSupport.h"
 #include "Player.h"
+#include "ZindrelEngine.h"
 
 namespace {
 
@@ -83,6 +89,51 @@ TEST(HeadlessLoop, StopSignalsAskToStopAndTheEarlierHandlersComeBack) {
         // A loop made later starts without a stop request.
         EXPECT_FALSE(HeadlessLoop().stopRequested());
         sigaction(sig, &saved, nullptr);
+    }
+}
+
+TEST(HeadlessEngine, StartsNoSdlPlaysSlotZeroByComputerAndDealsANewBoardItself) {
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u) << "an earlier test left SDL running";
+    nettest::LogCapture log;
+    ZindrelEngine engine;
+    engine.mNetMode = NET_MODE_SERVER;
+    engine.mNetPort = 0;  // any free port
+    engine.mAiFillEmptySlots = true;
+    engine.setHeadless();
+    engine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
+
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+    EXPECT_EQ(GlobalGameWindow, nullptr);
+    EXPECT_EQ(GlobalGameRenderer, nullptr);
+    EXPECT_FALSE(engine.mAudioAvailable);
+    EXPECT_EQ(engine.mTileSheet, nullptr);
+    EXPECT_EQ(engine.mAssetErrors, 0) << "no asset is even tried";
+    ASSERT_EQ(engine.mNetMode, NET_MODE_SERVER);
+    EXPECT_FALSE(engine.mPlayers[0].mActive) << "nobody sits at the server";
+
+    engine.simulateStep(16);
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        EXPECT_TRUE(engine.mPlayers[slot].isPlaying()) << slot;
+        EXPECT_TRUE(engine.mSlotIsAi[slot]) << slot;
+    }
+
+    // Three ants out: the round is decided, and the loop deals a new board
+    // without anyone pressing R. The stop signal ends the loop either way.
+    for (int slot = 1; slot < kPlayerSlots; ++slot) {
+        engine.mPlayers[slot].mAlive = false;
+    }
+    std::thread stopper([&] {
+        nettest::waitUntil([&] { return log.has("New round, board seed "); });
+        kill(getpid(), SIGTERM);
+    });
+    engine.runHeadless();
+    stopper.join();
+    EXPECT_TRUE(log.has("New round, board seed ")) << log.text();
+    EXPECT_TRUE(log.has("Server stopping on signal " + std::to_string(SIGTERM))) << log.text();
+    EXPECT_TRUE(engine.mQuit);
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        const Player& p = engine.mPlayers[slot];
+        EXPECT_FALSE(p.mActive && !p.mAlive) << "slot " << slot << " still out";
     }
 }
 
