@@ -165,4 +165,31 @@ void BM_LocalStepFourComputerPlayers(benchmark::State& state) {
 }
 BENCHMARK(BM_LocalStepFourComputerPlayers);
 
+// The same steps from the same position while the arena closes in: the
+// walls start with the first step, and about ten cells close in the 64.
+void BM_LocalStepFourComputerPlayersSuddenDeath(benchmark::State& state) {
+    const MidGame& g = midGame();
+    constexpr int kSteps = 64;
+    constexpr int kMidGameMs = 30000 / 16 * 16;
+    Simulation sim;
+    SuddenDeath closing;
+    closing.setStartMs(kMidGameMs + 16);
+    Map scratch;
+    closing.step(kMidGameMs, scratch, nullptr, 0);  // the round clock at the position's time
+    for (auto _ : state) {
+        g.restore(sim);
+        sim.mSuddenDeath = closing;
+        for (int i = 0; i < kSteps; ++i) {
+            sim.step(16);
+        }
+        benchmark::DoNotOptimize(sim.mPlayers[0].mX);
+    }
+    if (sim.mSuddenDeath.closedCount() == 0) {
+        state.SkipWithError("no cell closed");
+    }
+    state.counters["per_step"] = benchmark::Counter(
+        kSteps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LocalStepFourComputerPlayersSuddenDeath);
+
 }  // namespace

@@ -182,8 +182,8 @@ bool AiController::usesLua(int slot) const {
     return isPlayerSlot(slot) && mSlotUsesLua[slot];
 }
 
-NetInputMsg AiController::computeInput(const Map& map, const Player* players, int aiSlot,
-                                       int dtMs) {
+NetInputMsg AiController::computeInput(const Map& map, const Player* players, int aiSlot, int dtMs,
+                                       const SuddenDeath* closing) {
     NetInputMsg in;
     if (!isPlayerSlot(aiSlot)) {
         return in;
@@ -201,7 +201,7 @@ NetInputMsg AiController::computeInput(const Map& map, const Player* players, in
         return centringInput(self, cx, cy);
     }
     if (mSlotUsesLua[aiSlot]) {
-        if (computeInputViaLua(aiSlot, map, players, dtMs, danger, in)) {
+        if (computeInputViaLua(aiSlot, map, players, dtMs, danger, in, closing)) {
             return in;
         }
         // The script is dropped until the slot is next reset; the built-in

@@ -11,6 +11,7 @@
 
 #include "Map.h"
 #include "Player.h"
+#include "SuddenDeath.h"
 #include "network.h"
 
 class ScriptEngine;
@@ -49,9 +50,11 @@ public:
     void resetSlot(int slot);
 
     // The input of slot aiSlot for one simulation step. players holds the four
-    // slots' records. Writes only the slot's entry of mState and, when its
-    // script fails, of mSlotUsesLua.
-    NetInputMsg computeInput(const Map& map, const Player* players, int aiSlot, int dtMs);
+    // slots' records; closing, when given, is the arena closing in, which
+    // scripts are told about. Writes only the slot's entry of mState and,
+    // when its script fails, of mSlotUsesLua.
+    NetInputMsg computeInput(const Map& map, const Player* players, int aiSlot, int dtMs,
+                             const SuddenDeath* closing = nullptr);
 
     bool usesLua(int slot) const;
 
@@ -64,7 +67,8 @@ public:
     // One step of a scripted slot; false (out untouched) when compute_input
     // fails at run time or runs past its line budget.
     bool computeInputViaLua(int slot, const Map& map, const Player* players, int dtMs,
-                            const DangerGrid& danger, NetInputMsg& out);
+                            const DangerGrid& danger, NetInputMsg& out,
+                            const SuddenDeath* closing = nullptr);
 
     // The files the slot's script search tries, in order; the simulator plays
     // chosen slots with a chosen script and the others with none.

@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -127,9 +128,42 @@ void pushPlayers(lua_State* L, const Player* players) {
     }
 }
 
+// How far ahead scripts see the walls coming.
+constexpr int kClosingAheadMs = 10000;
+
+// start_ms, and the cells that turn to wall within kClosingAheadMs (walls
+// already are left out) by row and column, with the ms until they do.
+void pushClosing(lua_State* L, const SuddenDeath& closing, const Map& map) {
+    lua_createtable(L, 0, 2);
+    pushIntField(L, "start_ms", closing.msUntilClosing());
+    lua_createtable(L, 0, 0);
+    const std::array<SuddenDeath::Cell, SuddenDeath::kCellCount>& order = SuddenDeath::order();
+    for (int i = closing.closedCount(); i < SuddenDeath::kCellCount; ++i) {
+        const int inMs = closing.closingMs(i) - closing.roundMs();
+        if (inMs > kClosingAheadMs) {
+            break;
+        }
+        const SuddenDeath::Cell& c = order[static_cast<size_t>(i)];
+        if (map.getTile(c.x, c.y) == WALL) {
+            continue;
+        }
+        lua_rawgeti(L, -1, c.y);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            lua_createtable(L, 0, 0);
+            lua_pushvalue(L, -1);
+            lua_rawseti(L, -3, c.y);
+        }
+        lua_pushinteger(L, inMs);
+        lua_rawseti(L, -2, c.x);
+        lua_pop(L, 1);
+    }
+    lua_setfield(L, -2, "cells");
+}
+
 void pushGameState(lua_State* L, const Map& map, const Player* players, int aiSlot, int dtMs,
-                   const DangerGrid& danger) {
-    lua_createtable(L, 0, 9);
+                   const DangerGrid& danger, const SuddenDeath* closing) {
+    lua_createtable(L, 0, 10);
     pushIntField(L, "self", aiSlot);
     pushIntField(L, "dt_ms", dtMs);
     pushIntField(L, "board_w", kBoardWidth);
@@ -144,6 +178,10 @@ void pushGameState(lua_State* L, const Map& map, const Player* players, int aiSl
     lua_setfield(L, -2, "bombs");
     pushPlayers(L, players);
     lua_setfield(L, -2, "players");
+    if (closing != nullptr && closing->enabled()) {
+        pushClosing(L, *closing, map);
+        lua_setfield(L, -2, "closing");
+    }
 }
 
 // Everything one scripted step touches in the state runs inside one protected
@@ -157,12 +195,14 @@ struct StepCall {
     int dtMs;
     const DangerGrid* danger;
     NetInputMsg* out;
+    const SuddenDeath* closing;
 };
 
 int runStep(lua_State* L) {
     const StepCall* call = static_cast<const StepCall*>(lua_touserdata(L, 1));
     lua_getglobal(L, "compute_input");
-    pushGameState(L, *call->map, call->players, call->slot, call->dtMs, *call->danger);
+    pushGameState(L, *call->map, call->players, call->slot, call->dtMs, *call->danger,
+                  call->closing);
     lua_call(L, 1, 1);
     if (lua_istable(L, -1)) {
         const int result = lua_gettop(L);
@@ -241,7 +281,8 @@ bool AiController::loadScriptFile(int slot, const std::string& path) {
 }
 
 bool AiController::computeInputViaLua(int slot, const Map& map, const Player* players, int dtMs,
-                                      const DangerGrid& danger, NetInputMsg& out) {
+                                      const DangerGrid& danger, NetInputMsg& out,
+                                      const SuddenDeath* closing) {
     if (!isPlayerSlot(slot) || !mSlotScript[slot] || mSlotScript[slot]->mL == nullptr) {
         return false;
     }
@@ -250,7 +291,7 @@ bool AiController::computeInputViaLua(int slot, const Map& map, const Player* pl
     lua_pushinteger(L, 0);
     lua_setglobal(L, "line_counter");
     NetInputMsg result = out;
-    StepCall call{&map, players, slot, dtMs, &danger, &result};
+    StepCall call{&map, players, slot, dtMs, &danger, &result, closing};
     lua_pushcclosure(L, runStep, 0);
     lua_pushlightuserdata(L, &call);
     if (lua_pcall(L, 1, 0, 0) != LUA_OK) {

@@ -49,6 +49,7 @@ Simulation::Simulation() {
 
 void Simulation::startRound(uint32_t seed) {
     mMap.generate(seed);
+    mSuddenDeath.resetRound();
     for (int i = 0; i < kPlayerSlots; ++i) {
         mPlayers[i] = Player();
         mSlotIsAi[i] = false;
@@ -71,7 +72,7 @@ bool computerPlaysSlot(const WorldRefs& world, const StepSources& sources, int s
     if (!world.slotIsAi[slot]) {
         return false;
     }
-    in = world.ai.computeInput(world.map, world.players, slot, dtMs);
+    in = world.ai.computeInput(world.map, world.players, slot, dtMs, world.suddenDeath);
     return true;
 }
 
@@ -86,12 +87,20 @@ int stepWorld(const WorldRefs& world, const StepSources& sources, int dtMs) {
             ++laid;
         }
     }
-    world.map.update(dtMs, world.players, kPlayerSlots);
+    advanceBoard(world, dtMs);
     return laid;
 }
 
+void advanceBoard(const WorldRefs& world, int dtMs) {
+    world.map.update(dtMs, world.players, kPlayerSlots);
+    if (world.suddenDeath != nullptr) {
+        world.suddenDeath->step(dtMs, world.map, world.players, kPlayerSlots);
+    }
+}
+
 int Simulation::step(int dtMs) {
-    return stepWorld(WorldRefs{mMap, mPlayers, mAi, mSlotIsAi, mPrevBombFlag}, StepSources(), dtMs);
+    return stepWorld(WorldRefs{mMap, mPlayers, mAi, mSlotIsAi, mPrevBombFlag, &mSuddenDeath},
+                     StepSources(), dtMs);
 }
 
 int Simulation::countAlive() const {

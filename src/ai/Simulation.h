@@ -9,6 +9,7 @@
 #include "Ai.h"
 #include "Map.h"
 #include "Player.h"
+#include "SuddenDeath.h"
 #include "network.h"
 
 // Puts the slot's player on the slot's spawn cell, playing, with starting values.
@@ -28,8 +29,9 @@ struct WorldRefs {
     Map& map;
     Player* players;  // kPlayerSlots records
     AiController& ai;
-    bool* slotIsAi;      // kPlayerSlots flags: the computer plays the slot
-    bool* prevBombFlag;  // kPlayerSlots flags: the bomb bit of the last input
+    bool* slotIsAi;                      // kPlayerSlots flags: the computer plays the slot
+    bool* prevBombFlag;                  // kPlayerSlots flags: the bomb bit of the last input
+    SuddenDeath* suddenDeath = nullptr;  // none: the arena never closes
 };
 
 // Who besides the computer plays the slots in a step.
@@ -48,6 +50,10 @@ struct StepSources {
 bool computerPlaysSlot(const WorldRefs& world, const StepSources& sources, int slot, int dtMs,
                        NetInputMsg& in);
 
+// The board's part of a step, after every slot's input: fuses, flames and
+// damage, then the arena closing in.
+void advanceBoard(const WorldRefs& world, int dtMs);
+
 // One step of a game, the same for the engine and the simulator: slots 0 to
 // 3 in order (take-over, input, applied to the player), then the board, so
 // every slot's input counts before the board moves on. Returns the number of
@@ -61,7 +67,8 @@ public:
     Simulation();
 
     // New board from the seed; every slot empty until its first step, where
-    // the computer takes it over at its spawn cell.
+    // the computer takes it over at its spawn cell. The round clock of the
+    // sudden death starts again.
     void startRound(uint32_t seed);
 
     // One step with the computer in every slot; returns the bombs laid.
@@ -74,4 +81,5 @@ public:
     AiController mAi;
     bool mSlotIsAi[kPlayerSlots] = {false, false, false, false};
     bool mPrevBombFlag[kPlayerSlots] = {false, false, false, false};
+    SuddenDeath mSuddenDeath;  // off unless given a start time
 };

@@ -18,6 +18,7 @@
 #include "Player.h"
 #include "ScriptEngine.h"
 #include "Simulation.h"
+#include "SuddenDeath.h"
 #include "global.h"
 #include "network.h"
 
@@ -195,6 +196,8 @@ public:
     Player mPlayers[kPlayerSlots];
     bool mPrevBombFlag[kPlayerSlots] = {false, false, false, false};
     bool mSlotIsAi[kPlayerSlots] = {false, false, false, false};
+    // The arena closing in; off unless given a start time.
+    SuddenDeath mSuddenDeath;
 
     // ---- Computer players
     AiController mAi;

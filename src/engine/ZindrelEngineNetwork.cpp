@@ -63,7 +63,7 @@ void ZindrelEngine::updateServer(int dtMs) {
         serveSlot(slot, dtMs);
     }
 
-    mMap.update(dtMs, mPlayers, kPlayerSlots);
+    advanceBoard(world(), dtMs);
 
     if (mNetServer) {
         NetSnapshot snap;

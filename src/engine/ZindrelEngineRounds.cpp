@@ -10,6 +10,7 @@ void ZindrelEngine::resetGame(std::uint32_t seed) {
 }
 
 void ZindrelEngine::resetRoundState() {
+    mSuddenDeath.resetRound();
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         // Slot 0 is someone at this machine, if it has a window; the others
         // wait for the computer or a client to take them.
@@ -39,7 +40,7 @@ int ZindrelEngine::countAlive() const {
 }
 
 WorldRefs ZindrelEngine::world() {
-    return WorldRefs{mMap, mPlayers, mAi, mSlotIsAi, mPrevBombFlag};
+    return WorldRefs{mMap, mPlayers, mAi, mSlotIsAi, mPrevBombFlag, &mSuddenDeath};
 }
 
 StepSources ZindrelEngine::computerSources() {

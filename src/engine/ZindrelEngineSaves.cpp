@@ -74,6 +74,8 @@ void ZindrelEngine::takeOverSavedGame(SavedGame& saved) {
         mPrevBombFlag[slot] = false;
     }
 
+    // The file holds no round clock: the loaded game starts one afresh.
+    mSuddenDeath.resetRound();
     resetKeyPulseAndBombAnimation();
     takeOverSoundBookkeeping();
 }

@@ -160,6 +160,18 @@ bool Map::placeBomb(int x, int y, int owner, int range) {
     return true;
 }
 
+void Map::removeBombsAt(int x, int y, Player* players, int numPlayers) {
+    mBombs.erase(std::remove_if(mBombs.begin(), mBombs.end(),
+                                [&](const Bomb& bomb) {
+                                    if (bomb.mExploded || bomb.mX != x || bomb.mY != y) {
+                                        return false;
+                                    }
+                                    creditOwner(bomb.mOwner, players, numPlayers);
+                                    return true;
+                                }),
+                 mBombs.end());
+}
+
 void Map::update(int dtMs, Player* players, int numPlayers) {
     // 1. Burn-out of cells from earlier calls.
     size_t kept = 0;

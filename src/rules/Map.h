@@ -34,6 +34,8 @@ public:
     bool canOccupy(float oldX, float oldY, float newX, float newY) const;
 
     bool placeBomb(int x, int y, int owner, int range);
+    // Takes the bombs on the cell away without a blast; their owners may lay again.
+    void removeBombsAt(int x, int y, Player* players, int numPlayers);
     void update(int dtMs, Player* players, int numPlayers);
     void explodeBomb(int bombIndex, Player* players, int numPlayers, const Grid& blockGrid);
     void applyExplosionDamage(Player* players, int numPlayers);

@@ -193,6 +193,34 @@ end)");
         << report;
 }
 
+// The cells that turn to wall within the next 10 s, with the ms until they
+// do; pillars, already wall, are left out. No key while the arena stays open.
+TEST_F(ScriptSlots, ScriptSeesTheArenaClosingIn) {
+    write("ai.lua", R"(
+function compute_input(s)
+  if not s.closing then report = 'none' return {} end
+  local c, n = s.closing.cells, 0
+  for y, row in pairs(c) do for x in pairs(row) do n = n + 1 end end
+  local function at(x, y) return tostring(c[y] and c[y][x]) end
+  report = table.concat({ s.closing.start_ms, n, at(1, 1), at(2, 1), at(28, 1), at(28, 2),
+                          at(28, 3), at(1, 2) }, ' ')
+  return {}
+end)");
+    ai.resetSlot(1);
+    SuddenDeath closing;
+    ai.computeInput(map, players, 1, 16, &closing);
+    EXPECT_EQ(globalText(1, "report"), "none");
+
+    closing.setStartMs(5000);
+    ai.computeInput(map, players, 1, 16, &closing);
+    // Cells 0 to 50 of the order close within 10 s, 12 of them pillars.
+    EXPECT_EQ(globalText(1, "report"), "5000 39 5000 5100 7700 nil 7900 nil");
+
+    closing.step(5000, map, players, kPlayerSlots);  // (1, 1) closes
+    ai.computeInput(map, players, 1, 16, &closing);
+    EXPECT_EQ(globalText(1, "report"), "0 72 nil 100 2700 nil 2900 9100");
+}
+
 TEST_F(ScriptSlots, GlobalsLastForTheRoundAndStartAfreshOnReset) {
     write("ai.lua", "calls = 0 function compute_input(s) calls = calls + 1 return {} end");
     ai.resetSlot(2);

@@ -139,3 +139,21 @@ TEST(Simulation, SameSeedPlaysTheSameRound) {
 }
 
 }  // namespace
+
+// However the computer players play, the closing arena ends the round within
+// 60 s of the walls starting; a new round opens the arena again.
+TEST(Simulation, SuddenDeathEndsEveryRound) {
+    Simulation sim;
+    sim.mSuddenDeath.setStartMs(2000);
+    for (uint32_t seed : {5u, 6u}) {
+        sim.startRound(seed);
+        EXPECT_EQ(sim.mSuddenDeath.closedCount(), 0);
+        int ms = 0;
+        sim.step(16);
+        while (sim.countAlive() > 1 && ms < 2000 + 60000) {
+            sim.step(16);
+            ms += 16;
+        }
+        EXPECT_LE(sim.countAlive(), 1) << "seed " << seed;
+    }
+}

@@ -352,26 +352,35 @@ void expectSameWorld(const ZindrelEngine& engine, const Simulation& sim, int ste
 
 // What the simulator measures is the game: from one seed, with the computer
 // in every slot, the engine's local step and the simulator's step play the
-// very same round.
+// very same round, also while the arena closes in.
 TEST(LocalRounds, EngineAndSimulatorPlayTheSameRound) {
-    ZindrelEngine engine;
-    engine.mTestmode = true;  // the computer plays slot 0 too, as in the simulator
-    engine.mAiFillEmptySlots = true;
-    engine.resetGame(1000);
-    engine.mPlayers[0] = Player();
-    Simulation sim;
-    sim.startRound(1000);
+    for (const int suddenDeathMs : {0, 4000}) {
+        SCOPED_TRACE(suddenDeathMs);
+        ZindrelEngine engine;
+        engine.mTestmode = true;  // the computer plays slot 0 too, as in the simulator
+        engine.mAiFillEmptySlots = true;
+        engine.mSuddenDeath.setStartMs(suddenDeathMs);
+        engine.resetGame(1000);
+        engine.mPlayers[0] = Player();
+        Simulation sim;
+        sim.mSuddenDeath.setStartMs(suddenDeathMs);
+        sim.startRound(1000);
 
-    int bombsSeen = 0;
-    for (int step = 0; step < 6000; ++step) {
-        const int dtMs = 10 + step % 9;  // uneven steps, like real frames
-        engine.updateLocal(dtMs);
-        sim.step(dtMs);
-        expectSameWorld(engine, sim, step);
-        bombsSeen += static_cast<int>(sim.mMap.mBombs.size());
-        if (sim.countAlive() <= 1) {
-            break;
+        int bombsSeen = 0;
+        for (int step = 0; step < 6000; ++step) {
+            const int dtMs = 10 + step % 9;  // uneven steps, like real frames
+            engine.updateLocal(dtMs);
+            sim.step(dtMs);
+            expectSameWorld(engine, sim, step);
+            ASSERT_EQ(engine.mSuddenDeath.closedCount(), sim.mSuddenDeath.closedCount());
+            bombsSeen += static_cast<int>(sim.mMap.mBombs.size());
+            if (sim.countAlive() <= 1) {
+                break;
+            }
+        }
+        EXPECT_GT(bombsSeen, 0) << "the round never got going";
+        if (suddenDeathMs > 0) {
+            EXPECT_GT(sim.mSuddenDeath.closedCount(), 0) << "the walls never moved";
         }
     }
-    EXPECT_GT(bombsSeen, 0) << "the round never got going";
 }

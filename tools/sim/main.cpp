@@ -3,12 +3,14 @@
 //
 //   zindrel_sim [--rounds N] [--seed S] [--cap-s SECONDS] [--step-ms MS] [--jobs N]
 //               [--quiet] [--script FILE [--script-slots rotate|all|N[,N...]]]
+//               [--sudden-death SECONDS]
 //
 // Round i uses the board seed S + i. A round ends when at most one player is
 // alive or when the game-time cap is reached. With --script, the chosen slots
 // run the script file (loaded and falling back exactly as in the game), the
 // others the built-in controller; "rotate" (the default) puts the script in
-// slot i % 4 in round i. With --jobs N, N threads play rounds side by side,
+// slot i % 4 in round i. With --sudden-death S (0, the default, is off) the
+// arena closes in from S s of round time on. With --jobs N, N threads play rounds side by side,
 // each with its own world and script states; the report is the same as with
 // one. Exit code 0 when every round kept the world's
 // invariants, 1 on a broken invariant or a script that does not load, 2 on a
@@ -44,6 +46,7 @@ struct Options {
     std::string script;
     bool rotate = true;
     bool scriptSlots[4] = {false, false, false, false};
+    int suddenDeathMs = 0;
 };
 
 struct RoundStats {
@@ -120,12 +123,15 @@ bool parseArgs(int argc, char** argv, Options& opt) {
         } else if (a == "--script" && hasValue) {
             opt.script = argv[++i];
         } else if (a == "--script-slots" && hasValue && parseSlots(argv[++i], opt)) {
+        } else if (a == "--sudden-death" && hasValue && parseInt(argv[++i], 0, 100000, v)) {
+            opt.suddenDeathMs = static_cast<int>(v) * 1000;
         } else {
             std::fprintf(stderr,
                          "usage: zindrel_sim [--rounds N] [--seed S] [--cap-s SECONDS] "
                          "[--step-ms MS] [--jobs N]\n"
                          "                   [--quiet] [--script FILE [--script-slots "
-                         "rotate|all|N[,N...]]]\n");
+                         "rotate|all|N[,N...]]]\n"
+                         "                   [--sudden-death SECONDS]\n");
             return false;
         }
     }
@@ -205,7 +211,11 @@ std::string checkInvariants(const Simulation& sim) {
         if (!std::isfinite(p.mX) || !std::isfinite(p.mY) || !Map::inBounds(p.cellX(), p.cellY())) {
             return "slot " + std::to_string(i) + " left the board";
         }
-        if (p.mAlive && !sim.mMap.canOccupy(p.mX, p.mY, p.mX, p.mY)) {
+        // Walls closing in may catch a live ant's edge, never its centre.
+        const bool caught = sim.mSuddenDeath.closedCount() > 0
+                                ? isBlockingTile(sim.mMap.getTile(p.cellX(), p.cellY()))
+                                : !sim.mMap.canOccupy(p.mX, p.mY, p.mX, p.mY);
+        if (p.mAlive && caught) {
             return "slot " + std::to_string(i) + " stands inside a wall or brick";
         }
     }
@@ -272,6 +282,7 @@ bool playRound(Simulation& sim, const Options& opt, uint32_t seed, const bool (&
                RoundStats& rs, std::string& fault) {
     FlameOwners owners;
     owners.clear();
+    sim.mSuddenDeath.setStartMs(opt.suddenDeathMs);
     sim.startRound(seed);
     rs = RoundStats();
     rs.seed = seed;
@@ -305,6 +316,32 @@ void printRound(const RoundStats& rs) {
     }
 }
 
+// Game time of the middle round (the mean of the two middle ones for an even count).
+double medianRoundS(const std::vector<RoundStats>& all) {
+    if (all.empty()) {
+        return 0.0;
+    }
+    std::vector<int> ms;
+    for (const RoundStats& rs : all) {
+        ms.push_back(rs.gameMs);
+    }
+    std::sort(ms.begin(), ms.end());
+    const size_t mid = ms.size() / 2;
+    const double sum =
+        ms.size() % 2 == 1 ? 2.0 * ms[mid] : static_cast<double>(ms[mid - 1]) + ms[mid];
+    return sum / 2000.0;
+}
+
+void printSuddenDeath(const Options& opt, const std::vector<RoundStats>& all) {
+    int before = 0;
+    for (const RoundStats& rs : all) {
+        before += (rs.decided && rs.gameMs < opt.suddenDeathMs) ? 1 : 0;
+    }
+    std::printf("sudden death from %d s: decided before the walls moved %d (%.1f%%)\n",
+                opt.suddenDeathMs / 1000, before,
+                all.empty() ? 0.0 : 100.0 * before / static_cast<double>(all.size()));
+}
+
 void printSummary(const std::vector<RoundStats>& all, double wallS, double cpuS) {
     const int n = static_cast<int>(all.size());
     int decided = 0, within60 = 0, draws = 0, deaths = 0, own = 0;
@@ -327,6 +364,7 @@ void printSummary(const std::vector<RoundStats>& all, double wallS, double cpuS)
     const double perRound = n > 0 ? 1.0 / n : 0.0;
     std::printf("rounds %d, decided %d (%.1f%%), decided within 60 s %d (%.1f%%), draws %d\n", n,
                 decided, 100.0 * decided * perRound, within60, 100.0 * within60 * perRound, draws);
+    std::printf("round length: median %.2f s\n", medianRoundS(all));
     std::printf("wins by slot: %d %d %d %d\n", wins[0], wins[1], wins[2], wins[3]);
     std::printf("bombs per round: laid %.1f, exploded %.1f\n", laid * perRound,
                 exploded * perRound);
@@ -488,6 +526,9 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpuS = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     printSummary(all, wallS, cpuS);
+    if (opt.suddenDeathMs > 0) {
+        printSuddenDeath(opt, all);
+    }
     if (!opt.script.empty()) {
         printScriptSummary(all);
     }
