@@ -75,14 +75,22 @@ int HeadlessLoop::stopSignal() const {
 }
 
 bool HeadlessLoop::newRoundDue(const Player* players, int dtMs) {
-    if (!roundDecided(players)) {
-        mDecidedMs = 0;
+    return heldFor(roundDecided(players), kNewRoundDelayMs, dtMs);
+}
+
+bool HeadlessLoop::newMatchDue(bool matchOver, int dtMs) {
+    return heldFor(matchOver, kNewMatchDelayMs, dtMs);
+}
+
+bool HeadlessLoop::heldFor(bool condition, int holdMs, int dtMs) {
+    if (!condition) {
+        mHeldMs = 0;
         return false;
     }
-    mDecidedMs += dtMs;
-    if (mDecidedMs < kNewRoundDelayMs) {
+    mHeldMs += dtMs;
+    if (mHeldMs < holdMs) {
         return false;
     }
-    mDecidedMs = 0;
+    mHeldMs = 0;
     return true;
 }

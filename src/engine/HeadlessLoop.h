@@ -36,6 +36,10 @@ public:
     // for a new board. players: the four slots; dtMs: the step just played.
     static constexpr int kNewRoundDelayMs = 3000;
     bool newRoundDue(const Player* players, int dtMs);
+    // In a match, which deals its own rounds, no one is there to press R or
+    // Enter either: its result stays kNewMatchDelayMs, then a new match is due.
+    static constexpr int kNewMatchDelayMs = 10000;
+    bool newMatchDue(bool matchOver, int dtMs);
 
     // The server could not listen, so there is nothing to run.
     void markStartFailed() { mStartFailed = true; }
@@ -46,5 +50,7 @@ private:
     Clock::time_point mStart;
     Clock::time_point mNextStep;
     bool mStartFailed = false;
-    int mDecidedMs = 0;
+    // True once condition has held for holdMs of steps, then counts afresh.
+    bool heldFor(bool condition, int holdMs, int dtMs);
+    int mHeldMs = 0;
 };

@@ -62,6 +62,14 @@ TEST(HeadlessLoop, AnUndecidedStepStartsTheWaitAgain) {
     EXPECT_TRUE(loop.newRoundDue(players, 1));
 }
 
+TEST(HeadlessLoop, NewMatchComesAfterTheMatchResultStayedItsTime) {
+    HeadlessLoop loop;
+    EXPECT_FALSE(loop.newMatchDue(false, HeadlessLoop::kNewMatchDelayMs));
+    EXPECT_FALSE(loop.newMatchDue(true, HeadlessLoop::kNewMatchDelayMs - 1));
+    EXPECT_TRUE(loop.newMatchDue(true, 1));
+    EXPECT_FALSE(loop.newMatchDue(true, 1));
+}
+
 volatile sig_atomic_t sEarlierHandlerCalls = 0;
 void earlierHandler(int) {
     ++sEarlierHandlerCalls;
