@@ -1,7 +1,9 @@
-// F4 and F10 as the key handlers run them on the frame's thread: the game
-// composed and written through a temporary file renamed over the save, and
-// read, parsed and taken over. The engine's share on top of this (masks and
-// ages of 660 cells) is a few microseconds.
+// F2, F4 and F10 as the key handlers run them on the frame's thread: the
+// board or the game composed and written through a temporary file that is
+// synced, renamed over the save and its directory synced; and read, parsed
+// and taken over. The engine's share on top of this (masks and ages of 660
+// cells) is a few microseconds. The writes wait for the disk, so their time
+// depends on the file system that holds /tmp.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,8 +14,8 @@
 #include <utility>
 
 #include "GameSave.h"
-#include "SaveFile.h"
 #include "Simulation.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -96,6 +98,19 @@ void Load(benchmark::State& state, const Simulation& sim) {
         benchmark::DoNotOptimize(target.mMap.mGrid);
     }
 }
+
+void BM_SaveBoard(benchmark::State& state) {
+    Simulation sim;
+    PlayToMidGame(sim);
+    SaveDir dir;
+    for (auto _ : state) {
+        if (!writeFileReplacing(dir.path(), sim.mMap.serialize())) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SaveBoard)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveGameMidRound(benchmark::State& state) {
     Simulation sim;

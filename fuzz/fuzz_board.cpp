@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Ai.h"
+#include "FuzzTimeLimit.h"
 #include "HudLine.h"
 #include "Map.h"
 #include "Player.h"
@@ -195,6 +196,7 @@ void checkBoardText(const Map& map) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzTimeLimit timeLimit;
     FuzzedDataProvider fdp(data, size);
     Simulation sim;
     loadBoard(fdp, sim.mMap);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzTimeLimit.h"
 #include "GameSave.h"
 #include "HudLine.h"
 #include "ZindrelEngine.h"
@@ -49,6 +50,7 @@ void checkWritesBack(const SavedGame& game) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzTimeLimit timeLimit;
     const std::string text(reinterpret_cast<const char*>(data), size);
     checkRefusalTouchesNothing(text);
     SavedGame saved;

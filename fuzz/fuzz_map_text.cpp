@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzTimeLimit.h"
 #include "Map.h"
 
 namespace {
@@ -16,6 +17,7 @@ bool sameGrid(const Map& a, const Map& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzTimeLimit timeLimit;
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     Map map;

@@ -1,10 +1,10 @@
 // The server's handling of whatever arrives on its port, without sockets:
 // greetings with any bytes choose slots, inputs with any bytes arrive on
-// current and stale connections, readers end, the engine cuts slots off and
-// clears reservations, and time moves. The checks hold the slot table to its
-// promises: only slots 1 to 3 are ever given, a stale reader changes nothing,
-// a dropped input never replaces the latest one, ages are -1 where the server
-// has none to give.
+// current and stale connections, readers end, the engine cuts idle slots off,
+// and time moves. The checks hold the slot table to its promises: only slots
+// 1 to 3 are ever given, a full server has no free slot, a stale reader
+// changes nothing, a dropped input never replaces the latest one, ages are -1
+// where the server has none to give, and no reservation outlives its time.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzTimeLimit.h"
 #include "NetSlots.h"
 
 namespace {
@@ -56,6 +57,7 @@ Msg consumeMessage(FuzzedDataProvider& fdp) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzTimeLimit timeLimit;
     FuzzedDataProvider fdp(data, size);
     Slots slots;
     std::vector<Reader> readers;
@@ -70,16 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     break;
                 }
                 bool resumed = false;
-                const int slot = slots.choose(hello.token, resumed);
+                const int slot = slots.choose(hello.token, now, resumed);
                 check(slot == -1 || (slot >= 1 && slot <= 3));
                 if (slot < 0) {
                     for (int s = 1; s <= 3; ++s) {
-                        check(slots.isConnected(s) || slots.token(s) != 0);
+                        check(slots.state(s, now) != NetSlotState::Free);
                     }
                     break;
                 }
                 check(!slots.isConnected(slot));
-                check(resumed == (hello.token != 0 && slots.token(slot) == hello.token));
+                check(resumed == (hello.token != 0 && slots.token(slot, now) == hello.token));
                 const int conn = nextConn++;
                 const std::uint64_t generation = slots.admit(slot, conn, hello.token, now);
                 readers.push_back(Reader{slot, generation, conn});
@@ -118,15 +120,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
                 break;
             }
-            case 3:  // cut off by the engine or a failed write
+            case 3:  // a failed write
                 slots.drop(fdp.ConsumeIntegralInRange<int>(-2, 6), now);
                 break;
-            case 4:
-                slots.clearGhost(fdp.ConsumeIntegralInRange<int>(-2, 6));
+            case 4: {  // the engine cuts a slot off if it is idle
+                const int slot = fdp.ConsumeIntegralInRange<int>(-2, 6);
+                const int limit = fdp.ConsumeIntegralInRange<int>(0, 10000);
+                const int idle = slots.msSinceLastInput(slot, now);
+                int cut = 0;
+                const int reported = slots.cutIfIdle(slot, limit, now, cut);
+                check(reported == (idle > limit ? idle : -1));
+                check((reported >= 0) == (cut != 0));
+                check(reported < 0 || !slots.isConnected(slot));
                 break;
-            case 5:
-                now += std::chrono::milliseconds(fdp.ConsumeIntegralInRange<int>(0, 40000));
+            }
+            case 5: {
+                const int ms = fdp.ConsumeIntegralInRange<int>(0, 40000);
+                now += std::chrono::milliseconds(ms);
+                for (int s = 0; s < kNetPlayerSlots && ms > Slots::kReservationMs; ++s) {
+                    check(slots.state(s, now) != NetSlotState::Reserved);
+                }
                 break;
+            }
             default: {
                 const int slot = fdp.ConsumeIntegral<int>();
                 const bool valid = slot >= 0 && slot < kNetPlayerSlots;
@@ -138,9 +153,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
         for (int s = 0; s < kNetPlayerSlots; ++s) {
+            const NetSlotState state = slots.state(s, now);
+            const int age = slots.msSinceDisconnected(s, now);
+            check(slots.isConnected(s) == (state == NetSlotState::Connected));
             check(slots.isConnected(s) == (slots.msSinceLastInput(s, now) >= 0));
-            check(slots.msSinceDisconnected(s, now) == -1 ||
-                  (!slots.isConnected(s) && slots.token(s) != 0));
+            check((age >= 0) == (state == NetSlotState::Reserved));
+            check(age <= Slots::kReservationMs);
+            check(state != NetSlotState::Reserved || slots.token(s, now) != 0);
+            check(state != NetSlotState::Free || slots.token(s, now) == 0);
         }
     }
     return 0;

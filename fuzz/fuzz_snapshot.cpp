@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzTimeLimit.h"
 #include "HudLine.h"
 #include "ZindrelEngine.h"
 
@@ -45,6 +46,7 @@ void frame(ZindrelEngine& e, int dtMs) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzTimeLimit timeLimit;
     FuzzedDataProvider fdp(data, size);
     ZindrelEngine& e = engine();
     for (int round = 0; round < 3 && fdp.remaining_bytes() > 0; ++round) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once as a normal build, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Window tests run in Xvfb.
+# AddressSanitizer and UndefinedBehaviorSanitizer; then the network tests once
+# more under ThreadSanitizer. Window tests run in Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,3 +39,7 @@ build build-asan -DCMAKE_BUILD_TYPE=Debug -DZINDREL_SANITIZE=ON -DZINDREL_BENCH=
 run_tests build-asan -LE sdl -j"$JOBS"
 # SDL's X11/GL libraries are gone before the leak check: see tests/CMakeLists.txt.
 ASAN_OPTIONS="detect_leaks=0" run_tests build-asan -L sdl -j"$JOBS"
+
+echo "== build and test the network with ThreadSanitizer =="
+build build-tsan -DCMAKE_BUILD_TYPE=Debug -DZINDREL_TSAN=ON -DZINDREL_BENCH=OFF
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" run_tests build-tsan -j"$JOBS"

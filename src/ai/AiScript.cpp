@@ -6,23 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "Ai.h"
 #include "ScriptEngine.h"
+#include "WholeFile.h"
 #include "morvax/mxDebug.h"
 
 namespace {
-
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
 
 void pushNumberField(lua_State* L, const char* name, double value) {
     lua_pushnumber(L, value);
@@ -185,9 +175,10 @@ void pushGameState(lua_State* L, const Map& map, const Player* players, int aiSl
 }
 
 // Everything one scripted step touches in the state runs inside one protected
-// call: building the table (out of memory), the script itself, and reading
-// the result (whose metatable may raise or loop) can then only fail the step,
-// never take the game down.
+// call: the budget's reset, the lookup of compute_input (a metatable on _G may
+// raise), building the table (out of memory), the script itself, reading the
+// result (whose metatable may raise or loop) and what the call cost can then
+// only fail the step, never take the game down.
 struct StepCall {
     const Map* map;
     const Player* players;
@@ -196,10 +187,12 @@ struct StepCall {
     const DangerGrid* danger;
     NetInputMsg* out;
     const SuddenDeath* closing;
+    int lineEvents;
 };
 
 int runStep(lua_State* L) {
-    const StepCall* call = static_cast<const StepCall*>(lua_touserdata(L, 1));
+    StepCall* call = static_cast<StepCall*>(lua_touserdata(L, 1));
+    ScriptEngine::setLineCounter(L, 0);
     lua_getglobal(L, "compute_input");
     pushGameState(L, *call->map, call->players, call->slot, call->dtMs, *call->danger,
                   call->closing);
@@ -213,6 +206,15 @@ int runStep(lua_State* L) {
         out.right = getBoolField(L, result, "right") ? 1 : 0;
         out.bomb = getBoolField(L, result, "bomb") ? 1 : 0;
     }
+    // The hook counted up from 0 during the call.
+    call->lineEvents = ScriptEngine::lineCounter(L);
+    return 0;
+}
+
+int lookUpComputeInput(lua_State* L) {
+    bool* isFunction = static_cast<bool*>(lua_touserdata(L, 1));
+    lua_getglobal(L, "compute_input");
+    *isFunction = lua_type(L, -1) == LUA_TFUNCTION;
     return 0;
 }
 
@@ -221,12 +223,7 @@ bool endsWith(const std::string& text, const char* suffix) {
     return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
 }
 
-// The hook counts up line_counter from 0 during the call: what is left in it
-// is what the call cost.
-void noteLineEvents(lua_State* L, AiController::ScriptStats& stats) {
-    lua_getglobal(L, "line_counter");
-    const int events = static_cast<int>(lua_tointeger(L, -1));
-    lua_pop(L, 1);
+void noteLineEvents(int events, AiController::ScriptStats& stats) {
     ++stats.calls;
     stats.lineEvents += events;
     stats.maxLineEvents = std::max(stats.maxLineEvents, events);
@@ -256,7 +253,7 @@ bool AiController::tryLoadSlotScript(int slot) {
 
 bool AiController::loadScriptFile(int slot, const std::string& path) {
     std::string code;
-    if (!readFile(path, code)) {
+    if (!readWholeFile(path, code)) {
         return false;
     }
     std::unique_ptr<ScriptEngine> engine(new ScriptEngine());
@@ -265,10 +262,9 @@ bool AiController::loadScriptFile(int slot, const std::string& path) {
               path.c_str());
         return false;
     }
-    lua_getglobal(engine->mL, "compute_input");
-    const int type = lua_type(engine->mL, -1);
-    lua_pop(engine->mL, 1);
-    if (type != LUA_TFUNCTION) {
+    bool isFunction = false;
+    std::string error;
+    if (!engine->runProtected(lookUpComputeInput, &isFunction, error) || !isFunction) {
         mxLog(MX_LOG_ERROR,
               "AI slot %d: %s definiert keine compute_input()-Funktion, versuche naechste Quelle",
               slot, path.c_str());
@@ -286,17 +282,10 @@ bool AiController::computeInputViaLua(int slot, const Map& map, const Player* pl
     if (!isPlayerSlot(slot) || !mSlotScript[slot] || mSlotScript[slot]->mL == nullptr) {
         return false;
     }
-    lua_State* L = mSlotScript[slot]->mL;
-    const int base = lua_gettop(L);
-    lua_pushinteger(L, 0);
-    lua_setglobal(L, "line_counter");
     NetInputMsg result = out;
-    StepCall call{&map, players, slot, dtMs, &danger, &result, closing};
-    lua_pushcclosure(L, runStep, 0);
-    lua_pushlightuserdata(L, &call);
-    if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
-        const std::string error = scriptErrorText(L);
-        lua_settop(L, base);
+    StepCall call{&map, players, slot, dtMs, &danger, &result, closing, 0};
+    std::string error;
+    if (!mSlotScript[slot]->runProtected(runStep, &call, error)) {
         mxLog(MX_LOG_ERROR,
               "AI slot %d: Laufzeitfehler in compute_input(): %s - schalte auf eingebaute KI um",
               slot, error.c_str());
@@ -306,8 +295,7 @@ bool AiController::computeInputViaLua(int slot, const Map& map, const Player* pl
         }
         return false;
     }
-    noteLineEvents(L, mScriptStats[slot]);
-    lua_settop(L, base);
+    noteLineEvents(call.lineEvents, mScriptStats[slot]);
     out = result;
     return true;
 }

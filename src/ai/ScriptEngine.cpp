@@ -2,13 +2,15 @@
 
 #include <lua.hpp>
 
+#include <cstdio>
+
 #include "morvax/mxDebug.h"
 #include "morvax/mxString.h"
 
 namespace {
 
 // One line, so that every error it raises names line 1 of its chunk.
-const char kPrelude[] =
+constexpr char kPrelude[] =
     " line_counter = 0"
     " function line_trace(event, line)"
     " \tline_counter = line_counter + 1"
@@ -20,6 +22,31 @@ const char kPrelude[] =
     " end"
     " debug.sethook(line_trace, \"l\")";
 static_assert(sizeof(kPrelude) - 1 == 231, "the timeout prelude is 231 characters");
+
+// The count at which the prelude's own hook stops a script, read from its text.
+constexpr int preludeBudget() {
+    constexpr char kCompare[] = "line_counter > ";
+    for (int i = 0; kPrelude[i] != '\0'; ++i) {
+        int n = 0;
+        while (kCompare[n] != '\0' && kPrelude[i + n] == kCompare[n]) {
+            ++n;
+        }
+        if (kCompare[n] == '\0') {
+            int value = 0;
+            for (int j = i + n; kPrelude[j] >= '0' && kPrelude[j] <= '9'; ++j) {
+                value = value * 10 + (kPrelude[j] - '0');
+            }
+            return value;
+        }
+    }
+    return -1;
+}
+static_assert(preludeBudget() == ScriptEngine::kLineBudget,
+              "the prelude and the line hook stop a script at the same count");
+
+const char kTimeout[] = "Script timeout!";
+const char kHookRemoved[] = "line hook removed: Script timeout!";
+const char kCounter[] = "line_counter";
 
 void appendValue(lua_State* L, int i, std::string& text) {
     const int type = lua_type(L, i);
@@ -41,6 +68,63 @@ void appendValue(lua_State* L, int i, std::string& text) {
 // word before Lua aborts.
 int panic(lua_State* L) {
     mxLog(MX_LOG_ERROR, "Lua panic: %s", scriptErrorText(L).c_str());
+    return 0;
+}
+
+// Raises the prelude's own timeout error: on line 1 of the prelude's chunk.
+void raiseTimeout(lua_State* L) {
+    if (luaL_loadstring(L, kPrelude) == LUA_OK) {
+        lua_Debug chunk;
+        lua_getinfo(L, ">S", &chunk);
+        lua_pushfstring(L, "%s:1: %s", chunk.short_src, kTimeout);
+    }
+    lua_error(L);  // or the memory error of loading the prelude
+}
+
+// The line hook of every state and, by inheritance, of every coroutine it
+// creates. It stays installed, so once the budget is spent every further
+// line fails again: a script's own pcall cannot buy it more time. The count
+// lives in the global line_counter, as with the prelude's hook, but is
+// touched raw so that a metatable on _G plays no part.
+void countLine(lua_State* L, lua_Debug*) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushstring(L, kCounter);
+    lua_pushvalue(L, -1);
+    lua_rawget(L, -3);
+    int isNumber = 0;
+    lua_Number count = lua_tonumberx(L, -1, &isNumber) + 1;
+    lua_pop(L, 1);
+    if (!isNumber || count != count) {
+        count = ScriptEngine::kLineBudget + 1;  // no longer a count: spent
+    }
+    lua_pushnumber(L, count);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    if (count > ScriptEngine::kLineBudget) {
+        if (count == ScriptEngine::kLineBudget + 1 && (morvax_debug_filter & MX_LOG_INFO)) {
+            mxLog(MX_LOG_INFO, "[lua] %s", kTimeout);
+        }
+        raiseTimeout(L);
+    }
+}
+
+void installHook(lua_State* L) {
+    lua_sethook(L, countLine, LUA_MASKLINE, 0);
+}
+
+bool hookInstalled(lua_State* L) {
+    return lua_gethook(L) == countLine && (lua_gethookmask(L) & LUA_MASKLINE) != 0;
+}
+
+int resetBudget(lua_State* L) {
+    ScriptEngine::setLineCounter(L, 0);
+    return 0;
+}
+
+int openLibraries(lua_State* L) {
+    luaL_openlibs(L);
+    lua_pushcclosure(L, l_zindrel_print, 0);
+    lua_setglobal(L, "print");
     return 0;
 }
 
@@ -67,11 +151,38 @@ int l_zindrel_print(lua_State* L) {
 }
 
 std::string scriptErrorText(lua_State* L) {
-    const char* text = lua_tolstring(L, -1, nullptr);
-    if (text != nullptr) {
+    const int type = lua_type(L, -1);
+    if (type == LUA_TSTRING) {
+        return lua_tolstring(L, -1, nullptr);
+    }
+    if (type == LUA_TNUMBER) {
+        // As Lua writes a number, but without making a string in the state,
+        // which may be out of memory.
+        char text[64];
+        std::snprintf(text, sizeof text, LUA_NUMBER_FMT, lua_tonumber(L, -1));
         return text;
     }
     return std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
+}
+
+void ScriptEngine::setLineCounter(lua_State* L, double count) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushstring(L, kCounter);
+    lua_pushnumber(L, count);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+int ScriptEngine::lineCounter(lua_State* L) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushstring(L, kCounter);
+    lua_rawget(L, -2);
+    const lua_Number count = lua_tonumber(L, -1);
+    lua_pop(L, 2);
+    if (count > kLineBudget) {
+        return kLineBudget + 1;
+    }
+    return count >= 0 ? static_cast<int>(count) : 0;
 }
 
 ScriptEngine::ScriptEngine() : mMemory(new ScriptMemory()) {
@@ -82,9 +193,12 @@ ScriptEngine::ScriptEngine() : mMemory(new ScriptMemory()) {
         return;
     }
     lua_atpanic(mL, panic);
-    luaL_openlibs(mL);
-    lua_pushcclosure(mL, l_zindrel_print, 0);
-    lua_setglobal(mL, "print");
+    lua_pushcclosure(mL, openLibraries, 0);
+    if (lua_pcall(mL, 0, 0, 0) != LUA_OK) {
+        mxLog(MX_LOG_ERROR, "Can't create Lua state: %s", scriptErrorText(mL).c_str());
+        lua_close(mL);
+        mL = nullptr;
+    }
 }
 
 ScriptEngine::~ScriptEngine() {
@@ -93,26 +207,52 @@ ScriptEngine::~ScriptEngine() {
     }
 }
 
+bool ScriptEngine::runProtected(lua_CFunction fn, void* data, std::string& error) {
+    const int base = lua_gettop(mL);
+    lua_pushcclosure(mL, fn, 0);
+    lua_pushlightuserdata(mL, data);
+    if (lua_pcall(mL, 1, 0, 0) != LUA_OK) {
+        error = scriptErrorText(mL);
+        lua_settop(mL, base);
+        return false;
+    }
+    if (!hookInstalled(mL)) {
+        // Without its hook a script could run on unbounded: that counts as
+        // running out of budget.
+        error = kHookRemoved;
+        return false;
+    }
+    return true;
+}
+
 bool ScriptEngine::execute(std::string code) {
     if (mL == nullptr) {
         mxLog(MX_LOG_ERROR, "*** Can't install abort-counter!");
         return false;
     }
     const int base = lua_gettop(mL);
-    // The hook of an earlier run is still installed and counts the prelude's
-    // own line: a counter left near the budget would stop the prelude itself.
-    lua_pushinteger(mL, 0);
-    lua_setglobal(mL, "line_counter");
-    if (luaL_loadstring(mL, kPrelude) != LUA_OK || lua_pcall(mL, 0, 0, 0) != LUA_OK) {
+    // The hook counts the prelude's own line, so the counter starts from 0:
+    // one left near the budget by an earlier run would stop the prelude.
+    installHook(mL);
+    std::string error;
+    if (!runProtected(resetBudget, nullptr, error) || luaL_loadstring(mL, kPrelude) != LUA_OK ||
+        lua_pcall(mL, 0, 0, 0) != LUA_OK) {
         lua_settop(mL, base);
         mxLog(MX_LOG_ERROR, "*** Can't install abort-counter!");
         return false;
     }
+    // The prelude has set its own Lua hook, which a coroutine would not
+    // inherit and which removes itself at the budget; the C hook counts the
+    // same line events in its place.
+    installHook(mL);
     if (luaL_loadstring(mL, code.c_str()) != LUA_OK || lua_pcall(mL, 0, 0, 0) != LUA_OK) {
-        const std::string error = scriptErrorText(mL);
-        lua_settop(mL, base);
-        mxLog(MX_LOG_ERROR, "*** Error executing script: %s", error.c_str());
-        return false;
+        error = scriptErrorText(mL);
+    } else if (!hookInstalled(mL)) {
+        error = kHookRemoved;
+    } else {
+        return true;
     }
-    return true;
+    lua_settop(mL, base);
+    mxLog(MX_LOG_ERROR, "*** Error executing script: %s", error.c_str());
+    return false;
 }

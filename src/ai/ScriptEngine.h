@@ -25,7 +25,20 @@ public:
     bool execute(std::string code);
 
     // The text run before every script: a line hook counting line events.
+    // A hook written in C counts the same events in its place, also in
+    // coroutines, and keeps failing every line once the budget is spent.
     static const char* timeoutPrelude();
+
+    // Runs fn in a protected call with data as its one argument (a light
+    // userdata). False, with the error as text, when it raised an error or
+    // left the state without its line hook, which counts as an overrun.
+    bool runProtected(int (*fn)(lua_State*), void* data, std::string& error);
+
+    // The global line_counter, read and written raw; only inside a
+    // protected call, as writing may need memory. Read as a count from 0 to
+    // kLineBudget + 1, whatever a script stored there.
+    static void setLineCounter(lua_State* L, double count);
+    static int lineCounter(lua_State* L);
 
     // Outlives the state, which the destructor closes first.
     std::unique_ptr<ScriptMemory> mMemory;

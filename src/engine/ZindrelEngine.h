@@ -154,11 +154,10 @@ public:
     void updateClient(int dtMs);
     void buildSnapshot(NetSnapshot& snap) const;
     void applySnapshot(const NetSnapshot& snap);
-    // Server: a connected slot silent for longer than this is cut off; a
-    // reservation older than this ends. Client: a connection without a
+    // Server: a connected slot silent for longer than this is cut off (its
+    // reservation's length is the server's). Client: a connection without a
     // snapshot for longer than this counts as lost; attempts come this far apart.
     static constexpr int kNetIdleTimeoutMs = 5000;
-    static constexpr int kGhostTimeoutMs = 30000;
     static constexpr int kSnapshotTimeoutMs = 5000;
     static constexpr int kReconnectIntervalMs = 2000;
     // Test mode (ZindrelEngineTestmode.cpp)

@@ -13,7 +13,8 @@ void ZindrelEngine::startNetwork() {
     if (mNetMode == NET_MODE_SERVER) {
         mNetServer = std::make_unique<NetServer>(mNetPort);
         if (mNetServer->start()) {
-            mxLog(MX_LOG_INFO, "Server listening on port %d", static_cast<int>(mNetPort));
+            // Port 0 asks the system for any free port: log the one it gave.
+            mxLog(MX_LOG_INFO, "Server listening on port %d", static_cast<int>(mNetServer->port()));
             return;
         }
         if (mHeadless) {
@@ -73,15 +74,17 @@ void ZindrelEngine::updateServer(int dtMs) {
 }
 
 void ZindrelEngine::serveSlot(int slot, int dtMs) {
-    bool connected = mNetServer && mNetServer->isSlotConnected(slot);
-    if (connected) {
-        const int idle = mNetServer->msSinceLastInput(slot);
-        if (idle > kNetIdleTimeoutMs) {
+    // The server ends connections and reservations; the frame only follows
+    // with the ants.
+    NetSlotState state = NetSlotState::Free;
+    if (mNetServer) {
+        const int idle = mNetServer->cutIfIdle(slot, kNetIdleTimeoutMs);
+        if (idle >= 0) {
             mxLog(MX_LOG_INFO, "NetServer: slot %d timed out after %d ms idle", slot, idle);
-            mNetServer->disconnectSlot(slot);
-            connected = false;
         }
+        state = mNetServer->slotState(slot);
     }
+    const bool connected = state == NetSlotState::Connected;
     Player& player = mPlayers[slot];
     if (connected && (!player.mActive || mSlotIsAi[slot])) {
         // A client takes over an empty or computer-played slot with a fresh ant.
@@ -89,16 +92,10 @@ void ZindrelEngine::serveSlot(int slot, int dtMs) {
         resetAntAnimState(slot);
         mPrevBombFlag[slot] = false;
         mSlotIsAi[slot] = false;
-    } else if (!connected && player.mActive && !mSlotIsAi[slot]) {
-        // The ant of a client that has gone waits for it while its slot is reserved.
-        const int age = mNetServer ? mNetServer->msSinceDisconnected(slot) : -1;
-        if (age < 0 || age > kGhostTimeoutMs) {
-            player.mActive = false;
-            player.mAlive = false;
-            if (mNetServer) {
-                mNetServer->clearGhost(slot);
-            }
-        }
+    } else if (state == NetSlotState::Free && player.mActive && !mSlotIsAi[slot]) {
+        // The ant of a client that has gone waits while its slot is reserved.
+        player.mActive = false;
+        player.mAlive = false;
     }
     if (connected) {
         applyPlayerInput(slot, mNetServer->getInput(slot), dtMs);

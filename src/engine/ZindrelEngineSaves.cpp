@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "GameSave.h"
-#include "SaveFile.h"
+#include "WholeFile.h"
 #include "ZindrelEngine.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // numbers. Outside the grid any white space may separate the values.
 #include "GameSave.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -10,13 +11,18 @@
 #include <string_view>
 #include <utility>
 
+#include "MapText.h"
+
 namespace {
 
 const char* const kMagic = "ZINDRELGAME1";
 constexpr int kSavedPlayers = kPlayerSlots;
-constexpr int kGridCells = kBoardWidth * kBoardHeight;
 constexpr int kNumbersPerBomb = 6;
 constexpr int kNumbersPerFlame = 3;
+// A cross burns its own cell and at most the rest of its row and column;
+// crosses may overlap, each entry counts.
+constexpr size_t kMaxCrossCells = kBoardWidth + kBoardHeight - 1;
+constexpr size_t kMaxFlames = Map::kMaxBombs * kMaxCrossCells;
 // Nine significant digits give every float back exactly.
 constexpr int kFloatDigits = 9;
 
@@ -128,13 +134,7 @@ public:
         return true;
     }
 
-    bool gridDigit(int& out) {
-        if (mPos >= mText.size() || !isDigit(mText[mPos])) {
-            return false;
-        }
-        out = mText[mPos++] - '0';
-        return true;
-    }
+    bool grid(Map::Grid& out) { return readGridBody(mText, mPos, out); }
 
 private:
     void skipSpace() {
@@ -178,38 +178,36 @@ bool readHeader(Reader& in) {
 }
 
 bool readGrid(Reader& in, Map::Grid& grid) {
-    if (!in.skipOne()) {  // the header's line end, whatever character it is
-        return false;
-    }
-    for (int y = 0; y < kBoardHeight; ++y) {
-        for (int x = 0; x < kBoardWidth; ++x) {
-            if (!in.gridDigit(grid[y][x])) {
-                return false;
-            }
-        }
-    }
-    return true;
+    // The header's line end, whatever character it is, then the board's grid body.
+    return in.skipOne() && in.grid(grid);
 }
 
-// A section word and its count. Every number takes at least one byte, so a
-// count the rest of the text cannot hold is refused before anything is
-// reserved for it.
-bool readSection(Reader& in, std::string_view name, int numbersPerEntry, size_t& count) {
+// A section word and its count. A count beyond what a board can hold, or
+// beyond what the rest of the text can hold (every number takes at least one
+// byte), is refused before any entry is read or room reserved for it.
+bool readSection(Reader& in, std::string_view name, int numbersPerEntry, size_t maxCount,
+                 size_t& count) {
     std::string_view word;
     uint64_t value = 0;
     if (!in.word(word) || word != name || !in.count(value)) {
         return false;
     }
-    if (value > in.remaining() / static_cast<size_t>(numbersPerEntry)) {
+    if (value > maxCount || value > in.remaining() / static_cast<size_t>(numbersPerEntry)) {
         return false;
     }
     count = static_cast<size_t>(value);
     return true;
 }
 
+// No two bombs lie on one cell, nor on one spot off the board.
+bool sharesCell(const std::vector<Bomb>& bombs, int x, int y) {
+    return std::any_of(bombs.begin(), bombs.end(),
+                       [&](const Bomb& b) { return b.mX == x && b.mY == y; });
+}
+
 bool readBombs(Reader& in, std::vector<Bomb>& bombs) {
     size_t count = 0;
-    if (!readSection(in, "BOMBS", kNumbersPerBomb, count)) {
+    if (!readSection(in, "BOMBS", kNumbersPerBomb, Map::kMaxBombs, count)) {
         return false;
     }
     bombs.reserve(count);
@@ -221,7 +219,7 @@ bool readBombs(Reader& in, std::vector<Bomb>& bombs) {
         int timerMs = 0;
         bool exploded = false;
         if (!in.integer(x) || !in.integer(y) || !in.integer(owner) || !in.integer(range) ||
-            !in.integer(timerMs) || !in.flag(exploded)) {
+            !in.integer(timerMs) || !in.flag(exploded) || sharesCell(bombs, x, y)) {
             return false;
         }
         bombs.emplace_back(x, y, owner, range, timerMs);
@@ -232,7 +230,7 @@ bool readBombs(Reader& in, std::vector<Bomb>& bombs) {
 
 bool readExplosions(Reader& in, std::vector<ExplosionCell>& explosions) {
     size_t count = 0;
-    if (!readSection(in, "EXPLOSIONS", kNumbersPerFlame, count)) {
+    if (!readSection(in, "EXPLOSIONS", kNumbersPerFlame, kMaxFlames, count)) {
         return false;
     }
     explosions.reserve(count);
@@ -274,9 +272,7 @@ std::string composeGameSave(const Map& map, const Player* players, const bool* s
     std::string text = std::string(kMagic) + " ";
     appendNumbers(text, {kBoardWidth, kBoardHeight, kSavedPlayers});
     text += '\n';
-    // The grid body is the board text's, which follows its one header line.
-    const std::string board = map.serialize();
-    text.append(board, board.size() - kGridCells, kGridCells);
+    appendGridBody(text, map.mGrid);
     text += '\n';
 
     text += "BOMBS " + std::to_string(map.mBombs.size()) + "\n";

@@ -23,5 +23,7 @@ std::string composeGameSave(const Map& map, const Player* players, const bool* s
 
 // All or nothing: out is replaced only when the whole text parses. Values are
 // taken as they stand (any cell digit, bombs and flames off the board, any
-// float position); the rest of the game copes with them.
+// float position); the rest of the game copes with them. What no board can
+// hold is refused: more than Map::kMaxBombs bombs, two bombs on one cell, or
+// more flame entries than that many crosses can make.
 bool parseGameSave(const std::string& text, SavedGame& out);

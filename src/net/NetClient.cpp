@@ -3,9 +3,7 @@
 #include "NetClient.h"
 
 #include <cctype>
-#include <condition_variable>
 #include <fstream>
-#include <memory>
 #include <random>
 #include <vector>
 
@@ -13,60 +11,12 @@
 #include <boost/asio/read.hpp>
 
 #include "NetIo.h"
+#include "WholeFile.h"
 #include "morvax/mxDebug.h"
 
 namespace {
 
 using boost::asio::ip::tcp;
-
-// Name resolution has no deadline of its own, so it runs on a helper thread
-// that may outlive the wait; it touches only this shared state.
-struct Lookup {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    boost::system::error_code ec;
-    std::vector<tcp::endpoint> endpoints;
-};
-
-bool resolveBy(const std::string& host, std::uint16_t port, netio::Clock::time_point deadline,
-               std::vector<tcp::endpoint>& out, boost::system::error_code& ec) {
-    boost::system::error_code notAnAddress;
-    const auto address = boost::asio::ip::make_address(host, notAnAddress);
-    if (!notAnAddress) {
-        out.assign(1, tcp::endpoint(address, port));
-        ec = {};
-        return true;
-    }
-    auto lookup = std::make_shared<Lookup>();
-    std::thread([lookup, host, port] {
-        boost::asio::io_context context;
-        tcp::resolver resolver(context);
-        boost::system::error_code rec;
-        const auto results = resolver.resolve(host, std::to_string(port), rec);
-        std::vector<tcp::endpoint> found;
-        for (const auto& entry : results) {
-            found.push_back(entry.endpoint());
-        }
-        std::lock_guard<std::mutex> lock(lookup->mutex);
-        lookup->ec = rec;
-        lookup->endpoints = std::move(found);
-        lookup->finished = true;
-        lookup->done.notify_all();
-    }).detach();
-
-    std::unique_lock<std::mutex> lock(lookup->mutex);
-    if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished; })) {
-        ec = boost::asio::error::timed_out;
-        return false;
-    }
-    ec = lookup->ec;
-    if (!ec && lookup->endpoints.empty()) {
-        ec = boost::asio::error::host_not_found;
-    }
-    out = lookup->endpoints;
-    return !ec;
-}
 
 std::uint64_t makeToken() {
     std::random_device source;
@@ -100,28 +50,24 @@ std::uint64_t NetClient::loadOrCreateToken() {
         }
     }
     const std::uint64_t token = makeToken();
-    {
-        std::ofstream out(kTokenFile, std::ios::trunc);
-        if (out) {
-            out << token;
-        }
-    }
+    // Failures are silent: the token then lives in memory for this run.
+    writeFileReplacingQuietly(kTokenFile, std::to_string(token));
     mToken = token;
     return mToken;
 }
 
 bool NetClient::connectTo(const std::string& host, std::uint16_t port) {
+    // The reader of an earlier connection lets go of the socket before it is
+    // opened anew.
+    disconnect();
     const auto deadline = netio::Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
     boost::system::error_code ec;
-    std::vector<tcp::endpoint> endpoints;
-    if (!resolveBy(host, port, deadline, endpoints, ec)) {
+    NameLookup::Endpoints endpoints;
+    if (!mLookup.resolveBy(host, port, deadline, endpoints, ec)) {
         mxLog(MX_LOG_ERROR, "NetClient: resolve() failed: %s", ec.message().c_str());
         return false;
     }
     boost::system::error_code ignored;
-    if (mSocket.is_open()) {
-        mSocket.close(ignored);
-    }
     bool connected = false;
     for (const tcp::endpoint& endpoint : endpoints) {
         if (netio::connectBy(mSocket, endpoint, deadline, ec)) {
@@ -164,9 +110,6 @@ bool NetClient::connectTo(const std::string& host, std::uint16_t port) {
         mHasNewSnapshot = false;
     }
     mConnected.store(true);
-    if (mReadThread.joinable()) {
-        mReadThread.join();
-    }
     mReadThread = std::thread(&NetClient::readLoop, this);
     return true;
 }

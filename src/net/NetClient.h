@@ -13,6 +13,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "NameLookup.h"
 #include "network.h"
 
 class NetClient {
@@ -41,6 +42,7 @@ public:
 private:
     boost::asio::io_context mIoContext;
     boost::asio::ip::tcp::socket mSocket;
+    NameLookup mLookup;
     std::thread mReadThread;
     std::atomic<bool> mConnected{false};
     std::uint64_t mToken = 0;

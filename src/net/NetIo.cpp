@@ -13,8 +13,6 @@
 namespace netio {
 namespace {
 
-constexpr int kPollSliceMs = 50;
-
 int msUntil(Clock::time_point deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -27,19 +25,10 @@ boost::system::error_code systemError(int err) {
 
 // Waits until fd is ready for events or the deadline passes; false on timeout
 // or error (ec set).
-bool waitFor(int fd, short events, Clock::time_point deadline, boost::system::error_code& ec,
-             const std::atomic<bool>* keepGoing) {
+bool waitFor(int fd, short events, Clock::time_point deadline, boost::system::error_code& ec) {
     for (;;) {
-        if (keepGoing != nullptr && !keepGoing->load()) {
-            ec = boost::asio::error::operation_aborted;
-            return false;
-        }
-        int waitMs = msUntil(deadline);
-        if (keepGoing != nullptr) {
-            waitMs = std::min(waitMs, kPollSliceMs);
-        }
         pollfd p{fd, events, 0};
-        const int r = ::poll(&p, 1, waitMs);
+        const int r = ::poll(&p, 1, msUntil(deadline));
         if (r > 0) {
             return true;
         }
@@ -73,7 +62,7 @@ bool writeAllBy(int fd, const void* data, std::size_t n, Clock::time_point deadl
             ec = systemError(errno);
             return false;
         }
-        if (!waitFor(fd, POLLOUT, deadline, ec, nullptr)) {
+        if (!waitFor(fd, POLLOUT, deadline, ec)) {
             return false;
         }
     }
@@ -82,7 +71,7 @@ bool writeAllBy(int fd, const void* data, std::size_t n, Clock::time_point deadl
 }
 
 bool readExactBy(int fd, void* data, std::size_t n, Clock::time_point deadline,
-                 boost::system::error_code& ec, const std::atomic<bool>* keepGoing) {
+                 boost::system::error_code& ec) {
     char* p = static_cast<char*>(data);
     std::size_t got = 0;
     while (got < n) {
@@ -102,7 +91,7 @@ bool readExactBy(int fd, void* data, std::size_t n, Clock::time_point deadline,
             ec = systemError(errno);
             return false;
         }
-        if (!waitFor(fd, POLLIN, deadline, ec, keepGoing)) {
+        if (!waitFor(fd, POLLIN, deadline, ec)) {
             return false;
         }
     }
@@ -130,7 +119,7 @@ bool connectBy(boost::asio::ip::tcp::socket& socket, const boost::asio::ip::tcp:
         return false;
     }
     if (r != 0) {
-        if (!waitFor(fd, POLLOUT, deadline, ec, nullptr)) {
+        if (!waitFor(fd, POLLOUT, deadline, ec)) {
             return false;
         }
         int err = 0;

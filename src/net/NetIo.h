@@ -4,7 +4,6 @@
 // it); each call here asks the system not to wait (MSG_DONTWAIT) and waits for
 // readiness with poll, so no call outlasts its deadline.
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 
@@ -21,10 +20,8 @@ bool writeAllBy(int fd, const void* data, std::size_t n, Clock::time_point deadl
                 boost::system::error_code& ec);
 
 // Reads exactly n bytes before the deadline; eof when the peer closed first.
-// keepGoing, if given, is checked between waits of at most pollSliceMs, and a
-// false value ends the read as operation_aborted.
 bool readExactBy(int fd, void* data, std::size_t n, Clock::time_point deadline,
-                 boost::system::error_code& ec, const std::atomic<bool>* keepGoing = nullptr);
+                 boost::system::error_code& ec);
 
 // Connects the socket (opened here for the endpoint's protocol) before the
 // deadline; the socket is left in blocking mode.

@@ -145,14 +145,14 @@ int NetServer::msSinceLastInput(int slot) const {
     return mSlots.msSinceLastInput(slot, now());
 }
 
+NetSlotState NetServer::slotState(int slot) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSlots.state(slot, now());
+}
+
 int NetServer::msSinceDisconnected(int slot) const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mSlots.msSinceDisconnected(slot, now());
-}
-
-void NetServer::clearGhost(int slot) {
-    std::lock_guard<std::mutex> lock(mMutex);
-    mSlots.clearGhost(slot);
 }
 
 void NetServer::disconnectSlot(int slot) {
@@ -160,7 +160,7 @@ void NetServer::disconnectSlot(int slot) {
     {
         // The slot is a ghost from now on, not only once its reader has
         // noticed: the engine, asking in the same frame, must see the
-        // reservation's age and not take the slot for free.
+        // reservation and not take the slot for free.
         std::lock_guard<std::mutex> lock(mMutex);
         socket = mSlots.drop(slot, now());
     }
@@ -168,6 +168,19 @@ void NetServer::disconnectSlot(int slot) {
     if (socket) {
         netio::shutdownBoth(*socket);
     }
+}
+
+int NetServer::cutIfIdle(int slot, int limitMs) {
+    SocketRef socket;
+    int idle = -1;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        idle = mSlots.cutIfIdle(slot, limitMs, now(), socket);
+    }
+    if (socket) {
+        netio::shutdownBoth(*socket);
+    }
+    return idle;
 }
 
 void NetServer::broadcastSnapshot(const NetSnapshot& snap) {
@@ -272,7 +285,7 @@ void NetServer::greet(SocketRef connection, const NetHelloMsg& hello) {
     std::uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        slot = mSlots.choose(token, resumed);
+        slot = mSlots.choose(token, now(), resumed);
         if (slot > 0) {
             // The acknowledgement goes out before the slot is registered, so
             // no snapshot can overtake it. A fresh socket takes 4 bytes at

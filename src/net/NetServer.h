@@ -1,9 +1,10 @@
 #pragma once
 // The network side of a server game: listens on one TCP port, admits up to
 // three remote players into slots 1 to 3, keeps each slot's latest input and
-// its arrival time, keeps a slot reserved for its client's token after the
-// connection ends (a ghost slot) and writes every snapshot to all connected
-// clients. It decides nothing about the game: the engine polls it each frame.
+// its arrival time, keeps a slot reserved for its client's token for 30 s
+// after the connection ends (a ghost slot) and writes every snapshot to all
+// connected clients. It decides nothing about the game: the engine polls it
+// each frame.
 //
 // Threads: the accept thread (greetings), one reader thread per connected
 // slot, and the caller's thread for every public operation. mMutex guards the
@@ -40,6 +41,7 @@ public:
     // A snapshot that a client does not take within this costs it its
     // connection, so one stalled peer never holds up the game.
     static constexpr int kSnapshotWriteTimeoutMs = 100;
+    static constexpr int kReservationMs = NetSlots<SocketRef>::kReservationMs;
 
     explicit NetServer(std::uint16_t port);
     ~NetServer();
@@ -59,11 +61,15 @@ public:
 
     NetInputMsg getInput(int slot);
     bool isSlotConnected(int slot) const;
+    NetSlotState slotState(int slot) const;
     int msSinceLastInput(int slot) const;
     int msSinceDisconnected(int slot) const;
-    void clearGhost(int slot);
     // Ends the slot's connection; the slot is a ghost (or free) at once.
     void disconnectSlot(int slot);
+    // Ends the slot's connection if its latest input is older than limitMs,
+    // found and done under one lock. Returns how old the input was, or -1
+    // when the slot was not cut.
+    int cutIfIdle(int slot, int limitMs);
     void broadcastSnapshot(const NetSnapshot& snap);
 
     void acceptLoop();
@@ -82,8 +88,6 @@ private:
     std::atomic<bool> mRunning{false};
     std::thread mAcceptThread;
     std::thread mClientThreads[kNetPlayerSlots];
-    // Readers replaced by a newer connection of their slot, still to be joined.
-    std::vector<std::thread> mRetiredThreads;
 
     // Guards the slot table: connections, latest inputs and their times,
     // tokens, disconnect times and generations.

@@ -1,10 +1,12 @@
 #pragma once
 // The server's slot table: who holds or reserves each slot, the latest input
 // and when it came, when the connection ended, and a generation per slot so
-// that a late reader of an old connection cannot touch a newer one. No
-// sockets and no locking here: the server keeps one table under its mutex
-// and passes in the time; Conn is whatever stands for a connection (a shared
-// socket in the server, a number in the fuzzer).
+// that a late reader of an old connection cannot touch a newer one. A
+// reservation lasts kReservationMs from its disconnect, whoever asks and
+// whatever the game does with the slot meanwhile. No sockets and no locking
+// here: the server keeps one table under its mutex and passes in the time;
+// Conn is whatever stands for a connection (a shared socket in the server, a
+// number in the fuzzer).
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +14,9 @@
 #include <cstdint>
 
 #include "network.h"
+
+// What a slot is at a given moment.
+enum class NetSlotState { Free, Connected, Reserved };
 
 // True when the bytes of a greeting carry this protocol's magic.
 inline bool netHelloValid(const NetHelloMsg& hello) {
@@ -23,26 +28,41 @@ class NetSlots {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // A slot stays reserved for its client's token this long after the
+    // connection ended.
+    static constexpr int kReservationMs = 30000;
+
     static bool valid(int slot) { return slot >= 0 && slot < kNetPlayerSlots; }
 
     // The slot for a greeting: the one reserved for a nonzero token, else the
     // lowest free one; -1 when there is none. Only slots 1 to 3 are given.
-    int choose(std::uint64_t token, bool& resumed) const {
+    int choose(std::uint64_t token, Clock::time_point now, bool& resumed) const {
         resumed = false;
         if (token != 0) {
             for (int slot = 1; slot < kNetPlayerSlots; ++slot) {
-                if (!mConn[slot] && mToken[slot] == token) {
+                if (state(slot, now) == NetSlotState::Reserved && mToken[slot] == token) {
                     resumed = true;
                     return slot;
                 }
             }
         }
         for (int slot = 1; slot < kNetPlayerSlots; ++slot) {
-            if (!mConn[slot] && mToken[slot] == 0) {
+            if (state(slot, now) == NetSlotState::Free) {
                 return slot;
             }
         }
         return -1;
+    }
+
+    NetSlotState state(int slot, Clock::time_point now) const {
+        if (!valid(slot)) {
+            return NetSlotState::Free;
+        }
+        if (mConn[slot]) {
+            return NetSlotState::Connected;
+        }
+        const bool reserved = mToken[slot] != 0 && wholeMs(now - mGhosted[slot]) <= kReservationMs;
+        return reserved ? NetSlotState::Reserved : NetSlotState::Free;
     }
 
     // Gives a chosen slot its connection; returns the connection's generation.
@@ -91,25 +111,36 @@ public:
         return conn;
     }
 
+    // Takes the connection away in the same step as it finds the slot's
+    // latest input older than limitMs, so that a client that has just come
+    // back is never cut for its predecessor's silence. Returns how old the
+    // input was, or -1 when nothing was cut; cut holds the connection.
+    int cutIfIdle(int slot, int limitMs, Clock::time_point now, Conn& cut) {
+        const int idle = msSinceLastInput(slot, now);
+        if (idle <= limitMs) {
+            return -1;
+        }
+        cut = drop(slot, now);
+        return idle;
+    }
+
     const Conn& connection(int slot) const { return mConn[slot]; }
     bool isConnected(int slot) const { return valid(slot) && static_cast<bool>(mConn[slot]); }
     NetInputMsg input(int slot) const { return valid(slot) ? mInput[slot] : NetInputMsg(); }
     int msSinceLastInput(int slot, Clock::time_point now) const {
         return isConnected(slot) ? wholeMs(now - mLastInput[slot]) : -1;
     }
-    // Only a ghost slot (no connection, a token) has an age.
+    // Only a reserved slot has an age.
     int msSinceDisconnected(int slot, Clock::time_point now) const {
-        if (!valid(slot) || mConn[slot] || mToken[slot] == 0) {
+        if (state(slot, now) != NetSlotState::Reserved) {
             return -1;
         }
         return wholeMs(now - mGhosted[slot]);
     }
-    void clearGhost(int slot) {
-        if (valid(slot)) {
-            mToken[slot] = 0;
-        }
+    // The token a connected or reserved slot is kept for; 0 for a free slot.
+    std::uint64_t token(int slot, Clock::time_point now) const {
+        return state(slot, now) == NetSlotState::Free ? 0 : mToken[slot];
     }
-    std::uint64_t token(int slot) const { return valid(slot) ? mToken[slot] : 0; }
 
 private:
     static int wholeMs(Clock::duration d) {

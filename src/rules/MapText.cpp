@@ -1,8 +1,8 @@
-// The board's text form: "ZINDRELMAP1 30 22\n" followed by 660 digits, row by row.
+// The board's text form: "ZINDRELMAP1 30 22\n" followed by the grid body.
 #include <sstream>
 #include <string>
 
-#include "Map.h"
+#include "MapText.h"
 
 namespace {
 
@@ -17,15 +17,33 @@ char cellChar(int code) {
 
 }  // namespace
 
-std::string Map::serialize() const {
-    std::string text = std::string(kMagic) + " " + std::to_string(kBoardWidth) + " " +
-                       std::to_string(kBoardHeight) + "\n";
+void appendGridBody(std::string& text, const Map::Grid& grid) {
     text.reserve(text.size() + kBoardWidth * kBoardHeight);
     for (int y = 0; y < kBoardHeight; ++y) {
         for (int x = 0; x < kBoardWidth; ++x) {
-            text.push_back(cellChar(mGrid[y][x]));
+            text.push_back(cellChar(grid[y][x]));
         }
     }
+}
+
+bool readGridBody(std::string_view text, std::size_t& pos, Map::Grid& grid) {
+    std::size_t at = pos;
+    for (int y = 0; y < kBoardHeight; ++y) {
+        for (int x = 0; x < kBoardWidth; ++x) {
+            if (at >= text.size() || text[at] < '0' || text[at] > '9') {
+                return false;
+            }
+            grid[y][x] = text[at++] - '0';
+        }
+    }
+    pos = at;
+    return true;
+}
+
+std::string Map::serialize() const {
+    std::string text = std::string(kMagic) + " " + std::to_string(kBoardWidth) + " " +
+                       std::to_string(kBoardHeight) + "\n";
+    appendGridBody(text, mGrid);
     return text;
 }
 
@@ -40,17 +58,12 @@ bool Map::deserialize(const std::string& data) {
     if (word != kMagic || width != kBoardWidth || height != kBoardHeight) {
         return false;
     }
-    in.get();  // the header's line break, whatever character it is
-
+    in.get();                                  // the header's line break, whatever character it is
+    const std::streamoff bodyAt = in.tellg();  // -1 when the text ended before it
     Grid grid;
-    for (int y = 0; y < kBoardHeight; ++y) {
-        for (int x = 0; x < kBoardWidth; ++x) {
-            const int c = in.get();
-            if (c < '0' || c > '9') {
-                return false;
-            }
-            grid[y][x] = c - '0';
-        }
+    std::size_t pos = static_cast<std::size_t>(bodyAt);
+    if (bodyAt < 0 || !readGridBody(data, pos, grid)) {
+        return false;
     }
 
     for (int y = 0; y < kBoardHeight; ++y) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,31 @@ TEST_F(ScriptSlots, BadFileLogsItsLineAndTheNextCandidateIsTried) {
         EXPECT_EQ(lines[1], "AI slot 0: gesteuert per data/ai.lua");
         EXPECT_TRUE(ai.usesLua(0));
         EXPECT_EQ(flags(step(0)), "---R-");
+    }
+}
+
+// A file too big to be a script, or a directory, cannot be read: the next
+// candidate follows without a line, as for a missing file.
+TEST_F(ScriptSlots, AFileThatCannotBeReadIsPassedOverSilently) {
+    write("ai.lua", "which = 'shared' " + std::string(kRight));
+    const std::string huge = "--" + std::string(16u * 1024u * 1024u, 'x') + "\n" + kRight;
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"more than 16 MiB", [&] { write("ai_slot1.lua", huge); }},
+        {"a directory", [&] { fs::create_directory(mDir / "data" / "ai_slot1.lua"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(mDir / "data" / "ai_slot1.lua");
+        c.make();
+        LogCapture log;
+        ai.resetSlot(1);
+        EXPECT_EQ(messagesWith(log.text(), "AI slot"),
+                  std::vector<std::string>{"AI slot 1: gesteuert per data/ai.lua"});
+        EXPECT_EQ(globalText(1, "which"), "shared");
     }
 }
 
@@ -271,6 +297,10 @@ TEST_F(ScriptSlots, RuntimeFailureFallsBackToTheBuiltInControllerInTheSameStep) 
          0},
         {"return setmetatable({}, { __index = function() while true do end end })",
          "Script timeout!", 1},
+        {"pcall(function() while true do end end) for i = 1, 1e7 do end", "Script timeout!", 1},
+        {"coroutine.wrap(function() for i = 1, 1e7 do end end)()", "Script timeout!", 1},
+        {"debug.sethook()", "Script timeout!", 1},
+        {"keep = keep or {} keep[#keep + 1] = string.rep('x', 2^28)", "not enough memory", 0},
     };
     // Slot 0 in a lane of danger, so the built-in controller flees at once.
     ASSERT_TRUE(map.placeBomb(3, 1, 1, 3));
@@ -303,6 +333,39 @@ TEST_F(ScriptSlots, RuntimeFailureFallsBackToTheBuiltInControllerInTheSameStep) 
         EXPECT_EQ(global(0, "calls"), calls) << c.body;
         ASSERT_NE(ai.mSlotScript[0], nullptr);
     }
+}
+
+// A script that guards its globals strictly raises on every unknown name,
+// also when the game looks one up.
+TEST_F(ScriptSlots, StrictGlobalsCannotTakeTheGameDown) {
+    const std::string strict =
+        "setmetatable(_G, { __index = function(_, k) error('undefined ' .. k, 2) end,"
+        " __newindex = function(_, k) error('new global ' .. k, 2) end })\n";
+    write("ai.lua", kRight);
+    // Misspelt: the lookup raises, and the next candidate is tried.
+    write("ai_slot1.lua", "function compute_inptu(s) return {} end\n" + strict);
+    LogCapture log;
+    ai.resetSlot(1);
+    EXPECT_EQ(messagesWith(log.text(), "AI slot"),
+              (std::vector<std::string>{"AI slot 1: data/ai_slot1.lua definiert keine "
+                                        "compute_input()-Funktion, versuche naechste Quelle",
+                                        "AI slot 1: gesteuert per data/ai.lua"}));
+
+    // Counter and function gone under the strict guard: the first step still
+    // plays, the next one's lookup raises and the slot falls back.
+    write("ai_slot1.lua",
+          "function compute_input(s) line_counter = nil compute_input = nil"
+          " return { down = true } end\n" +
+              strict);
+    ai.resetSlot(1);
+    ASSERT_TRUE(ai.usesLua(1));
+    log.clear();
+    EXPECT_EQ(flags(step(1)), "-D---");
+    step(1);
+    EXPECT_FALSE(ai.usesLua(1));
+    const auto lines = messagesWith(log.text(), "AI slot 1: Laufzeitfehler");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("undefined compute_input"), std::string::npos) << lines[0];
 }
 
 TEST_F(ScriptSlots, StatisticsCountTheLineEventsOfEachCall) {

@@ -108,9 +108,50 @@ TEST(ScriptEngine, BudgetAllowsExactly20000LineEvents) {
     EXPECT_EQ(messagesWith(text, "[lua] "), std::vector<std::string>{"[lua] Script timeout!"});
     const auto errors = messagesWith(text, "*** Error executing script: ");
     ASSERT_EQ(errors.size(), 1u) << text;
-    EXPECT_NE(errors[0].find("Script timeout!"), std::string::npos) << errors[0];
+    // Raised as if by the prelude's own error(): on line 1 of its chunk.
+    EXPECT_NE(errors[0].find(": [string \" line_counter = 0 function line_trace"),
+              std::string::npos)
+        << errors[0];
+    EXPECT_NE(errors[0].find("...\"]:1: Script timeout!"), std::string::npos) << errors[0];
     // The next run installs the budget anew.
     EXPECT_TRUE(engine.execute("for i = 1, 100 do end"));
+}
+
+// Once the budget is spent every further line fails again, so neither a
+// pcall nor a coroutine buys the script more time; taking the hook away
+// counts as running out.
+TEST(ScriptEngine, BudgetHoldsWhateverTheScriptWrapsItsWorkIn) {
+    const char* cases[] = {
+        "pcall(function() while true do end end) for i = 1, 1e7 do end",
+        "for i = 1, 1e7 do pcall(function() while true do end end) end",
+        "xpcall(function() while true do end end, print) for i = 1, 1e7 do end",
+        "coroutine.wrap(function() for i = 1, 1e7 do end end)()",
+        "local co = coroutine.create(function() while true do end end)"
+        " coroutine.resume(co) for i = 1, 1e7 do end",
+        "coroutine.wrap(function() pcall(coroutine.wrap(function() while true do end end))"
+        " for i = 1, 1e7 do end end)()",
+        "debug.sethook()",
+        "debug.sethook(function() end, 'l')",
+    };
+    for (const char* code : cases) {
+        LogCapture log;
+        ScriptEngine engine;
+        EXPECT_FALSE(engine.execute(code)) << code;
+        const std::string text = log.text();
+        const auto errors = messagesWith(text, "*** Error executing script: ");
+        ASSERT_EQ(errors.size(), 1u) << code << "\n" << text;
+        EXPECT_NE(errors[0].find("Script timeout!"), std::string::npos) << errors[0];
+        EXPECT_LE(messagesWith(text, "[lua] Script timeout!").size(), 1u) << code;
+    }
+}
+
+TEST(ScriptEngine, MemoryOfAStateIsCapped) {
+    LogCapture log;
+    ScriptEngine engine;
+    EXPECT_FALSE(engine.execute("keep = string.rep('x', 2^28)"));
+    EXPECT_EQ(messagesWith(log.text(), "*** Error executing script: "),
+              std::vector<std::string>{"*** Error executing script: not enough memory"});
+    EXPECT_TRUE(engine.execute("x = string.rep('x', 2^20)"));
 }
 
 TEST(ScriptEngine, EndlessTopLevelLoopIsStopped) {

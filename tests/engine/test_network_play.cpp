@@ -135,6 +135,38 @@ TEST_F(ServerStep, GoneClientsAntStaysFor30000MsThenLeavesOrTheComputerTakesOver
     }
 }
 
+// Three players leave, either between two frames (so the frame never sees
+// them) or before the host starts a new game (so their ants are gone): their
+// slots are kept for 30000 ms all the same, and not a moment longer.
+TEST_F(ServerStep, ReservationsEndAfter30000MsWhateverTheAnts) {
+    for (bool newGame : {false, true}) {
+        SCOPED_TRACE(newGame ? "host starts a new game" : "gone between two frames");
+        SetUp();
+        for (int slot = 1; slot <= 3; ++slot) {
+            auto peer = join(60 + slot, slot);
+            if (newGame) {
+                step();
+            }
+            leave(peer, slot);
+        }
+        const long long gone = sFakeMs.load();
+        if (newGame) {
+            mEngine.resetGame(7);
+        }
+        step();
+
+        sFakeMs = gone + 30000;
+        step();
+        EXPECT_EQ(server().slotState(1), NetSlotState::Reserved);
+        sFakeMs = gone + 30001;
+        step();
+        auto newcomer = join(99, 1);
+        step();
+        expectAtSpawnFresh(mEngine.mPlayers[1], 1);
+        TearDown();
+    }
+}
+
 TEST_F(ServerStep, ClientTakesOverAComputerSlotWithAFreshAnt) {
     mEngine.mAiFillEmptySlots = true;
     step();
@@ -317,6 +349,17 @@ TEST(NetworkStart, FallsBackToLocalPlayWithItsLine) {
         engine.startNetwork();
         EXPECT_EQ(engine.mNetMode, NET_MODE_SERVER);
         EXPECT_TRUE(log.has("Server listening on port " + std::to_string(freePort)));
+    }
+    {
+        // Port 0: the log names the port the system gave.
+        ZindrelEngine engine;
+        engine.mNetMode = NET_MODE_SERVER;
+        engine.mNetPort = 0;
+        engine.startNetwork();
+        ASSERT_NE(engine.mNetServer, nullptr);
+        EXPECT_NE(engine.mNetServer->port(), 0);
+        EXPECT_TRUE(log.has("Server listening on port " +
+                            std::to_string(engine.mNetServer->port()) + "\n"));
     }
 }
 

@@ -18,7 +18,7 @@
 
 #include "GameSave.h"
 #include "RenderFixture.h"
-#include "SaveFile.h"
+#include "WholeFile.h"
 #include "WorldFixtures.h"
 #include "ZindrelEngine.h"
 

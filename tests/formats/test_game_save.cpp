@@ -70,6 +70,29 @@ std::string minimalText(char fill = '0') {
     return header() + std::string(660, fill) + "\n" + tail();
 }
 
+// n bombs on n different cells, and n flames (which may share cells).
+std::string bombLines(int n) {
+    std::string lines;
+    for (int i = 0; i < n; ++i) {
+        lines += std::to_string(i % 30) + " " + std::to_string(i / 30) + " 0 2 2500 0\n";
+    }
+    return lines;
+}
+
+std::string flameLines(int n) {
+    std::string lines;
+    for (int i = 0; i < n; ++i) {
+        lines += std::to_string(i % 30) + " 1 250\n";
+    }
+    return lines;
+}
+
+std::string withCounts(int bombs, int flames) {
+    return header() + std::string(660, '0') + "\nBOMBS " + std::to_string(bombs) + "\n" +
+           bombLines(bombs) + "EXPLOSIONS " + std::to_string(flames) + "\n" + flameLines(flames) +
+           tail().substr(tail().find("PLAYERS"));
+}
+
 TEST(GameSave, WritesTheDocumentedText) {
     Map map;
     MakeOpenArena(map);
@@ -189,6 +212,15 @@ TEST(GameSave, ExtraValuesMayBeSpreadOverLines) {
     EXPECT_EQ(loaded.explosions[0].mRemainingMs, 499);
 }
 
+// 32 bombs and the flames of 32 crosses of 51 cells each are the most a
+// board can hold.
+TEST(GameSave, AFullBoardLoads) {
+    SavedGame loaded;
+    ASSERT_TRUE(parseGameSave(withCounts(Map::kMaxBombs, Map::kMaxBombs * 51), loaded));
+    EXPECT_EQ(loaded.bombs.size(), 32u);
+    EXPECT_EQ(loaded.explosions.size(), 1632u);
+}
+
 TEST(GameSave, RejectedTextsLeaveTheTargetAlone) {
     const std::string grid(660, '0');
     std::string letter = minimalText();
@@ -229,6 +261,12 @@ TEST(GameSave, RejectedTextsLeaveTheTargetAlone) {
         {"negative bomb count", header() + grid + "\nBOMBS -1\nEXPLOSIONS 0\n" + players},
         {"flame count 2^31",
          header() + grid + "\nBOMBS 0\nEXPLOSIONS 2147483648\n3 1 250\n" + players},
+        {"33 bombs", withCounts(Map::kMaxBombs + 1, 0)},
+        {"two bombs on one cell",
+         header() + grid + "\nBOMBS 2\n" + oneBomb + "1 1 2 5 900 0\nEXPLOSIONS 0\n" + players},
+        {"two bombs on one spot off the board",
+         header() + grid + "\nBOMBS 2\n-1 40 0 2 0 1\n-1 40 0 2 0 1\nEXPLOSIONS 0\n" + players},
+        {"1633 flames", withCounts(0, Map::kMaxBombs * 51 + 1)},
         {"flame line one value short",
          header() + grid + "\nBOMBS 0\nEXPLOSIONS 1\n3 1\n" + players},
         {"player count 3",

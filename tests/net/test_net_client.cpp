@@ -77,6 +77,18 @@ TEST_F(Client, MissingTokenFileIsWrittenAndNewClientsDiffer) {
     EXPECT_NE(second.loadOrCreateToken(), token);
 }
 
+// The new token goes to a file of its own that replaces the old one, so a
+// game killed mid-write never leaves a cut token behind; the old file, seen
+// here through a second link, is never written to.
+TEST_F(Client, ANewTokenReplacesTheFileWhole) {
+    writeToken("0");
+    ASSERT_EQ(link(NetClient::kTokenFile, "old_link"), 0);
+    NetClient client;
+    const std::uint64_t token = client.loadOrCreateToken();
+    EXPECT_EQ(tokenFile(), std::to_string(token));
+    EXPECT_EQ(slurp("old_link"), "0");
+}
+
 TEST_F(Client, ValidTokenFileIsUsedAndNotRewritten) {
     writeToken("  18446744073709551615\n");
     NetClient client;
@@ -225,6 +237,34 @@ TEST_F(Client, SendsInputsTheServerReceives) {
     ASSERT_TRUE(waitUntil([&] {
         client.sendInput(in);
         return !client.isConnected();
+    }));
+    client.disconnect();
+}
+
+// A second connectTo on a live connection ends the first one before it opens
+// the next, so the first reader can neither hold the call up nor read from
+// the new connection.
+TEST_F(Client, ConnectingAgainWhileConnectedReplacesTheConnection) {
+    NetServer server(0);
+    ASSERT_TRUE(server.start());
+    NetClient client;
+    ASSERT_TRUE(client.connectTo("127.0.0.1", server.port()));
+    ASSERT_TRUE(waitUntil([&] { return server.isSlotConnected(1); }));
+
+    auto again = std::async(std::launch::async,
+                            [&] { return client.connectTo("127.0.0.1", server.port()); });
+    ASSERT_EQ(again.wait_for(kPatience), std::future_status::ready);
+    ASSERT_TRUE(again.get());
+    EXPECT_TRUE(client.isConnected());
+    // The first connection is gone, and snapshots reach the second.
+    ASSERT_TRUE(
+        waitUntil([&] { return server.isSlotConnected(1) + server.isSlotConnected(2) == 1; }));
+    NetSnapshot snap;
+    snap.grid[3][4] = 7;
+    NetSnapshot got;
+    ASSERT_TRUE(waitUntil([&] {
+        server.broadcastSnapshot(snap);
+        return client.pollSnapshot(got) && got.grid[3][4] == 7;
     }));
     client.disconnect();
 }

@@ -152,7 +152,9 @@ TEST_F(Server, QueriesOutsideTheRemoteSlots) {
     EXPECT_EQ(mServer->msSinceLastInput(1), -1);
     EXPECT_EQ(mServer->msSinceLastInput(-1), -1);
     EXPECT_EQ(mServer->msSinceDisconnected(4), -1);
-    mServer->clearGhost(9);
+    EXPECT_EQ(mServer->slotState(0), NetSlotState::Free);
+    EXPECT_EQ(mServer->slotState(9), NetSlotState::Free);
+    EXPECT_EQ(mServer->cutIfIdle(9, 0), -1);
     mServer->disconnectSlot(9);
 }
 
@@ -168,6 +170,41 @@ TEST_F(Server, DisconnectedSlotIsAGhostAtOnce) {
     auto back = join(8, ack);
     EXPECT_EQ(ack.ok, 2);
     EXPECT_EQ(ack.slot, 1);
+}
+
+// Peers that greet and hang up at once keep their slots for the reservation
+// time on the server's clock, with nobody else asking, and then set them free.
+TEST(ServerReservation, EndsAfterItsTimeOnTheServersClock) {
+    std::atomic<long long> fakeMs{1000000};
+    LogCapture log;
+    NetServer server(0);
+    server.setTimeSource(
+        [&] { return NetServer::Clock::time_point(std::chrono::milliseconds(fakeMs.load())); });
+    ASSERT_TRUE(server.start());
+    auto greet = [&](std::uint64_t token) {
+        RawPeer peer;
+        EXPECT_TRUE(peer.connect(server.port()));
+        EXPECT_TRUE(peer.hello(token));
+        return peer.readAck();
+    };
+    for (int slot = 1; slot <= 3; ++slot) {
+        ASSERT_EQ(greet(100 + slot).slot, slot);  // and closed at once
+        ASSERT_TRUE(waitUntil([&] { return server.slotState(slot) == NetSlotState::Reserved; }));
+    }
+    fakeMs += NetServer::kReservationMs;
+    EXPECT_EQ(greet(7).ok, 0);
+    EXPECT_EQ(server.msSinceDisconnected(3), NetServer::kReservationMs);
+
+    fakeMs += 1;
+    EXPECT_EQ(server.msSinceDisconnected(3), -1);
+    EXPECT_EQ(server.slotState(3), NetSlotState::Free);
+    const NetHelloAck newcomer = greet(7);
+    EXPECT_EQ(newcomer.ok, 1);
+    EXPECT_EQ(newcomer.slot, 1);
+    // A token whose reservation has ended starts afresh.
+    const NetHelloAck late = greet(102);
+    EXPECT_EQ(late.ok, 1);
+    EXPECT_EQ(late.slot, 2);
 }
 
 TEST_F(Server, StopsTwiceAndStartsAgainOnTheSamePort) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Map.h"
+#include "MapText.h"
 
 namespace {
 
@@ -103,3 +104,28 @@ TEST(MapText, RejectedTextsLeaveTheBoardAlone) {
 }
 
 }  // namespace
+
+// The grid body alone, as the saved game embeds it after its own header.
+TEST(MapText, GridBodyReadsFromWhereItStarts) {
+    Map map;
+    map.generate(7);
+    map.setTile(4, 2, 9);
+    std::string text = "header";
+    appendGridBody(text, map.mGrid);
+    EXPECT_EQ(text, "header" + map.serialize().substr(18));
+
+    text += "rest";
+    Map::Grid grid = {};
+    std::size_t pos = 6;
+    ASSERT_TRUE(readGridBody(text, pos, grid));
+    EXPECT_EQ(pos, 666u);
+    EXPECT_EQ(0, std::memcmp(grid, map.mGrid, sizeof grid));
+
+    std::string letter = text;
+    letter[6 + 659] = 'x';
+    for (const std::string& bad : {letter, text.substr(0, 665)}) {
+        pos = 6;
+        EXPECT_FALSE(readGridBody(bad, pos, grid));
+        EXPECT_EQ(pos, 6u);
+    }
+}

@@ -1,4 +1,4 @@
-// Save files are replaced whole or not at all.
+// Files are replaced whole or not at all, and read whole up to a limit.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "SaveFile.h"
+#include "WholeFile.h"
 
 namespace {
 
-class SaveFileTest : public ::testing::Test {
+class WholeFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/zindrel_save_XXXXXX";
@@ -65,7 +65,7 @@ std::string bytes(size_t size) {
     return text;
 }
 
-TEST_F(SaveFileTest, ReplacesTheFileWholeAndLeavesNothingElse) {
+TEST_F(WholeFileTest, ReplacesTheFileWholeAndLeavesNothingElse) {
     ASSERT_TRUE(writeFileReplacing(mPath, "old save\n"));
     const std::string data = bytes(10000);  // more than one read block, with \r, \n and \0
     ASSERT_TRUE(writeFileReplacing(mPath, data));
@@ -79,7 +79,7 @@ TEST_F(SaveFileTest, ReplacesTheFileWholeAndLeavesNothingElse) {
 // Disk full part-way, a write that makes no progress, or a path that cannot
 // take the file: the old save survives byte for byte and no temporary file
 // is left over.
-TEST_F(SaveFileTest, AFailedSaveKeepsTheOldFile) {
+TEST_F(WholeFileTest, AFailedSaveKeepsTheOldFile) {
     const std::string old = bytes(5000);
     const std::string data = bytes(9000).substr(1);
     // Half the bytes reach the file, then the disk is full.
@@ -89,16 +89,21 @@ TEST_F(SaveFileTest, AFailedSaveKeepsTheOldFile) {
         return written;
     };
     auto nothingWritten = [](std::FILE*, const char*, size_t) -> size_t { return 0; };
+    auto syncFails = [](int) {
+        errno = EIO;
+        return -1;
+    };
     struct Case {
         const char* name;
-        WriteBytesFn write;
+        FileIo io;
     };
-    const Case cases[] = {{"short write, disk full", diskFull},
-                          {"nothing written", nothingWritten}};
+    const Case cases[] = {{"short write, disk full", {diskFull, {}}},
+                          {"nothing written", {nothingWritten, {}}},
+                          {"the file cannot be synced", {{}, syncFails}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(writeFileReplacing(mPath, old));
-        EXPECT_FALSE(writeFileReplacing(mPath, data, c.write));
+        EXPECT_FALSE(writeFileReplacing(mPath, data, c.io));
         EXPECT_EQ(read(mPath), old);
         EXPECT_EQ(entries(), std::vector<std::string>{"zindrel_game.sav"});
     }
@@ -112,7 +117,47 @@ TEST_F(SaveFileTest, AFailedSaveKeepsTheOldFile) {
     EXPECT_FALSE(writeFileReplacing(mDir + "/missing/zindrel_game.sav", data));
 }
 
-TEST_F(SaveFileTest, ADirectoryThatIsNotWritableKeepsTheOldFile) {
+std::string pathOf(int fd) {
+    char target[4096];
+    const ssize_t n =
+        readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string("?");
+}
+
+// The new bytes are on disk before they replace the old save, and the rename
+// is on disk before the save counts as done.
+TEST_F(WholeFileTest, SyncsTheFileBeforeTheRenameAndTheDirectoryAfter) {
+    ASSERT_TRUE(writeFileReplacing(mPath, "old"));
+    std::vector<std::string> synced;
+    std::vector<std::string> saveWhenSynced;
+    auto sync = [&](int fd) {
+        synced.push_back(pathOf(fd));
+        saveWhenSynced.push_back(read(mPath));
+        return fsync(fd);
+    };
+    ASSERT_TRUE(writeFileReplacing(mPath, "new", {{}, sync}));
+    ASSERT_EQ(synced.size(), 2u);
+    EXPECT_EQ(synced[0].rfind(mPath + ".", 0), 0u) << synced[0];
+    EXPECT_EQ(saveWhenSynced[0], "old");
+    EXPECT_EQ(synced[1], mDir);
+    EXPECT_EQ(saveWhenSynced[1], "new");
+
+    // A directory that cannot be synced fails the save, though the new file
+    // is in place by then.
+    int calls = 0;
+    auto directoryFails = [&](int fd) {
+        if (++calls == 2) {
+            errno = EIO;
+            return -1;
+        }
+        return fsync(fd);
+    };
+    EXPECT_FALSE(writeFileReplacing(mPath, "newer", {{}, directoryFails}));
+    EXPECT_EQ(read(mPath), "newer");
+    EXPECT_EQ(entries(), std::vector<std::string>{"zindrel_game.sav"});
+}
+
+TEST_F(WholeFileTest, ADirectoryThatIsNotWritableKeepsTheOldFile) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root writes into any directory";
     }
@@ -124,7 +169,7 @@ TEST_F(SaveFileTest, ADirectoryThatIsNotWritableKeepsTheOldFile) {
     EXPECT_EQ(entries(), std::vector<std::string>{"zindrel_game.sav"});
 }
 
-TEST_F(SaveFileTest, AMissingFileReadsAsFailureAndLeavesTheBufferAlone) {
+TEST_F(WholeFileTest, AMissingFileReadsAsFailureAndLeavesTheBufferAlone) {
     std::string out = "unchanged";
     EXPECT_FALSE(readWholeFile(mPath, out));
     EXPECT_EQ(out, "unchanged");
