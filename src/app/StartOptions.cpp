@@ -41,6 +41,56 @@ NetChoice chooseNetMode(const CommandLine& commandLine) {
     return choice;
 }
 
+namespace {
+
+// Whole decimal number without sign, or -1.
+long readWholeNumber(const std::string& text, long max) {
+    if (text.empty() || text.size() > 9) {
+        return -1;
+    }
+    long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return -1;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value <= max ? value : -1;
+}
+
+}  // namespace
+
+MatchChoice chooseMatch(const CommandLine& commandLine) {
+    MatchChoice choice;
+    if (commandLine.hasOption("match")) {
+        const long wins = readWholeNumber(commandLine.getOption("match", ""), 9);
+        choice.valid = wins >= 1;
+        choice.winsToTake = static_cast<int>(wins);
+    } else if (commandLine.hasFlag("match")) {
+        choice.winsToTake = kDefaultMatchWins;
+    }
+    const bool match = choice.winsToTake > 0;
+    if (match && (commandLine.hasOption("connect") || commandLine.hasFlag("testmode"))) {
+        choice.valid = false;
+    }
+
+    if (commandLine.hasOption("sudden-death")) {
+        const long seconds =
+            readWholeNumber(commandLine.getOption("sudden-death", ""), kMaxSuddenDeathS);
+        choice.valid = choice.valid && seconds >= 0;
+        choice.suddenDeathMs = seconds > 0 ? static_cast<int>(seconds) * 1000 : 0;
+    } else if (commandLine.hasFlag("sudden-death")) {
+        choice.valid = false;  // the seconds are missing
+    } else if (match) {
+        choice.suddenDeathMs = kMatchSuddenDeathS * 1000;
+    }
+    if (!choice.valid) {
+        choice.winsToTake = 0;
+        choice.suddenDeathMs = 0;
+    }
+    return choice;
+}
+
 bool headlessRefused(const CommandLine& commandLine) {
     if (commandLine.hasOption("headless")) {
         return true;

@@ -30,6 +30,24 @@ struct NetChoice {
 // Server wins over client, client over local play.
 NetChoice chooseNetMode(const CommandLine& commandLine);
 
+// A match and the closing board, from "match" and "sudden-death".
+struct MatchChoice {
+    bool valid = true;
+    int winsToTake = 0;     // 0: no match
+    int suddenDeathMs = 0;  // 0: off
+};
+
+constexpr int kDefaultMatchWins = 3;
+constexpr int kMatchSuddenDeathS = 90;
+// Far beyond any round, and its milliseconds still fit an int.
+constexpr int kMaxSuddenDeathS = 1000000;
+
+// "--match" as a flag is a match to 3 wins, with a value 1 to 9 wins.
+// "--sudden-death S" takes whole seconds, 0 switches it off; with a match
+// and without the option it is 90 s. Anything else, and a match with
+// "--connect" or "--testmode", is not valid.
+MatchChoice chooseMatch(const CommandLine& commandLine);
+
 // "headless" works only as a flag beside "server", and not in the test mode,
 // which needs its window; anything else is a call to refuse.
 bool headlessRefused(const CommandLine& commandLine);

@@ -37,6 +37,9 @@ const char kUsage[] =
     "  --testmode  vier KIs spielen 60 s Spielzeit auf festen Feldern, dann Ende:\n"
     "              0 = bestanden, 1 = nicht bestanden, 2 = ungueltiger Aufruf.\n"
     "              --demo-speed N rechnet N Spielschritte je Frame (schneller).\n"
+    "  --match [N]  Match bis N Rundensiege (1-9, ohne N: 3); Lokalspiel und --server.\n"
+    "  --sudden-death S  ab S s Rundenzeit schliesst sich das Feld (mit --match 90, 0 = "
+    "aus).\n"
     "  --headless  Server ohne Fenster, Grafik und Ton (nur mit --server), Ende mit "
     "SIGINT/SIGTERM.\n";
 
@@ -167,7 +170,8 @@ int main(int argc, char** argv) {
         SDL_Log("--demo-speed braucht einen positiven Faktor");
         return 2;
     }
-    if (headlessRefused(commandLine)) {
+    const MatchChoice match = chooseMatch(commandLine);
+    if (!match.valid || headlessRefused(commandLine)) {
         fputs(kUsage, stdout);
         return 2;
     }
@@ -185,6 +189,8 @@ int main(int argc, char** argv) {
     }
 
     configureNetwork(commandLine, *GlobalEngine);
+    GlobalEngine->mMatch.start(match.winsToTake);
+    GlobalEngine->mSuddenDeath.setStartMs(match.suddenDeathMs);
     GlobalEngine->init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
     GlobalEngine->run();
     const bool startFailed = GlobalEngine->headlessStartFailed();

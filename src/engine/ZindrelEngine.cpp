@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "HeadlessLoop.h"
+#include "HudBar.h"
 #include "NetClient.h"
 #include "NetServer.h"
 #include "Text.h"

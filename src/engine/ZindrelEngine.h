@@ -14,6 +14,7 @@
 
 #include "Ai.h"
 #include "Map.h"
+#include "Match.h"
 #include "NetMode.h"
 #include "Player.h"
 #include "ScriptEngine.h"
@@ -27,6 +28,7 @@ class NetClient;
 class NetServer;
 struct Mix_Chunk;
 struct SDL_Texture;
+class HudBar;
 class Text;
 class Tile;
 struct SavedGame;
@@ -85,6 +87,8 @@ public:
     void renderExplosions();
     void renderAnts();
     void drawHud();
+    // Chips, round wins and status beside the head-up line.
+    void drawHudBar();
     // Flame frame for a cell that has burned ageMs: 15 frames over 500 ms.
     static int explosionFrameIndex(int ageMs);
 
@@ -98,6 +102,16 @@ public:
     void createHudText();
     // Rounds and player control
     void resetGame(std::uint32_t seed);
+    // R, and Enter once a match is over: a new board, and in a match a new
+    // match with the scores reset.
+    void startNewGame();
+    // After a step of local play or the server: decides the match's round
+    // and puts the next round's board down when it is due.
+    void updateMatch(int dtMs);
+    // Local play only (not server, client or test mode): the world, the
+    // computer players and the fuses stand still; drawing and keys go on.
+    void togglePause();
+    bool isPaused() const { return mPaused; }
     void updateLocal(int dtMs);
     void resetRoundState();
     // A new round or a loaded game starts without a pending bomb key pulse
@@ -176,6 +190,9 @@ public:
     bool isHeadless() const { return mHeadless != nullptr; }
     // The frame loop of a headless server: steps at 60 Hz until SIGINT or SIGTERM.
     void runHeadless();
+    // What R or Enter would start, once it is due: a new board after a
+    // decided round, or in a match a new match after its end.
+    void startWhatIsDue(int dtMs);
     // A headless server that could not listen, and so did not run.
     bool headlessStartFailed() const;
 
@@ -200,6 +217,12 @@ public:
 
     // ---- Computer players
     AiController mAi;
+
+    // ---- Matches and pause
+    Match mMatch;
+    // A client's count of the server's match.
+    MatchFollower mMatchFollower;
+    bool mPaused = false;
 
     // ---- Tiles and animation frames
     // Frames of the sprite sheets; the ant sheet has rows of columns.
@@ -257,6 +280,7 @@ public:
 
     // ---- Head-up line and scripts
     std::unique_ptr<Text> mHudText;
+    std::unique_ptr<HudBar> mHudBar;
     // An interpreter of the engine's own; no script runs in it.
     std::unique_ptr<ScriptEngine> mScriptEngine;
 

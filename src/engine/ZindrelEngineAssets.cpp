@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "HudBar.h"
 #include "Text.h"
 #include "Tile.h"
 #include "ZindrelEngine.h"
@@ -194,6 +195,39 @@ void hueRotateSurface(SDL_Surface* surf, float hueShiftDeg) {
     SDL_UnlockSurface(surf);
 }
 
+SDL_Color dominantColour(SDL_Surface* surf) {
+    SDL_Color colour{160, 160, 160, 255};
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ABGR8888, 0);
+    if (rgba == nullptr || SDL_LockSurface(rgba) != 0) {
+        SDL_FreeSurface(rgba);
+        return colour;
+    }
+    double sum[3] = {0, 0, 0};
+    long count = 0;
+    for (int y = 0; y < rgba->h; ++y) {
+        const std::uint32_t* row = pixelRow(rgba, y);
+        for (int x = 0; x < rgba->w; ++x) {
+            Uint8 r, g, b, a;
+            SDL_GetRGBA(row[x], rgba->format, &r, &g, &b, &a);
+            if (a == 255) {
+                sum[0] += r;
+                sum[1] += g;
+                sum[2] += b;
+                ++count;
+            }
+        }
+    }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    const double strongest = std::fmax(sum[0], std::fmax(sum[1], sum[2]));
+    if (count > 0 && strongest > 0) {
+        colour.r = static_cast<Uint8>(std::lround(255.0 * sum[0] / strongest));
+        colour.g = static_cast<Uint8>(std::lround(255.0 * sum[1] / strongest));
+        colour.b = static_cast<Uint8>(std::lround(255.0 * sum[2] / strongest));
+    }
+    return colour;
+}
+
 float antHueShiftDeg(int slot) {
     return isPlayerSlot(slot) ? sAntHueShiftDeg[slot] : 0.0f;
 }
@@ -256,6 +290,7 @@ void loadAntSheet(ZindrelEngine& engine, int slot) {
         hueRotateSurface(rgba, shift);
         surf = rgba;
     }
+    engine.mHudBar->setChipColour(slot, dominantColour(surf));
     SDL_Texture* sheet = textureFrom(surf);
     engine.mAntSheet[slot] = sheet;
     for (int id = 0; id < kAntFrames; ++id) {
@@ -285,6 +320,8 @@ Mix_Music* loadMusic(ZindrelEngine& engine, const char* path) {
 }  // namespace
 
 void ZindrelEngine::loadAssets() {
+    // Before the ants, which give it their colours.
+    mHudBar = std::make_unique<HudBar>();
     SDL_Surface* loaded = loadImage(*this, kTilesPath);
     if (loaded == nullptr) {
         // Nothing else is loaded without the board sheet, but the head-up
@@ -329,6 +366,7 @@ void ZindrelEngine::freeAssets() {
     destroyTexture(mBoardLayer);
     mBoardLayerValid = false;
     mHudText.reset();
+    mHudBar.reset();
 
     // The music may be playing, and its finished hook must not start a piece
     // that is about to be freed.

@@ -21,3 +21,7 @@ void hueRotateSurface(SDL_Surface* surf, float hueShiftDeg);
 
 // Hue rotation of each player slot's ant sheet, in degrees.
 float antHueShiftDeg(int slot);
+
+// The colour an ant sheet shows most: the mean of its fully opaque pixels,
+// brightened so that its strongest channel is full. Grey for an empty sheet.
+SDL_Color dominantColour(SDL_Surface* surf);

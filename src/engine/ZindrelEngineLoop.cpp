@@ -17,6 +17,8 @@ constexpr std::uint32_t kFrameBudgetMs = 16;
 bool changesTheGame(int keyCode) {
     switch (keyCode) {
         case SDLK_r:
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
         case SDLK_F2:
         case SDLK_F9:
         case SDLK_F4:
@@ -104,7 +106,16 @@ void ZindrelEngine::handleKeyDown(int keyCode) {
             mQuit = true;
             break;
         case SDLK_r:
-            resetGame(static_cast<std::uint32_t>(time(nullptr)));
+            startNewGame();
+            break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            if (mMatch.phase() == Match::Phase::kMatchOver) {
+                startNewGame();
+            }
+            break;
+        case SDLK_p:
+            togglePause();
             break;
         case SDLK_m:
             if (mAudioAvailable) {
@@ -129,6 +140,9 @@ void ZindrelEngine::handleKeyDown(int keyCode) {
 }
 
 void ZindrelEngine::simulateStep(int dtMs) {
+    if (mPaused) {
+        return;
+    }
     switch (mNetMode) {
         case NET_MODE_SERVER:
             updateServer(dtMs);

@@ -1,6 +1,8 @@
 // Network play in the engine: starting the server or client, the server's
 // and the client's frame step, and the snapshot that carries the game.
 
+#include <cstring>
+
 #include "HeadlessLoop.h"
 #include "NetClient.h"
 #include "NetServer.h"
@@ -52,19 +54,23 @@ void ZindrelEngine::stopNetwork() {
 }
 
 void ZindrelEngine::updateServer(int dtMs) {
-    if (mHeadless) {
-        updateAiSlot(0, dtMs);
-    } else {
-        NetInputMsg host;
-        gatherLocalInput(host, dtMs);
-        applyPlayerInput(0, host, dtMs);
-    }
+    // While a match shows a result the world waits, and the clients see it.
+    if (!mMatch.holdsWorld()) {
+        if (mHeadless) {
+            updateAiSlot(0, dtMs);
+        } else {
+            NetInputMsg host;
+            gatherLocalInput(host, dtMs);
+            applyPlayerInput(0, host, dtMs);
+        }
 
-    for (int slot = 1; slot < kPlayerSlots; ++slot) {
-        serveSlot(slot, dtMs);
-    }
+        for (int slot = 1; slot < kPlayerSlots; ++slot) {
+            serveSlot(slot, dtMs);
+        }
 
-    advanceBoard(world(), dtMs);
+        advanceBoard(world(), dtMs);
+    }
+    updateMatch(dtMs);
 
     if (mNetServer) {
         NetSnapshot snap;
@@ -128,7 +134,11 @@ void ZindrelEngine::updateClient(int dtMs) {
 
     NetSnapshot snap;
     if (mNetClient->pollSnapshot(snap)) {
+        Map::Grid before;
+        std::memcpy(before, mMap.mGrid, sizeof before);
         applySnapshot(snap);
+        mMatchFollower.observe(mPlayers, !mMap.mExplosions.empty(), isNewBoard(before, mMap.mGrid),
+                               mMsSinceLastSnapshot + dtMs);
         mMsSinceLastSnapshot = 0;
     } else {
         mMsSinceLastSnapshot += dtMs;

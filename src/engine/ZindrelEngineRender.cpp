@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "HudBar.h"
 #include "HudLine.h"
+#include "HudStatus.h"
 #include "Text.h"
 #include "Tile.h"
 #include "ZindrelEngine.h"
@@ -85,6 +87,7 @@ void ZindrelEngine::drawScene() {
     renderExplosions();
     renderAnts();
     drawHud();
+    drawHudBar();
 }
 
 // The board changes only when a cell does (a brick burns, a power-up is
@@ -230,4 +233,19 @@ void ZindrelEngine::drawHud() {
     const std::string line = composeHudLine(mNetMode, mPlayers, mConnectionLost, mReconnectRetryMs);
     mHudText->updateText("%s", line.c_str());
     mHudText->draw();
+}
+
+void ZindrelEngine::drawHudBar() {
+    if (mHudBar == nullptr) {
+        return;
+    }
+    HudInputs in;
+    in.mode = mNetMode;
+    in.players = mPlayers;
+    in.slotIsAi = mSlotIsAi;
+    in.match = mNetMode == NET_MODE_CLIENT ? viewOf(mMatchFollower) : viewOf(mMatch);
+    in.suddenDeathOn = mNetMode != NET_MODE_CLIENT && mSuddenDeath.enabled();
+    in.msUntilClosing = mSuddenDeath.msUntilClosing();
+    in.paused = mPaused;
+    mHudBar->draw(composeHudStatus(in));
 }

@@ -1,12 +1,45 @@
 // Rounds and who plays each slot: a new game, the start of a round, the
 // computer taking over empty slots and one step of local play.
 
+#include <SDL_mixer.h>
+
+#include <ctime>
+
 #include "Simulation.h"
 #include "ZindrelEngine.h"
 
 void ZindrelEngine::resetGame(std::uint32_t seed) {
     mMap.generate(seed);
     resetRoundState();
+}
+
+void ZindrelEngine::startNewGame() {
+    resetGame(static_cast<std::uint32_t>(time(nullptr)));
+    if (mMatch.enabled()) {
+        mMatch.restart();
+    }
+}
+
+void ZindrelEngine::updateMatch(int dtMs) {
+    if (mMatch.update(mPlayers, !mMap.mExplosions.empty(), dtMs)) {
+        resetGame(static_cast<std::uint32_t>(time(nullptr)));
+    }
+}
+
+void ZindrelEngine::togglePause() {
+    // A server's clients and the test mode's clock do not wait for a key.
+    if (mNetMode != NET_MODE_LOCAL || mTestmode) {
+        return;
+    }
+    mPaused = !mPaused;
+    // The tick loops of the bombs wait with them.
+    if (mAudioAvailable) {
+        if (mPaused) {
+            Mix_Pause(-1);
+        } else {
+            Mix_Resume(-1);
+        }
+    }
 }
 
 void ZindrelEngine::resetRoundState() {
@@ -68,5 +101,9 @@ void ZindrelEngine::updateLocal(int dtMs) {
         gatherLocalInput(in, dtMs);
         return true;
     };
-    stepWorld(world(), sources, dtMs);
+    // While a match shows a result, the world waits for the next round.
+    if (!mMatch.holdsWorld()) {
+        stepWorld(world(), sources, dtMs);
+    }
+    updateMatch(dtMs);
 }

@@ -157,4 +157,43 @@ TEST(StartOptions, HeadlessOnlyAsAFlagBesideTheServer) {
     }
 }
 
+struct MatchCase {
+    std::vector<std::string> args;
+    bool valid;
+    int wins;
+    int suddenDeathMs;
+};
+
+TEST(StartOptions, ChoosesMatchAndSuddenDeathAndRefusesBadValues) {
+    const std::vector<MatchCase> cases = {
+        {{}, true, 0, 0},
+        {{"--match"}, true, 3, 90000},
+        {{"--match", "1"}, true, 1, 90000},
+        {{"--match", "9", "--server"}, true, 9, 90000},
+        {{"--match", "--sudden-death", "20"}, true, 3, 20000},
+        {{"--match", "5", "--sudden-death", "0"}, true, 5, 0},
+        {{"--sudden-death", "30"}, true, 0, 30000},
+        {{"--match", "0"}, false, 0, 0},
+        {{"--match", "10"}, false, 0, 0},
+        {{"--match", "x"}, false, 0, 0},
+        {{"--match", "3x"}, false, 0, 0},
+        {{"--match", "-1"}, false, 0, 0},
+        {{"--sudden-death", "-1"}, false, 0, 0},
+        {{"--sudden-death", "abc"}, false, 0, 0},
+        {{"--sudden-death"}, false, 0, 0},
+        {{"--sudden-death", "1000001"}, false, 0, 0},
+        {{"--sudden-death", "99999999999"}, false, 0, 0},
+        {{"--match", "--connect", "host"}, false, 0, 0},
+        {{"--match", "2", "--testmode"}, false, 0, 0},
+        {{"--connect", "host", "--sudden-death", "30"}, true, 0, 30000},
+    };
+    for (const MatchCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const MatchChoice choice = chooseMatch(parse(c.args));
+        EXPECT_EQ(choice.valid, c.valid);
+        EXPECT_EQ(choice.winsToTake, c.wins);
+        EXPECT_EQ(choice.suddenDeathMs, c.suddenDeathMs);
+    }
+}
+
 }  // namespace

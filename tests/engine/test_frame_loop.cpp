@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "RenderFixture.h"
 #include "ZindrelEngine.h"
@@ -129,3 +130,74 @@ TEST_F(StartedEngine, FrameLastsAtLeastSixteenMilliseconds) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a step of the world would change.
+struct WorldPicture {
+    std::vector<float> positions;
+    std::vector<int> fuses;
+    int bombAnimMs;
+    bool operator==(const WorldPicture& o) const {
+        return positions == o.positions && fuses == o.fuses && bombAnimMs == o.bombAnimMs;
+    }
+};
+
+WorldPicture pictureOf(const ZindrelEngine& engine) {
+    WorldPicture picture;
+    for (const Player& p : engine.mPlayers) {
+        picture.positions.push_back(p.mX);
+        picture.positions.push_back(p.mY);
+    }
+    for (const Bomb& b : engine.mMap.mBombs) {
+        picture.fuses.push_back(b.mTimerMs);
+    }
+    picture.bombAnimMs = engine.mBombAnimTimerMs;
+    return picture;
+}
+
+}  // namespace
+
+TEST_F(StartedEngine, PauseHoldsTheWorldAndEscapeStillQuits) {
+    mEngine.mAiFillEmptySlots = true;
+    for (int i = 0; i < 30; ++i) {
+        mEngine.runOneFrame();  // the computer takes its slots and starts moving
+    }
+    ASSERT_TRUE(mEngine.mMap.placeBomb(1, 1, 0, 2));
+    pushKey(SDLK_p);
+    mEngine.runOneFrame();
+    ASSERT_TRUE(mEngine.isPaused());
+    const WorldPicture held = pictureOf(mEngine);
+    for (int i = 0; i < 20; ++i) {
+        mEngine.runOneFrame();
+        mEngine.simulateStep(100);
+    }
+    EXPECT_TRUE(pictureOf(mEngine) == held) << "no step while paused";
+
+    pushKey(SDLK_ESCAPE);
+    mEngine.runOneFrame();
+    EXPECT_TRUE(mEngine.mQuit);
+
+    mEngine.togglePause();
+    EXPECT_FALSE(mEngine.isPaused());
+    mEngine.simulateStep(100);
+    EXPECT_FALSE(pictureOf(mEngine) == held) << "resumed";
+}
+
+TEST(Pause, OnlyLocalPlayPauses) {
+    for (NetMode mode : {NET_MODE_SERVER, NET_MODE_CLIENT}) {
+        ZindrelEngine engine;
+        engine.mNetMode = mode;
+        engine.togglePause();
+        EXPECT_FALSE(engine.isPaused()) << mode;
+    }
+    ZindrelEngine testmode;
+    testmode.setTestmode(1.0);
+    testmode.togglePause();
+    EXPECT_FALSE(testmode.isPaused());
+    ZindrelEngine local;
+    local.togglePause();
+    EXPECT_TRUE(local.isPaused());
+    local.togglePause();
+    EXPECT_FALSE(local.isPaused());
+}

@@ -384,3 +384,66 @@ TEST(LocalRounds, EngineAndSimulatorPlayTheSameRound) {
         }
     }
 }
+
+namespace {
+
+void killComputerPlayers(ZindrelEngine& engine) {
+    for (int slot = 1; slot < 4; ++slot) {
+        engine.mPlayers[slot].mAlive = false;
+    }
+}
+
+}  // namespace
+
+// A decided round holds the world for 3 s, then a fresh board comes down
+// and the computer takes its slots again; Enter starts a new match only
+// once the match is over, R at any time.
+TEST(LocalRounds, MatchHoldsTheResultThenPlaysTheNextRoundOnAFreshBoard) {
+    ZindrelEngine engine;
+    engine.mAiFillEmptySlots = true;
+    engine.mMatch.start(2);
+    engine.resetGame(42);
+    engine.updateLocal(kStepMs);
+    ASSERT_EQ(engine.countAlive(), 4);
+    ASSERT_TRUE(engine.mMap.placeBomb(1, 1, 0, 2));
+    killComputerPlayers(engine);
+    engine.updateLocal(kStepMs);
+    ASSERT_EQ(engine.mMatch.phase(), Match::Phase::kRoundOver);
+    EXPECT_EQ(engine.mMatch.wins(0), 1);
+
+    const std::string held = engine.mMap.serialize();
+    const int fuse = engine.mMap.mBombs.at(0).mTimerMs;
+    for (int ms = kStepMs; ms < Match::kResultMs; ms += kStepMs) {
+        engine.updateLocal(kStepMs);
+    }
+    EXPECT_EQ(engine.mMap.serialize(), held);
+    EXPECT_EQ(engine.mMap.mBombs.at(0).mTimerMs, fuse) << "the fuse waits with the world";
+    engine.handleKeyDown(SDLK_RETURN);
+    EXPECT_EQ(engine.mMatch.round(), 1) << "Enter only after the match";
+
+    engine.updateLocal(kStepMs);
+    EXPECT_EQ(engine.mMatch.round(), 2);
+    EXPECT_TRUE(engine.mMap.mBombs.empty()) << "a fresh board";
+    engine.updateLocal(kStepMs);
+    EXPECT_EQ(engine.countAlive(), 4) << "the computer plays the new round";
+    EXPECT_EQ(engine.mMatch.phase(), Match::Phase::kPlaying);
+
+    killComputerPlayers(engine);
+    engine.updateLocal(kStepMs);
+    ASSERT_EQ(engine.mMatch.phase(), Match::Phase::kMatchOver);
+    for (int ms = 0; ms < 10000; ms += 100) {
+        engine.updateLocal(100);
+    }
+    EXPECT_EQ(engine.mMatch.phase(), Match::Phase::kMatchOver) << "the result stays";
+    engine.handleKeyDown(SDLK_RETURN);
+    EXPECT_EQ(engine.mMatch.phase(), Match::Phase::kPlaying);
+    EXPECT_EQ(engine.mMatch.round(), 1);
+    EXPECT_EQ(engine.mMatch.wins(0), 0);
+
+    engine.updateLocal(kStepMs);
+    killComputerPlayers(engine);
+    engine.updateLocal(kStepMs);
+    engine.handleKeyDown(SDLK_r);
+    EXPECT_EQ(engine.mMatch.phase(), Match::Phase::kPlaying);
+    EXPECT_EQ(engine.mMatch.wins(0), 0) << "R starts the match afresh";
+}

@@ -284,6 +284,39 @@ TEST_F(ClientStep, ShowsSnapshotsCountsTheirAbsenceAndReconnects) {
     EXPECT_EQ(mEngine.mReconnectRetryMs, ZindrelEngine::kReconnectIntervalMs);
 }
 
+// The server's match as the client counts it: a decided round that stays
+// about 3 s and then a new board is the server's next round.
+TEST_F(ClientStep, CountsTheServersRoundsFromWhatItShows) {
+    NetSnapshot snap;
+    snap.grid[1][1] = BRICK;
+    for (int slot = 0; slot < 2; ++slot) {
+        snap.players[slot].active = 1;
+        snap.players[slot].alive = 1;
+    }
+    auto show = [&] {
+        mServer->broadcastSnapshot(snap);
+        ASSERT_TRUE(waitUntil([&] {
+            mEngine.updateClient(1);
+            return mEngine.mMsSinceLastSnapshot == 0;
+        }));
+    };
+    show();
+    snap.players[1].alive = 0;
+    show();
+    EXPECT_EQ(mEngine.mMatchFollower.wins(0), 1);
+    EXPECT_FALSE(mEngine.mMatchFollower.seen()) << "no match known yet";
+    for (int i = 0; i < 29; ++i) {
+        mEngine.updateClient(100);  // the server holds the result
+    }
+    snap.grid[1][1] = EMPTY;
+    snap.grid[2][2] = BRICK;
+    snap.players[1].alive = 1;
+    show();
+    EXPECT_TRUE(mEngine.mMatchFollower.seen());
+    EXPECT_EQ(mEngine.mMatchFollower.round(), 2);
+    EXPECT_EQ(mEngine.mMatchFollower.wins(0), 1);
+}
+
 TEST_F(ClientStep, LostServerIsTriedAgainEvery2000Ms) {
     mServer.reset();
     ASSERT_TRUE(waitUntil([&] {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "HudBar.h"
 #include "RenderFixture.h"
 #include "Text.h"
 #include "ZindrelEngine.h"
@@ -313,3 +314,51 @@ TEST_F(Scene, SavesAScreenshotOfLocalPlayOnRequest) {
 }
 
 }  // namespace
+
+bool sameColour(SDL_Color a, SDL_Color b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+// The chips sit right of the head-up line and leave it as it was.
+TEST_F(Scene, ChipsShowEachAntsColourAndWhoIsAPersonBesideAnUnchangedLine) {
+    for (int slot = 0; slot < 4; ++slot) {
+        placeAnt(mEngine, slot, 3 + 2 * slot, 3);
+        mEngine.mSlotIsAi[slot] = slot != 0;
+    }
+    mEngine.mPlayers[2].mAlive = false;
+    ASSERT_NE(mEngine.mHudBar, nullptr);
+    const Pixels withBar = frame();
+    std::unique_ptr<HudBar> bar = std::move(mEngine.mHudBar);
+    const Pixels without = frame();
+    mEngine.mHudBar = std::move(bar);
+
+    const int chipsLeft = HudBar::chipX(0, false) - 2;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 960; ++x) {
+            const bool chipArea = x >= chipsLeft && y >= HudBar::kChipTop - 2 &&
+                                  y < HudBar::kChipTop + HudBar::kChipSize + 2;
+            if (!chipArea && !sameColour(withBar.at(x, y), without.at(x, y))) {
+                ADD_FAILURE() << "the bar changed pixel " << x << ", " << y;
+                return;
+            }
+        }
+    }
+    const int mid = HudBar::kChipTop + HudBar::kChipSize / 2;
+    for (int slot = 0; slot < 4; ++slot) {
+        SCOPED_TRACE(slot);
+        const int x = HudBar::chipX(slot, false);
+        const SDL_Color chip = withBar.at(x + HudBar::kChipSize / 2, mid);
+        const SDL_Color own = mEngine.mHudBar->chipColour(slot);
+        if (slot == 2) {
+            EXPECT_TRUE(isRgb(chip, own.r / 3, own.g / 3, own.b / 3)) << "out: dimmed";
+        } else {
+            EXPECT_TRUE(isRgb(chip, own.r, own.g, own.b));
+        }
+        const SDL_Color frameColour = withBar.at(x - 1, mid);
+        EXPECT_EQ(isRgb(frameColour, 255, 255, 255), slot == 0) << "a person's chip is framed";
+    }
+    for (int a = 1; a < 4; ++a) {
+        EXPECT_FALSE(sameColour(mEngine.mHudBar->chipColour(a), mEngine.mHudBar->chipColour(0)))
+            << "slot " << a;
+    }
+}

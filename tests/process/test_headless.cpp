@@ -93,6 +93,25 @@ TEST_F(Headless, ServesAClientWithoutDisplayAndStopsOnSignalWithCodeZero) {
     }
 }
 
+// Nobody can press Enter after a match: the server starts the next one.
+TEST_F(Headless, PlaysMatchesOneAfterAnother) {
+    const std::string port = std::to_string(RawListener().port());
+    // The arena closes from the first second, so the rounds end soon.
+    ChildProcess server(
+        {"--server", port, "--headless", "--ai", "--match", "1", "--sudden-death", "1"},
+        ChildOptions{mDir, false, {}});
+    const auto patience = std::chrono::minutes(3);
+    ASSERT_TRUE(waitUntil([&] { return says(server, "Match: Slot "); }, patience))
+        << server.standardOutput();
+    ASSERT_TRUE(waitUntil([&] { return says(server, "New match"); }, patience))
+        << server.standardOutput();
+    const std::string out = server.standardOutput();
+    EXPECT_LT(out.find("Match: Slot "), out.find("New match"));
+
+    ASSERT_EQ(kill(server.pid(), SIGTERM), 0);
+    EXPECT_EQ(server.waitForExit(kDeadline), 0) << server.standardOutput();
+}
+
 TEST_F(Headless, AServerThatCannotListenEndsWithCodeOne) {
     RawListener taken;
     const std::string port = std::to_string(taken.port());

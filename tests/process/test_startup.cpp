@@ -28,6 +28,9 @@ const char kUsage[] =
     "  --testmode  vier KIs spielen 60 s Spielzeit auf festen Feldern, dann Ende:\n"
     "              0 = bestanden, 1 = nicht bestanden, 2 = ungueltiger Aufruf.\n"
     "              --demo-speed N rechnet N Spielschritte je Frame (schneller).\n"
+    "  --match [N]  Match bis N Rundensiege (1-9, ohne N: 3); Lokalspiel und --server.\n"
+    "  --sudden-death S  ab S s Rundenzeit schliesst sich das Feld (mit --match 90, 0 = "
+    "aus).\n"
     "  --headless  Server ohne Fenster, Grafik und Ton (nur mit --server), Ende mit "
     "SIGINT/SIGTERM.\n";
 
@@ -96,8 +99,14 @@ TEST_F(Startup, NonPositiveSpeedFactorEndsWithCodeTwo) {
     }
 }
 
-TEST_F(Startup, HeadlessWithoutServerGetsTheUsageAndCodeTwo) {
+TEST_F(Startup, BadMatchSuddenDeathOrHeadlessPrintsUsageAndEndsWithCodeTwo) {
     const std::vector<Args> cases = {
+        {"--match", "0"},
+        {"--match", "10"},
+        {"--match", "x"},
+        {"--sudden-death", "-1"},
+        {"--match", "--connect", "localhost"},
+        {"--match", "2", "--testmode"},
         {"--headless"},
         {"--connect", "somehost", "--headless"},
         {"--server", "--headless", "7000"},

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "HudLine.h"
+#include "HudStatus.h"
 #include "Player.h"
 
 namespace {
@@ -61,3 +63,93 @@ TEST(HudLine, LostConnectionShowsOnlyTheRetryCountdown) {
 }
 
 }  // namespace
+
+// ---- The bar beside the line: chips and status
+
+namespace {
+
+struct StatusCase {
+    const char* name;
+    NetMode mode;
+    MatchView match;
+    bool suddenDeathOn;
+    int msUntilClosing;
+    bool paused;
+    std::string info;
+};
+
+MatchView matchIn(Match::Phase phase, int round, int roundWinner) {
+    MatchView view;
+    view.phase = phase;
+    view.round = round;
+    view.roundWinner = roundWinner;
+    view.wins[1] = 2;
+    return view;
+}
+
+}  // namespace
+
+TEST(HudStatus, StatusTellsRoundResultClosingBoardAndPause) {
+    using P = Match::Phase;
+    const std::vector<StatusCase> cases = {
+        {"plain game", NET_MODE_LOCAL, {}, false, 0, false, ""},
+        {"far from closing", NET_MODE_LOCAL, {}, true, 10001, false, ""},
+        {"warning from 10 s", NET_MODE_LOCAL, {}, true, 10000, false, "Mauern in 10 s"},
+        {"rounded up", NET_MODE_LOCAL, {}, true, 1, false, "Mauern in 1 s"},
+        {"closing", NET_MODE_LOCAL, {}, true, 0, false, "Feld schliesst sich"},
+        {"paused", NET_MODE_LOCAL, {}, false, 0, true, "PAUSE"},
+        {"round", NET_MODE_SERVER, matchIn(P::kPlaying, 4, -1), true, 5000, true,
+         "Runde 4  Mauern in 5 s  PAUSE"},
+        {"round won", NET_MODE_LOCAL, matchIn(P::kRoundOver, 2, 1), true, 0, false,
+         "Runde 2 an Spieler 2"},
+        {"round drawn", NET_MODE_LOCAL, matchIn(P::kRoundOver, 3, -1), false, 0, false,
+         "Runde 3 unentschieden"},
+        {"match over", NET_MODE_SERVER, matchIn(P::kMatchOver, 5, 1), true, -5000, false,
+         "Match an Spieler 2!"},
+    };
+    Player players[kPlayerSlots];
+    const bool slotIsAi[kPlayerSlots] = {false, true, true, false};
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HudInputs in;
+        in.mode = c.mode;
+        in.players = players;
+        in.slotIsAi = slotIsAi;
+        in.match = c.match;
+        in.suddenDeathOn = c.suddenDeathOn;
+        in.msUntilClosing = c.msUntilClosing;
+        in.paused = c.paused;
+        const HudStatus status = composeHudStatus(in);
+        EXPECT_EQ(status.info, c.info);
+        EXPECT_EQ(status.showWins, c.match.phase != P::kOff);
+    }
+}
+
+TEST(HudStatus, ChipsForActiveSlotsMarkPeopleButNotOnAClient) {
+    Player players[kPlayerSlots];
+    for (int slot = 0; slot < 3; ++slot) {
+        players[slot].mActive = true;
+        players[slot].mAlive = slot != 1;
+    }
+    const bool slotIsAi[kPlayerSlots] = {false, true, false, false};
+    HudInputs in;
+    in.players = players;
+    in.slotIsAi = slotIsAi;
+    in.match.phase = Match::Phase::kPlaying;
+    in.match.wins[2] = 3;
+    for (NetMode mode : {NET_MODE_LOCAL, NET_MODE_SERVER, NET_MODE_CLIENT}) {
+        SCOPED_TRACE(mode);
+        in.mode = mode;
+        const HudStatus status = composeHudStatus(in);
+        const bool known = mode != NET_MODE_CLIENT;
+        const bool shown[] = {true, true, true, false};
+        const bool person[] = {known, false, known, false};
+        const bool playing[] = {true, false, true, false};
+        for (int slot = 0; slot < kPlayerSlots; ++slot) {
+            EXPECT_EQ(status.chips[slot].shown, shown[slot]) << slot;
+            EXPECT_EQ(status.chips[slot].person, person[slot]) << slot;
+            EXPECT_EQ(status.chips[slot].playing, playing[slot]) << slot;
+        }
+        EXPECT_EQ(status.chips[2].wins, 3);
+    }
+}
