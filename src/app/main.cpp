@@ -41,7 +41,9 @@ const char kUsage[] =
     "  --sudden-death S  ab S s Rundenzeit schliesst sich das Feld (mit --match 90, 0 = "
     "aus).\n"
     "  --headless  Server ohne Fenster, Grafik und Ton (nur mit --server), Ende mit "
-    "SIGINT/SIGTERM.\n";
+    "SIGINT/SIGTERM.\n"
+    "  --fullscreen  startet im Vollbild; F11 schaltet um.\n"
+    "  --renderer auto|software|opengl  waehlt den Renderer (Standard: auto).\n";
 
 void writeLogLine(FILE* out, SDL_LogPriority priority, const char* message) {
     struct timeval now {};
@@ -118,6 +120,15 @@ void enterExecutableDir() {
     }
 }
 
+// Full screen and renderer; false for a renderer name the game does not know.
+bool readWindowOptions(const CommandLine& commandLine, GameWindow::Options& options) {
+    options.fullscreen = commandLine.hasFlag("fullscreen");
+    if (commandLine.hasFlag("renderer")) {
+        return false;
+    }
+    return parseRendererChoice(commandLine.getOption("renderer", "auto"), options.renderer);
+}
+
 void configureNetwork(const CommandLine& commandLine, ZindrelEngine& engine) {
     const NetChoice choice = chooseNetMode(commandLine);
     engine.mNetMode = choice.mode;
@@ -175,6 +186,12 @@ int main(int argc, char** argv) {
         fputs(kUsage, stdout);
         return 2;
     }
+    GameWindow::Options windowOptions;
+    if (!readWindowOptions(commandLine, windowOptions)) {
+        SDL_Log("--renderer kennt nur auto, software und opengl");
+        fputs(kUsage, stdout);
+        return 2;
+    }
 
     enterExecutableDir();
 
@@ -184,6 +201,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    GlobalEngine->mWindow.configure(windowOptions);
     if (testmode) {
         return runTestmode(speed);
     }

@@ -1,5 +1,5 @@
-// Text lines. The font is opened for every update and closed again, so no
-// font handle outlives a call.
+// Text lines. The font is opened for every rendering and closed again, so no
+// font handle outlives a call; an unchanged line is not rendered again.
 
 #include "Text.h"
 
@@ -71,9 +71,19 @@ void Text::updateText(const char* string, ...) {
     std::vector<char> buffer(static_cast<size_t>(length) + 1);
     std::vsnprintf(buffer.data(), buffer.size(), string, args);
     va_end(args);
-    mText.assign(buffer.data(), static_cast<size_t>(length));
+    std::string line(buffer.data(), static_cast<size_t>(length));
 
-    renderLine();
+    // Rendering opens the font and shapes the line, which costs more than the
+    // rest of a frame; the head-up line changes only when something happens.
+    const bool shown = mImage != nullptr && line == mImageText && mImageLook == currentLook();
+    mText = std::move(line);
+    if (!shown) {
+        renderLine();
+    }
+}
+
+Text::Look Text::currentLook() const {
+    return Look{mColorRed, mColorGreen, mColorBlue, mColorAlpha, mFontSize, mX, mY};
 }
 
 // The font file is read whole and the font opened from those bytes: the
@@ -98,8 +108,8 @@ bool Text::readFontFile(std::vector<char>& bytes) {
 }
 
 void Text::renderLine() {
-    // Kept between updates only as memory to read into; the file itself is
-    // opened, read and closed on every update.
+    // Kept between renderings only as memory to read into; the file itself
+    // is opened, read and closed on every rendering.
     static std::vector<char> sFontBytes;
     TTF_Font* font = nullptr;
     if (readFontFile(sFontBytes)) {
@@ -122,6 +132,8 @@ void Text::renderLine() {
     releaseImage();
     mImage = SDL_CreateTextureFromSurface(GlobalGameRenderer, surface);
     mDest = SDL_Rect{mX, mY, surface->w, surface->h};
+    mImageLook = currentLook();
+    mImageText = mText;
     SDL_FreeSurface(surface);
 }
 

@@ -18,8 +18,9 @@ public:
     Text(const Text&) = delete;
     Text& operator=(const Text&) = delete;
 
-    // Formats the line printf-style and renders it anew; a null string
-    // removes the image. On a font or rendering failure the old image stays.
+    // Formats the line printf-style and renders it, unless the image already
+    // shows that text in that colour, size and place; a null string removes
+    // the image. On a font or rendering failure the old image stays.
     void updateText(const char* string, ...) __attribute__((format(printf, 2, 3)));
     // Draws the last rendered line, if any, on GlobalGameRenderer.
     void draw();
@@ -44,6 +45,19 @@ public:
     int mH;
 
 private:
+    // What the image was rendered from.
+    struct Look {
+        std::uint8_t r, g, b, a;
+        int fontSize, x, y;
+        bool operator==(const Look& o) const {
+            return r == o.r && g == o.g && b == o.b && a == o.a && fontSize == o.fontSize &&
+                   x == o.x && y == o.y;
+        }
+    };
+    Look currentLook() const;
+    Look mImageLook{};
+    std::string mImageText;
+
     void releaseImage();
     static bool readFontFile(std::vector<char>& bytes);
     void renderLine();

@@ -45,6 +45,7 @@ void ZindrelEngine::init(int width, int height, const char* title) {
         startGame();
         return;
     }
+    mWindow.chooseRenderer();
 
     // A library that does not start shows up later as missing window,
     // assets or text; nothing here can do better than go on.
@@ -58,10 +59,9 @@ void ZindrelEngine::init(int width, int height, const char* title) {
         mxLog(MX_LOG_ERROR, "Can't open audio device, running muted: %s", SDL_GetError());
     }
 
-    GlobalGameWindow =
-        SDL_CreateWindow(title != nullptr ? title : "zindrel", SDL_WINDOWPOS_CENTERED,
-                         SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
-    GlobalGameRenderer = SDL_CreateRenderer(GlobalGameWindow, -1, SDL_RENDERER_ACCELERATED);
+    mWindow.open(title != nullptr ? title : "zindrel", width, height);
+    GlobalGameWindow = mWindow.window();
+    GlobalGameRenderer = mWindow.renderer();
 
     loadAssets();
     startGame();
@@ -89,14 +89,9 @@ void ZindrelEngine::close() {
         Mix_CloseAudio();
         mAudioAvailable = false;
     }
-    if (GlobalGameRenderer != nullptr) {
-        SDL_DestroyRenderer(GlobalGameRenderer);
-        GlobalGameRenderer = nullptr;
-    }
-    if (GlobalGameWindow != nullptr) {
-        SDL_DestroyWindow(GlobalGameWindow);
-        GlobalGameWindow = nullptr;
-    }
+    mWindow.close();
+    GlobalGameRenderer = nullptr;
+    GlobalGameWindow = nullptr;
     TTF_Quit();
     IMG_Quit();
     SDL_Quit();

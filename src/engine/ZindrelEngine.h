@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Ai.h"
+#include "GameWindow.h"
 #include "Map.h"
 #include "Match.h"
 #include "NetMode.h"
@@ -201,6 +202,9 @@ public:
     std::string mConnectHost;
     std::uint16_t mNetPort = 6779;
     bool mAiFillEmptySlots = false;
+
+    // ---- Window and renderer (set its options before init)
+    GameWindow mWindow;
 
     // ---- Frame loop
     bool mQuit = false;

@@ -106,11 +106,23 @@ SDL_Texture* textureFrom(SDL_Surface* surf) {
     return texture;
 }
 
+// Swaps a loaded sheet for its copy made for tiles (columns x rows frames),
+// from which the tiles are then cut without copying.
+void prepareSheet(SDL_Texture*& sheet, int columns, int rows) {
+    if (sheet == nullptr) {
+        return;
+    }
+    SDL_Texture* copy =
+        CopySheetForTiles(GlobalGameRenderer, sheet, kFrame * columns, kFrame * rows);
+    SDL_DestroyTexture(sheet);
+    sheet = copy;
+}
+
 // Cuts count frames of the top row of a sheet.
-void cutRow(SDL_Texture* sheet, std::unique_ptr<Tile>* tiles, int count) {
+void cutRow(SDL_Texture*& sheet, std::unique_ptr<Tile>* tiles, int count) {
+    prepareSheet(sheet, count, 1);
     for (int i = 0; i < count; ++i) {
-        tiles[i].reset(
-            GetTileFromTexture(GlobalGameRenderer, sheet, kFrame * i, 0, kFrame, kFrame));
+        tiles[i].reset(TileFromSheet(sheet, kFrame * i, 0, kFrame, kFrame));
     }
 }
 
@@ -291,12 +303,12 @@ void loadAntSheet(ZindrelEngine& engine, int slot) {
         surf = rgba;
     }
     engine.mHudBar->setChipColour(slot, dominantColour(surf));
-    SDL_Texture* sheet = textureFrom(surf);
-    engine.mAntSheet[slot] = sheet;
+    SDL_Texture*& sheet = engine.mAntSheet[slot];
+    sheet = textureFrom(surf);
+    prepareSheet(sheet, kAntColumns, ZindrelEngine::kAntRows);
     for (int id = 0; id < kAntFrames; ++id) {
-        engine.mAntFrame[slot][id].reset(
-            GetTileFromTexture(GlobalGameRenderer, sheet, kFrame * (id % kAntColumns),
-                               kFrame * (id / kAntColumns), kFrame, kFrame));
+        engine.mAntFrame[slot][id].reset(TileFromSheet(
+            sheet, kFrame * (id % kAntColumns), kFrame * (id / kAntColumns), kFrame, kFrame));
     }
 }
 

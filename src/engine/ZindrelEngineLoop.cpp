@@ -67,6 +67,13 @@ void ZindrelEngine::runOneFrame() {
             if (mTestmode) {
                 mTestmodeAborted = true;
             }
+        } else if (event.type == SDL_RENDER_TARGETS_RESET) {
+            mBoardLayerValid = false;  // its pixels are gone; redraw every cell
+        } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11) {
+            // The window's business, so in every mode; a held key toggles once.
+            if (event.key.repeat == 0) {
+                mWindow.toggleFullscreen();
+            }
         } else if (event.type == SDL_KEYDOWN) {
             if (mTestmode) {
                 if (event.key.keysym.sym == SDLK_ESCAPE) {

@@ -52,6 +52,38 @@ bool nearBoardPx(float x, float y) {
            y < kBoardHeight * kCellSize + kMarginPx;
 }
 
+// The window's own format where the renderer takes it, so that the board is
+// copied to the window without converting every pixel.
+Uint32 boardLayerFormat(SDL_Renderer* renderer) {
+    const Uint32 windowFormat = SDL_GetWindowPixelFormat(GlobalGameWindow);
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) {
+        return SDL_PIXELFORMAT_ABGR8888;
+    }
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+        if (info.texture_formats[i] == windowFormat) {
+            return windowFormat;
+        }
+    }
+    return info.num_texture_formats > 0 ? info.texture_formats[0]
+                                        : static_cast<Uint32>(SDL_PIXELFORMAT_ABGR8888);
+}
+
+// No bars beside the scene: its viewport starts in the corner and, scaled,
+// reaches the far edges of the output.
+bool sceneFillsOutput(SDL_Renderer* renderer) {
+    int outW = 0;
+    int outH = 0;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    SDL_Rect viewport{0, 0, 0, 0};
+    SDL_GetRendererOutputSize(renderer, &outW, &outH);
+    SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+    SDL_RenderGetViewport(renderer, &viewport);
+    return viewport.x == 0 && viewport.y == 0 && std::lround(viewport.w * scaleX) >= outW &&
+           std::lround(viewport.h * scaleY) >= outH;
+}
+
 void showIfPresent(Tile* tile, int x, int y, SDL_RendererFlip flip = SDL_FLIP_NONE) {
     if (tile != nullptr) {
         ShowTile(tile, x, y, flip);
@@ -76,8 +108,12 @@ void ZindrelEngine::render() {
 
 void ZindrelEngine::drawScene() {
     SDL_Renderer* renderer = GlobalGameRenderer;
-    setColour(renderer, kBackground);
-    SDL_RenderClear(renderer);
+    // The head-up bar and the kept board cover the whole scene, so a full
+    // clear is needed only for bars beside it or a board drawn cell by cell.
+    if (mBoardLayer == nullptr || !sceneFillsOutput(renderer)) {
+        setColour(renderer, kBackground);
+        SDL_RenderClear(renderer);
+    }
     setColour(renderer, kHudBar);
     const SDL_Rect bar{0, 0, GlobalScreenWidth, kHudBarHeight};
     SDL_RenderFillRect(renderer, &bar);
@@ -98,19 +134,27 @@ void ZindrelEngine::renderBoard() {
     SDL_Renderer* renderer = GlobalGameRenderer;
     if (mBoardLayer == nullptr) {
         mBoardLayer =
-            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET,
+            SDL_CreateTexture(renderer, boardLayerFormat(renderer), SDL_TEXTUREACCESS_TARGET,
                               kBoardWidth * kCellSize, kBoardHeight * kCellSize);
         mBoardLayerValid = false;
     }
-    if (mBoardLayer == nullptr || SDL_SetRenderTarget(renderer, mBoardLayer) != 0) {
+    if (mBoardLayer == nullptr) {
         // Nowhere to keep it: draw the whole board straight away.
-        mBoardLayerValid = false;
         drawBoardCells(changedBoardCells(), kHudBarHeight, false);
         return;
     }
-    drawBoardCells(changedBoardCells(), 0, true);
-    SDL_SetRenderTarget(renderer, nullptr);
-    mBoardLayerValid = true;
+    // Most frames change no cell, and a switch of render target is not free.
+    const std::vector<CellPos> changed = changedBoardCells();
+    if (!changed.empty()) {
+        if (SDL_SetRenderTarget(renderer, mBoardLayer) != 0) {
+            mBoardLayerValid = false;
+            drawBoardCells(changedBoardCells(), kHudBarHeight, false);
+            return;
+        }
+        drawBoardCells(changed, 0, true);
+        SDL_SetRenderTarget(renderer, nullptr);
+        mBoardLayerValid = true;
+    }
     SDL_SetTextureBlendMode(mBoardLayer, SDL_BLENDMODE_NONE);
     const SDL_Rect board{0, kHudBarHeight, kBoardWidth * kCellSize, kBoardHeight * kCellSize};
     SDL_RenderCopy(renderer, mBoardLayer, nullptr, &board);

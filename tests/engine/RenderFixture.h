@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "GameWindow.h"
+#include "ZindrelEngine.h"
 #include "global.h"
 
 class WorkingDir {
@@ -98,6 +102,62 @@ inline ::testing::AssertionResult isRgb(SDL_Color c, int r, int g, int b) {
            << "got (" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << "), want (" << r
            << ", " << g << ", " << b << ")";
 }
+
+// SDL's software renderer blends soft edges (and mirrors sprites) with a
+// rounding of its own: its pixels stay within this much per channel of the
+// OpenGL renderer's, whose pixels are exact.
+constexpr int kSoftwareTolerance = 4;
+
+// Largest difference of red, green or blue over two equally long runs of
+// 8-bit RGB (or RGBA words, with bytesPerPixel 4).
+inline int largestChannelDifference(const std::uint8_t* a, const std::uint8_t* b, size_t pixels,
+                                    int bytesPerPixel) {
+    int worst = 0;
+    for (size_t i = 0; i < pixels; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            const size_t at = i * bytesPerPixel + c;
+            worst = std::max(worst, std::abs(int(a[at]) - int(b[at])));
+        }
+    }
+    return worst;
+}
+
+// Tests that run on both renderers name their instances after them.
+inline std::string rendererName(const ::testing::TestParamInfo<RendererChoice>& info) {
+    return info.param == RendererChoice::kSoftware ? "Software" : "OpenGl";
+}
+// Starts the engine in a real window (960 x 736) on the given renderer.
+inline void startOn(ZindrelEngine& engine, RendererChoice renderer) {
+    GameWindow::Options options;
+    options.renderer = renderer;
+    engine.mWindow.configure(options);
+    engine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
+}
+
+// A started engine on the renderer of the test's parameter, with the build
+// directory as working directory; skipped without a display.
+class EngineOnRenderer : public ::testing::TestWithParam<RendererChoice> {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) {
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        }
+        mDir = std::make_unique<WorkingDir>(ZINDREL_BUILD_DIR);
+        ASSERT_TRUE(mDir->ok());
+        startOn(mEngine, GetParam());
+        ASSERT_NE(GlobalGameRenderer, nullptr) << SDL_GetError();
+        ASSERT_EQ(mEngine.mAssetErrors, 0);
+    }
+    void TearDown() override { mEngine.close(); }
+
+    std::unique_ptr<WorkingDir> mDir;
+    ZindrelEngine mEngine;
+};
+
+#define ZINDREL_ON_BOTH_RENDERERS(suite)                                                         \
+    INSTANTIATE_TEST_SUITE_P(                                                                    \
+        Renderers, suite, ::testing::Values(RendererChoice::kOpenGl, RendererChoice::kSoftware), \
+        rendererName)
 
 class RenderFixture : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "GameWindow.h"
 #include "HudBar.h"
 #include "RenderFixture.h"
 #include "Text.h"
@@ -121,19 +122,15 @@ TEST(ExplosionFrame, SpreadsFifteenFramesOverHalfASecond) {
 
 // ---- The real window
 
-// A started engine showing a board set up by the test.
-class Scene : public ::testing::Test {
+// A started engine showing a board set up by the test, on the renderer of
+// the test's parameter.
+class Scene : public EngineOnRenderer {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) {
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        EngineOnRenderer::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        mDir = std::make_unique<WorkingDir>(ZINDREL_BUILD_DIR);
-        ASSERT_TRUE(mDir->ok());
-        mEngine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
-        ASSERT_NE(GlobalGameRenderer, nullptr) << SDL_GetError();
-        ASSERT_EQ(mEngine.mAssetErrors, 0);
-
         Map& map = mEngine.mMap;
         for (auto& row : map.mGrid) {
             for (int& cell : row) {
@@ -146,8 +143,6 @@ protected:
             mEngine.mPlayers[slot] = Player();
         }
     }
-    void TearDown() override { mEngine.close(); }
-
     Pixels frame() {
         mEngine.drawScene();
         Pixels p = Pixels::read(GlobalGameRenderer, GlobalScreenWidth, GlobalScreenHeight);
@@ -167,6 +162,17 @@ protected:
         }
         return block;
     }
+    // Equal on OpenGL; on the software renderer within its tolerance.
+    ::testing::AssertionResult sameLook(const std::string& a, const std::string& b) const {
+        const int tolerance = GetParam() == RendererChoice::kSoftware ? kSoftwareTolerance : 0;
+        const int worst = largestChannelDifference(reinterpret_cast<const std::uint8_t*>(a.data()),
+                                                   reinterpret_cast<const std::uint8_t*>(b.data()),
+                                                   a.size() / 3, 3);
+        if (a.size() == b.size() && worst <= tolerance) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "channels differ by up to " << worst;
+    }
     static bool isFloor(const Pixels& p, int cx, int cy) {
         const std::string block = cell(p, cx, cy);
         for (size_t i = 0; i < block.size(); i += 3) {
@@ -178,12 +184,9 @@ protected:
         }
         return true;
     }
-
-    std::unique_ptr<WorkingDir> mDir;
-    ZindrelEngine mEngine;
 };
 
-TEST_F(Scene, DrawsBarFloorWallsBricksAndFourAnts) {
+TEST_P(Scene, DrawsBarFloorWallsBricksAndFourAnts) {
     Map& map = mEngine.mMap;
     map.mGrid[0][0] = WALL;
     map.mGrid[9][21] = WALL;
@@ -229,7 +232,7 @@ TEST_F(Scene, DrawsBarFloorWallsBricksAndFourAnts) {
     }
 }
 
-TEST_F(Scene, LayersBombsUnderFlamesUnderAntsAndHidesTheDead) {
+TEST_P(Scene, LayersBombsUnderFlamesUnderAntsAndHidesTheDead) {
     Map& map = mEngine.mMap;
     map.mBombs.emplace_back(4, 4, 0, 2, 2500);
     map.mBombs.emplace_back(6, 4, 0, 2, 2500);
@@ -252,7 +255,7 @@ TEST_F(Scene, LayersBombsUnderFlamesUnderAntsAndHidesTheDead) {
 
     mEngine.mAntFacingLeft[3] = true;
     Pixels left = frame();
-    EXPECT_EQ(cell(left, 12, 4, true), facingRight) << "facing left is drawn mirrored";
+    EXPECT_TRUE(sameLook(cell(left, 12, 4, true), facingRight)) << "facing left is drawn mirrored";
     EXPECT_NE(cell(left, 12, 4), facingRight);
 
     // The head-up line tells the outcome: two active, one playing.
@@ -260,7 +263,7 @@ TEST_F(Scene, LayersBombsUnderFlamesUnderAntsAndHidesTheDead) {
     EXPECT_EQ(mEngine.mHudText->mText, "P2 P3x P4  | LOKAL");
 }
 
-TEST_F(Scene, BoardRedrawnCellByCellMatchesAWholeRedraw) {
+TEST_P(Scene, BoardRedrawnCellByCellMatchesAWholeRedraw) {
     Map& map = mEngine.mMap;
     map.mGrid[4][4] = BRICK;
     map.mGrid[4][5] = POWERUP_BOMB;
@@ -279,7 +282,7 @@ TEST_F(Scene, BoardRedrawnCellByCellMatchesAWholeRedraw) {
     EXPECT_TRUE(changed.data == whole.data);
 }
 
-TEST_F(Scene, RoundsAntPositionsHalfAwayFromZero) {
+TEST_P(Scene, RoundsAntPositionsHalfAwayFromZero) {
     placeAnt(mEngine, 0, 10, 5);
     auto drawnAt = [&](float x) {
         mEngine.mPlayers[0].mX = x;
@@ -293,10 +296,13 @@ TEST_F(Scene, RoundsAntPositionsHalfAwayFromZero) {
 }
 
 // With ZINDREL_SCREENSHOT=path, a few seconds of local play are saved as a PNG.
-TEST_F(Scene, SavesAScreenshotOfLocalPlayOnRequest) {
+TEST_P(Scene, SavesAScreenshotOfLocalPlayOnRequest) {
     const char* path = std::getenv("ZINDREL_SCREENSHOT");
     if (path == nullptr) {
         GTEST_SKIP() << "set ZINDREL_SCREENSHOT=file.png to save one";
+    }
+    if (GetParam() != RendererChoice::kOpenGl) {
+        GTEST_SKIP() << "the screenshot is taken on OpenGL";
     }
     mEngine.mAiFillEmptySlots = true;
     mEngine.resetGame(7);
@@ -313,6 +319,8 @@ TEST_F(Scene, SavesAScreenshotOfLocalPlayOnRequest) {
     SDL_FreeSurface(shot);
 }
 
+ZINDREL_ON_BOTH_RENDERERS(Scene);
+
 }  // namespace
 
 bool sameColour(SDL_Color a, SDL_Color b) {
@@ -320,7 +328,7 @@ bool sameColour(SDL_Color a, SDL_Color b) {
 }
 
 // The chips sit right of the head-up line and leave it as it was.
-TEST_F(Scene, ChipsShowEachAntsColourAndWhoIsAPersonBesideAnUnchangedLine) {
+TEST_P(Scene, ChipsShowEachAntsColourAndWhoIsAPersonBesideAnUnchangedLine) {
     for (int slot = 0; slot < 4; ++slot) {
         placeAnt(mEngine, slot, 3 + 2 * slot, 3);
         mEngine.mSlotIsAi[slot] = slot != 0;

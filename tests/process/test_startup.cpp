@@ -32,7 +32,9 @@ const char kUsage[] =
     "  --sudden-death S  ab S s Rundenzeit schliesst sich das Feld (mit --match 90, 0 = "
     "aus).\n"
     "  --headless  Server ohne Fenster, Grafik und Ton (nur mit --server), Ende mit "
-    "SIGINT/SIGTERM.\n";
+    "SIGINT/SIGTERM.\n"
+    "  --fullscreen  startet im Vollbild; F11 schaltet um.\n"
+    "  --renderer auto|software|opengl  waehlt den Renderer (Standard: auto).\n";
 
 const char kSpeedRefused[] = "--demo-speed braucht einen positiven Faktor";
 
@@ -99,7 +101,7 @@ TEST_F(Startup, NonPositiveSpeedFactorEndsWithCodeTwo) {
     }
 }
 
-TEST_F(Startup, BadMatchSuddenDeathOrHeadlessPrintsUsageAndEndsWithCodeTwo) {
+TEST_F(Startup, BadMatchSuddenDeathHeadlessOrRendererPrintsUsageAndEndsWithCodeTwo) {
     const std::vector<Args> cases = {
         {"--match", "0"},
         {"--match", "10"},
@@ -111,6 +113,10 @@ TEST_F(Startup, BadMatchSuddenDeathOrHeadlessPrintsUsageAndEndsWithCodeTwo) {
         {"--connect", "somehost", "--headless"},
         {"--server", "--headless", "7000"},
         {"--testmode", "--server", "--headless"},
+        {"--renderer", "vulkan"},
+        {"--renderer", "OpenGL"},
+        {"--renderer"},
+        {"--renderer", "--testmode"},
     };
     for (const Args& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));

@@ -226,4 +226,18 @@ Image makeAntSheet() {
     return sheet;
 }
 
+// The window icon: a standing ant heading up on a floor-coloured card.
+Image makeIcon() {
+    Canvas card(kFrame, kFrame, kScale);
+    const Rgba floor = rgb255(32, 20, 14);
+    card.fillAll(
+        [](Vec2 p) {
+            return sdRoundRect(p, Vec2{16.0f, 16.0f}, 15.5f, 15.5f, 5.0f);
+        },
+        [&floor](Vec2) { return floor; });
+    Image icon = card.resolve();
+    icon.draw(drawAnt(Vec2{0, -1}, walkPose(0)), 0, 0);
+    return icon;
+}
+
 }  // namespace assetgen

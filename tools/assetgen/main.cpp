@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
         {"explosion_32x32_tiled.png", png(assetgen::makeFlameSheet)},
         {"acid_32x32_tiles.png", png(assetgen::makeBombSheet)},
         {"ant_32x32_tiled.png", png(assetgen::makeAntSheet)},
+        {"icon.png", png(assetgen::makeIcon)},
         {"explosion.wav", wav(assetgen::makeExplosionSound)},
         {"powerup.wav", wav(assetgen::makePowerupSound)},
         {"bomb_tick.wav", wav(assetgen::makeTickSound)},
