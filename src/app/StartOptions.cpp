@@ -24,6 +24,7 @@ NetChoice chooseNetMode(const CommandLine& commandLine) {
         const std::string value = commandLine.getOption("server", "");
         choice.port = value.empty() ? kDefaultNetPort : readPort(value);
         choice.aiFillEmptySlots = commandLine.hasFlag("ai");
+        choice.headless = commandLine.hasFlag("headless");
     } else if (commandLine.hasOption("connect")) {
         choice.mode = NET_MODE_CLIENT;
         const std::string value = commandLine.getOption("connect", "");
@@ -88,4 +89,14 @@ MatchChoice chooseMatch(const CommandLine& commandLine) {
         choice.suddenDeathMs = 0;
     }
     return choice;
+}
+
+bool headlessRefused(const CommandLine& commandLine) {
+    if (commandLine.hasOption("headless")) {
+        return true;
+    }
+    if (!commandLine.hasFlag("headless")) {
+        return false;
+    }
+    return chooseNetMode(commandLine).mode != NET_MODE_SERVER || commandLine.hasFlag("testmode");
 }

@@ -23,6 +23,8 @@ struct NetChoice {
     std::string host;
     std::uint16_t port = kDefaultNetPort;
     bool aiFillEmptySlots = false;
+    // A server without window, sound or keyboard (the "headless" flag).
+    bool headless = false;
 };
 
 // Server wins over client, client over local play.
@@ -45,3 +47,7 @@ constexpr int kMaxSuddenDeathS = 1000000;
 // and without the option it is 90 s. Anything else, and a match with
 // "--connect" or "--testmode", is not valid.
 MatchChoice chooseMatch(const CommandLine& commandLine);
+
+// "headless" works only as a flag beside "server", and not in the test mode,
+// which needs its window; anything else is a call to refuse.
+bool headlessRefused(const CommandLine& commandLine);

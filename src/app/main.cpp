@@ -40,16 +40,29 @@ const char kUsage[] =
     "  --match [N]  Match bis N Rundensiege (1-9, ohne N: 3); Lokalspiel und --server.\n"
     "  --sudden-death S  ab S s Rundenzeit schliesst sich das Feld (mit --match 90, 0 = "
     "aus).\n"
+    "  --headless  Server ohne Fenster, Grafik und Ton (nur mit --server), Ende mit "
+    "SIGINT/SIGTERM.\n"
     "  --fullscreen  startet im Vollbild; F11 schaltet um.\n"
     "  --renderer auto|software|opengl  waehlt den Renderer (Standard: auto).\n";
 
-void logToStderr(void* /*userdata*/, int /*category*/, SDL_LogPriority priority,
-                 const char* message) {
+void writeLogLine(FILE* out, SDL_LogPriority priority, const char* message) {
     struct timeval now {};
     gettimeofday(&now, nullptr);
     const std::string line = formatStderrLogLine(now, static_cast<int>(priority), message);
-    fputs(line.c_str(), stderr);
-    fflush(stderr);
+    fputs(line.c_str(), out);
+    fflush(out);
+}
+
+void logToStderr(void* /*userdata*/, int /*category*/, SDL_LogPriority priority,
+                 const char* message) {
+    writeLogLine(stderr, priority, message);
+}
+
+// A server without a window keeps all its lines on standard output, where a
+// service manager collects them.
+void logToStdout(void* /*userdata*/, int /*category*/, SDL_LogPriority priority,
+                 const char* message) {
+    writeLogLine(stdout, priority, message);
 }
 
 // Sends stdout and stderr, unbuffered, into the file; a file that cannot be
@@ -122,6 +135,9 @@ void configureNetwork(const CommandLine& commandLine, ZindrelEngine& engine) {
     engine.mNetPort = choice.port;
     engine.mConnectHost = choice.host;
     engine.mAiFillEmptySlots = choice.aiFillEmptySlots;
+    if (choice.headless) {
+        engine.setHeadless();
+    }
 }
 
 // Self-check run of four computer players; the network options are not
@@ -154,6 +170,8 @@ int main(int argc, char** argv) {
     if (!logPath.empty() && redirectOutput(logPath)) {
         SDL_LogSetOutputFunction(logToStderr, nullptr);
         mxLog(MX_LOG_INFO, "Using logfile %s", logPath.c_str());
+    } else if (chooseNetMode(commandLine).headless && !testmode) {
+        SDL_LogSetOutputFunction(logToStdout, nullptr);
     }
 
     SDL_Log("%s, Build %s", ZINDREL_VERSION_BANNER, ZINDREL_BUILD_STAMP);
@@ -163,9 +181,8 @@ int main(int argc, char** argv) {
         SDL_Log("--demo-speed braucht einen positiven Faktor");
         return 2;
     }
-
     const MatchChoice match = chooseMatch(commandLine);
-    if (!match.valid) {
+    if (!match.valid || headlessRefused(commandLine)) {
         fputs(kUsage, stdout);
         return 2;
     }
@@ -194,6 +211,7 @@ int main(int argc, char** argv) {
     GlobalEngine->mSuddenDeath.setStartMs(match.suddenDeathMs);
     GlobalEngine->init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
     GlobalEngine->run();
+    const bool startFailed = GlobalEngine->headlessStartFailed();
     delete GlobalEngine;
-    return 0;
+    return startFailed ? 1 : 0;
 }

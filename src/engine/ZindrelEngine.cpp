@@ -10,6 +10,7 @@
 
 #include <ctime>
 
+#include "HeadlessLoop.h"
 #include "HudBar.h"
 #include "NetClient.h"
 #include "NetServer.h"
@@ -39,6 +40,11 @@ ZindrelEngine::~ZindrelEngine() {
 void ZindrelEngine::init(int width, int height, const char* title) {
     GlobalScreenWidth = width;
     GlobalScreenHeight = height;
+    if (mHeadless) {
+        // No SDL subsystem at all, so no display is needed.
+        startGame();
+        return;
+    }
     mWindow.chooseRenderer();
 
     // A library that does not start shows up later as missing window,
@@ -63,7 +69,10 @@ void ZindrelEngine::init(int width, int height, const char* title) {
     GlobalGameRenderer = mWindow.renderer();
 
     loadAssets();
+    startGame();
+}
 
+void ZindrelEngine::startGame() {
     mScriptEngine.reset(new ScriptEngine());
 
     if (mTestmode) {

@@ -25,6 +25,7 @@
 #include "global.h"
 #include "network.h"
 
+class HeadlessLoop;
 class NetClient;
 class NetServer;
 struct Mix_Chunk;
@@ -57,8 +58,12 @@ public:
     ZindrelEngine& operator=(const ZindrelEngine&) = delete;
 
     // ---- Life cycle and frame loop (ZindrelEngine.cpp, ZindrelEngineLoop.cpp)
-    // title may be null: the window is then called "zindrel".
+    // title may be null: the window is then called "zindrel". A headless
+    // engine opens neither window nor audio device and loads no assets.
     void init(int width, int height, const char* title);
+    // The part of init that a game without a window needs too: the script
+    // interpreter, the first round and the network.
+    void startGame();
     // Releases everything; safe to call again.
     void close();
     virtual void run();
@@ -196,6 +201,18 @@ public:
     void testmodeRunSteps();
     // The verdict, after run; writes the summary line.
     bool testmodePassed();
+    // Server without a window (ZindrelEngineHeadless.cpp); set before init.
+    // Nobody sits at such a server, so slot 0 is an empty slot like the
+    // others: the computer plays it with mAiFillEmptySlots.
+    void setHeadless();
+    bool isHeadless() const { return mHeadless != nullptr; }
+    // The frame loop of a headless server: steps at 60 Hz until SIGINT or SIGTERM.
+    void runHeadless();
+    // What R or Enter would start, once it is due: a new board after a
+    // decided round, or in a match a new match after its end.
+    void startWhatIsDue(int dtMs);
+    // A headless server that could not listen, and so did not run.
+    bool headlessStartFailed() const;
 
     // ---- Network configuration (written by main before init)
     NetMode mNetMode = NET_MODE_LOCAL;
@@ -297,6 +314,8 @@ public:
     int mMsSinceLastSnapshot = 0;
     bool mConnectionLost = false;
     int mReconnectRetryMs = 0;
+    // Set on a server without a window: its pacing and its stop signals.
+    std::unique_ptr<HeadlessLoop> mHeadless;
 
     // ---- Local keyboard bomb pulse
     bool mBombKeyWasDown = false;

@@ -45,6 +45,10 @@ int ZindrelEngine::clampFrameMs(std::uint32_t nowTicks, std::uint32_t lastTicks)
 }
 
 void ZindrelEngine::run() {
+    if (mHeadless) {
+        runHeadless();
+        return;
+    }
     mLastFrameTicks = SDL_GetTicks();
     while (!mQuit) {
         runOneFrame();

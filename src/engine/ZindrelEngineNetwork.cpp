@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "HeadlessLoop.h"
 #include "NetClient.h"
 #include "NetServer.h"
 #include "Simulation.h"
@@ -16,6 +17,16 @@ void ZindrelEngine::startNetwork() {
         if (mNetServer->start()) {
             // Port 0 asks the system for any free port: log the one it gave.
             mxLog(MX_LOG_INFO, "Server listening on port %d", static_cast<int>(mNetServer->port()));
+            return;
+        }
+        if (mHeadless) {
+            // Local play without a window or keyboard would be a process
+            // that does nothing; say so and end instead.
+            mxLog(MX_LOG_ERROR, "Can't start server on port %d, stopping",
+                  static_cast<int>(mNetPort));
+            mNetServer.reset();
+            mHeadless->markStartFailed();
+            mQuit = true;
             return;
         }
         mxLog(MX_LOG_ERROR, "Can't start server on port %d, falling back to local mode",
@@ -45,9 +56,13 @@ void ZindrelEngine::stopNetwork() {
 void ZindrelEngine::updateServer(int dtMs) {
     // While a match shows a result the world waits, and the clients see it.
     if (!mMatch.holdsWorld()) {
-        NetInputMsg host;
-        gatherHostInput(host, dtMs);
-        applyPlayerInput(0, host, dtMs);
+        if (mHeadless) {
+            updateAiSlot(0, dtMs);
+        } else {
+            NetInputMsg host;
+            gatherHostInput(host, dtMs);
+            applyPlayerInput(0, host, dtMs);
+        }
 
         for (int slot = 1; slot < kPlayerSlots; ++slot) {
             serveSlot(slot, dtMs);

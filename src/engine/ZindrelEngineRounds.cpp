@@ -45,9 +45,9 @@ void ZindrelEngine::togglePause() {
 void ZindrelEngine::resetRoundState() {
     mSuddenDeath.resetRound();
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        // Slot 0 is always someone at this machine; the others wait for the
-        // computer or a client to take them.
-        if (slot == 0) {
+        // Slot 0 is someone at this machine, if it has a window; the others
+        // wait for the computer or a client to take them.
+        if (slot == 0 && !mHeadless) {
             resetAtSpawn(mPlayers[slot], slot);
         } else {
             mPlayers[slot] = Player();

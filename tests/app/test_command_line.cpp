@@ -132,6 +132,31 @@ TEST(StartOptions, ChoosesNetworkModeHostPortAndAi) {
     }
 }
 
+TEST(StartOptions, HeadlessOnlyAsAFlagBesideTheServer) {
+    struct Case {
+        Strings args;
+        bool headless;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {{"--server"}, false, false},
+        {{"--server", "--headless"}, true, false},
+        {{"--headless", "--server", "7000", "--ai"}, true, false},
+        {{"--server", "7000", "--connect", "h", "--headless"}, true, false},
+        {{"--headless"}, false, true},
+        {{"--connect", "h", "--headless"}, false, true},
+        {{"--no-ai", "--headless"}, false, true},
+        {{"--server", "--headless", "7000"}, false, true},  // a value is no flag
+        {{"--server", "--headless", "--testmode"}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CommandLine commandLine = parse(c.args);
+        EXPECT_EQ(chooseNetMode(commandLine).headless, c.headless);
+        EXPECT_EQ(headlessRefused(commandLine), c.refused);
+    }
+}
+
 struct MatchCase {
     std::vector<std::string> args;
     bool valid;

@@ -31,6 +31,8 @@ const char kUsage[] =
     "  --match [N]  Match bis N Rundensiege (1-9, ohne N: 3); Lokalspiel und --server.\n"
     "  --sudden-death S  ab S s Rundenzeit schliesst sich das Feld (mit --match 90, 0 = "
     "aus).\n"
+    "  --headless  Server ohne Fenster, Grafik und Ton (nur mit --server), Ende mit "
+    "SIGINT/SIGTERM.\n"
     "  --fullscreen  startet im Vollbild; F11 schaltet um.\n"
     "  --renderer auto|software|opengl  waehlt den Renderer (Standard: auto).\n";
 
@@ -99,7 +101,7 @@ TEST_F(Startup, NonPositiveSpeedFactorEndsWithCodeTwo) {
     }
 }
 
-TEST_F(Startup, BadMatchSuddenDeathOrRendererPrintsUsageAndEndsWithCodeTwo) {
+TEST_F(Startup, BadMatchSuddenDeathHeadlessOrRendererPrintsUsageAndEndsWithCodeTwo) {
     const std::vector<Args> cases = {
         {"--match", "0"},
         {"--match", "10"},
@@ -107,6 +109,10 @@ TEST_F(Startup, BadMatchSuddenDeathOrRendererPrintsUsageAndEndsWithCodeTwo) {
         {"--sudden-death", "-1"},
         {"--match", "--connect", "localhost"},
         {"--match", "2", "--testmode"},
+        {"--headless"},
+        {"--connect", "somehost", "--headless"},
+        {"--server", "--headless", "7000"},
+        {"--testmode", "--server", "--headless"},
         {"--renderer", "vulkan"},
         {"--renderer", "OpenGL"},
         {"--renderer"},

@@ -1,0 +1,148 @@
+// The server without a window: its loop alone (when a decided round gives
+// way to a new board, how SIGINT and SIGTERM reach it), and an engine that
+// starts no part of SDL and runs that loop.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HeadlessLoop.h"
+#include "NetTestSupport.h"
+#include "Player.h"
+#include "ZindrelEngine.h"
+
+namespace {
+
+// One letter per slot: '-' empty, 'A' playing, 'x' out.
+void setSlots(Player* players, const std::string& slots) {
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        players[slot] = Player();
+        players[slot].mActive = slots[slot] != '-';
+        players[slot].mAlive = slots[slot] == 'A';
+    }
+}
+
+TEST(HeadlessLoop, NewRoundComesOnlyAfterARoundStaysDecided) {
+    struct Case {
+        std::string slots;
+        bool decided;
+    };
+    const std::vector<Case> cases = {
+        {"AAAA", false}, {"AAxx", false}, {"A---", false}, {"----", false},
+        {"Axxx", true},  {"xA--", true},  {"xxxx", true},  {"x---", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slots);
+        HeadlessLoop loop;
+        Player players[kPlayerSlots];
+        setSlots(players, c.slots);
+        const int almost = HeadlessLoop::kNewRoundDelayMs - 1;
+        EXPECT_FALSE(loop.newRoundDue(players, almost));
+        EXPECT_EQ(loop.newRoundDue(players, 1), c.decided);
+        // Due once, then the count starts over.
+        EXPECT_FALSE(loop.newRoundDue(players, 1));
+    }
+}
+
+TEST(HeadlessLoop, AnUndecidedStepStartsTheWaitAgain) {
+    HeadlessLoop loop;
+    Player players[kPlayerSlots];
+    setSlots(players, "Ax--");
+    EXPECT_FALSE(loop.newRoundDue(players, HeadlessLoop::kNewRoundDelayMs - 1));
+    // A client joins in the meantime: two playing again.
+    setSlots(players, "AxA-");
+    EXPECT_FALSE(loop.newRoundDue(players, 1));
+    setSlots(players, "Axx-");
+    EXPECT_FALSE(loop.newRoundDue(players, HeadlessLoop::kNewRoundDelayMs - 1));
+    EXPECT_TRUE(loop.newRoundDue(players, 1));
+}
+
+TEST(HeadlessLoop, NewMatchComesAfterTheMatchResultStayedItsTime) {
+    HeadlessLoop loop;
+    EXPECT_FALSE(loop.newMatchDue(false, HeadlessLoop::kNewMatchDelayMs));
+    EXPECT_FALSE(loop.newMatchDue(true, HeadlessLoop::kNewMatchDelayMs - 1));
+    EXPECT_TRUE(loop.newMatchDue(true, 1));
+    EXPECT_FALSE(loop.newMatchDue(true, 1));
+}
+
+volatile sig_atomic_t sEarlierHandlerCalls = 0;
+void earlierHandler(int) {
+    ++sEarlierHandlerCalls;
+}
+
+TEST(HeadlessLoop, StopSignalsAskToStopAndTheEarlierHandlersComeBack) {
+    for (const int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        struct sigaction earlier {};
+        earlier.sa_handler = earlierHandler;
+        sigemptyset(&earlier.sa_mask);
+        struct sigaction saved {};
+        ASSERT_EQ(sigaction(sig, &earlier, &saved), 0);
+        sEarlierHandlerCalls = 0;
+        {
+            HeadlessLoop loop;
+            EXPECT_FALSE(loop.stopRequested());
+            ASSERT_EQ(raise(sig), 0);
+            EXPECT_TRUE(loop.stopRequested());
+            EXPECT_EQ(loop.stopSignal(), sig);
+            EXPECT_EQ(sEarlierHandlerCalls, 0);
+        }
+        ASSERT_EQ(raise(sig), 0);
+        EXPECT_EQ(sEarlierHandlerCalls, 1);
+        // A loop made later starts without a stop request.
+        EXPECT_FALSE(HeadlessLoop().stopRequested());
+        sigaction(sig, &saved, nullptr);
+    }
+}
+
+TEST(HeadlessEngine, StartsNoSdlPlaysSlotZeroByComputerAndDealsANewBoardItself) {
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u) << "an earlier test left SDL running";
+    nettest::LogCapture log;
+    ZindrelEngine engine;
+    engine.mNetMode = NET_MODE_SERVER;
+    engine.mNetPort = 0;  // any free port
+    engine.mAiFillEmptySlots = true;
+    engine.setHeadless();
+    engine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
+
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+    EXPECT_EQ(GlobalGameWindow, nullptr);
+    EXPECT_EQ(GlobalGameRenderer, nullptr);
+    EXPECT_FALSE(engine.mAudioAvailable);
+    EXPECT_EQ(engine.mTileSheet, nullptr);
+    EXPECT_EQ(engine.mAssetErrors, 0) << "no asset is even tried";
+    ASSERT_EQ(engine.mNetMode, NET_MODE_SERVER);
+    EXPECT_FALSE(engine.mPlayers[0].mActive) << "nobody sits at the server";
+
+    engine.simulateStep(16);
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        EXPECT_TRUE(engine.mPlayers[slot].isPlaying()) << slot;
+        EXPECT_TRUE(engine.mSlotIsAi[slot]) << slot;
+    }
+
+    // Three ants out: the round is decided, and the loop deals a new board
+    // without anyone pressing R. The stop signal ends the loop either way.
+    for (int slot = 1; slot < kPlayerSlots; ++slot) {
+        engine.mPlayers[slot].mAlive = false;
+    }
+    std::thread stopper([&] {
+        nettest::waitUntil([&] { return log.has("New round, board seed "); });
+        kill(getpid(), SIGTERM);
+    });
+    engine.runHeadless();
+    stopper.join();
+    EXPECT_TRUE(log.has("New round, board seed ")) << log.text();
+    EXPECT_TRUE(log.has("Server stopping on signal " + std::to_string(SIGTERM))) << log.text();
+    EXPECT_TRUE(engine.mQuit);
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        const Player& p = engine.mPlayers[slot];
+        EXPECT_FALSE(p.mActive && !p.mAlive) << "slot " << slot << " still out";
+    }
+}
+
+}  // namespace
