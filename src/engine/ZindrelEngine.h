@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Ai.h"
+#include "BoardRepaint.h"
 #include "GameWindow.h"
 #include "Map.h"
 #include "Match.h"
@@ -85,6 +86,8 @@ public:
     };
     std::vector<CellPos> changedBoardCells();
     void drawBoardCells(const std::vector<CellPos>& cells, int offsetY, bool clearFirst);
+    void copyBoardLayer(const std::vector<CellPos>& changed);
+    void showOverBoard(Tile* tile, int x, int y, int flip = 0);
     void renderBombs();
     void renderExplosions();
     void renderAnts();
@@ -265,6 +268,7 @@ public:
     SDL_Texture* mBoardLayer = nullptr;
     bool mBoardLayerValid = false;
     CellTable<int> mBoardLayerGrid = filledCellTable(0);
+    BoardRepaint mBoardRepaint;
     int mBombAnimTimerMs = 0;
     int mBombAnimFrame = 0;
 

@@ -376,6 +376,7 @@ void ZindrelEngine::freeAssets() {
     destroyTexture(mBombSheet);
     destroyTexture(mBoardLayer);
     mBoardLayerValid = false;
+    mBoardRepaint.forget();
     mHudText.reset();
     mHudBar.reset();
 

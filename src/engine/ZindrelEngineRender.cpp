@@ -84,10 +84,22 @@ bool sceneFillsOutput(SDL_Renderer* renderer) {
            std::lround(viewport.h * scaleY) >= outH;
 }
 
-void showIfPresent(Tile* tile, int x, int y, SDL_RendererFlip flip = SDL_FLIP_NONE) {
-    if (tile != nullptr) {
-        ShowTile(tile, x, y, flip);
+// The software renderer draws into the window's own surface, which keeps its
+// pixels between frames as long as nothing scales it or replaces it.
+bool outputKeepsPixels(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+        std::string(info.name) != "software" || SDL_GetRenderTarget(renderer) != nullptr) {
+        return false;
     }
+    int outW = 0;
+    int outH = 0;
+    float scaleX = 0.0f;
+    float scaleY = 0.0f;
+    SDL_GetRendererOutputSize(renderer, &outW, &outH);
+    SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+    return outW == GlobalScreenWidth && outH == GlobalScreenHeight && scaleX == 1.0f &&
+           scaleY == 1.0f && sceneFillsOutput(renderer);
 }
 
 }  // namespace
@@ -108,6 +120,7 @@ void ZindrelEngine::render() {
 
 void ZindrelEngine::drawScene() {
     SDL_Renderer* renderer = GlobalGameRenderer;
+    mBoardRepaint.beginFrame(outputKeepsPixels(renderer));
     // The head-up bar and the kept board cover the whole scene, so a full
     // clear is needed only for bars beside it or a board drawn cell by cell.
     if (mBoardLayer == nullptr || !sceneFillsOutput(renderer)) {
@@ -124,6 +137,7 @@ void ZindrelEngine::drawScene() {
     renderAnts();
     drawHud();
     drawHudBar();
+    mBoardRepaint.endFrame();
 }
 
 // The board changes only when a cell does (a brick burns, a power-up is
@@ -140,6 +154,7 @@ void ZindrelEngine::renderBoard() {
     }
     if (mBoardLayer == nullptr) {
         // Nowhere to keep it: draw the whole board straight away.
+        mBoardRepaint.forget();
         drawBoardCells(changedBoardCells(), kHudBarHeight, false);
         return;
     }
@@ -148,6 +163,7 @@ void ZindrelEngine::renderBoard() {
     if (!changed.empty()) {
         if (SDL_SetRenderTarget(renderer, mBoardLayer) != 0) {
             mBoardLayerValid = false;
+            mBoardRepaint.forget();
             drawBoardCells(changedBoardCells(), kHudBarHeight, false);
             return;
         }
@@ -155,9 +171,41 @@ void ZindrelEngine::renderBoard() {
         SDL_SetRenderTarget(renderer, nullptr);
         mBoardLayerValid = true;
     }
+    copyBoardLayer(changed);
+}
+
+// The whole kept board, or, where the output still shows last frame, only
+// what was drawn over it then and the cells that changed since.
+void ZindrelEngine::copyBoardLayer(const std::vector<CellPos>& changed) {
+    SDL_Renderer* renderer = GlobalGameRenderer;
     SDL_SetTextureBlendMode(mBoardLayer, SDL_BLENDMODE_NONE);
     const SDL_Rect board{0, kHudBarHeight, kBoardWidth * kCellSize, kBoardHeight * kCellSize};
-    SDL_RenderCopy(renderer, mBoardLayer, nullptr, &board);
+    if (!mBoardRepaint.partial()) {
+        SDL_RenderCopy(renderer, mBoardLayer, nullptr, &board);
+        return;
+    }
+    auto restore = [&](const SDL_Rect& place) {
+        SDL_Rect onBoard;
+        if (SDL_IntersectRect(&place, &board, &onBoard) == SDL_TRUE) {
+            const SDL_Rect from{onBoard.x, onBoard.y - kHudBarHeight, onBoard.w, onBoard.h};
+            SDL_RenderCopy(renderer, mBoardLayer, &from, &onBoard);
+        }
+    };
+    for (const SDL_Rect& place : mBoardRepaint.placesToRestore()) {
+        restore(place);
+    }
+    for (const CellPos& cell : changed) {
+        restore(
+            SDL_Rect{cell.x * kCellSize, kHudBarHeight + cell.y * kCellSize, kCellSize, kCellSize});
+    }
+}
+
+// A sprite over the board; its place gets the board back next frame.
+void ZindrelEngine::showOverBoard(Tile* tile, int x, int y, int flip) {
+    if (tile != nullptr) {
+        ShowTile(tile, x, y, static_cast<SDL_RendererFlip>(flip));
+        mBoardRepaint.covered(tile->mRect);
+    }
 }
 
 // Cells whose code differs from the kept board; every cell when it is not valid.
@@ -224,7 +272,7 @@ void ZindrelEngine::renderBombs() {
     }
     for (const Bomb& bomb : mMap.mBombs) {
         if (nearBoard(bomb.mX, bomb.mY)) {
-            showIfPresent(tile, screenX(bomb.mX), screenY(bomb.mY));
+            showOverBoard(tile, screenX(bomb.mX), screenY(bomb.mY));
         }
     }
 }
@@ -246,7 +294,7 @@ void ZindrelEngine::renderExplosions() {
         Tile* tile =
             mExplosionFrame[frame] != nullptr ? mExplosionFrame[frame].get() : mTile[6].get();
         for (const ExplosionCell* cell : byFrame[frame]) {
-            showIfPresent(tile, screenX(cell->mX), screenY(cell->mY));
+            showOverBoard(tile, screenX(cell->mX), screenY(cell->mY));
         }
     }
 }
@@ -263,7 +311,7 @@ void ZindrelEngine::renderAnts() {
             continue;
         }
         const bool mirrored = row >= kSidewaysRow && mAntFacingLeft[slot];
-        showIfPresent(mAntFrame[slot][row * kAntColumns + frame].get(),
+        showOverBoard(mAntFrame[slot][row * kAntColumns + frame].get(),
                       static_cast<int>(std::lround(p.mX)),
                       static_cast<int>(std::lround(p.mY)) + kHudBarHeight,
                       mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);

@@ -282,6 +282,38 @@ TEST_P(Scene, BoardRedrawnCellByCellMatchesAWholeRedraw) {
     EXPECT_TRUE(changed.data == whole.data);
 }
 
+// The software renderer copies back only the places drawn over last frame:
+// whatever moved, burned out or died must leave no trace.
+TEST_P(Scene, FramesAfterMovesLookLikeAWholeRedraw) {
+    Map& map = mEngine.mMap;
+    map.mGrid[4][4] = BRICK;
+    map.mBombs.emplace_back(6, 4, 0, 2, 2500);
+    map.mExplosions.emplace_back(8, 4, 500);
+    mEngine.mExplosionAgeMs[4][8] = 250;
+    placeAnt(mEngine, 0, 10, 4);
+    placeAnt(mEngine, 1, 0, 0);
+    mEngine.mPlayers[1].mY = -12.0f;  // half over the head-up bar
+    placeAnt(mEngine, 2, 29, 21);
+    mEngine.mPlayers[2].mX += 13.0f;  // half beyond the right edge
+    placeAnt(mEngine, 3, 14, 9);
+    frame();
+
+    map.mGrid[4][4] = POWERUP_BOMB;
+    map.mBombs.clear();
+    map.mExplosions.clear();
+    mEngine.mPlayers[0].mX += 7.0f;
+    mEngine.mPlayers[1].mY = 3.0f;
+    mEngine.mPlayers[2].mX -= 40.0f;
+    mEngine.mPlayers[3].mAlive = false;
+    Pixels moved = frame();
+    EXPECT_EQ(mEngine.mBoardRepaint.partial(), GetParam() == RendererChoice::kSoftware);
+
+    mEngine.mBoardRepaint.forget();
+    Pixels whole = frame();
+    EXPECT_FALSE(mEngine.mBoardRepaint.partial());
+    EXPECT_TRUE(moved.data == whole.data);
+}
+
 TEST_P(Scene, RoundsAntPositionsHalfAwayFromZero) {
     placeAnt(mEngine, 0, 10, 5);
     auto drawnAt = [&](float x) {
