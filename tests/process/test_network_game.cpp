@@ -177,8 +177,11 @@ TEST_F(NetworkGame, ClientKeysMoveItsAntBoardsMatchAndAFrozenClientGetsItsSlotBa
     EXPECT_TRUE(waitUntil([&] {
         return client.standardOutput().find("NetClient: resumed as slot 1") != std::string::npos;
     })) << client.standardOutput();
-    EXPECT_NE(server.standardOutput().find("NetServer: client resumed on slot 1"),
-              std::string::npos);
+    // The server answers before it logs, so its line may come after the client's.
+    EXPECT_TRUE(waitUntil([&] {
+        return server.standardOutput().find("NetServer: client resumed on slot 1") !=
+               std::string::npos;
+    })) << server.standardOutput();
     const NetPlayerState after = observer.player(1);
     EXPECT_EQ(after.active, 1);
     EXPECT_EQ(after.x, before.x);
