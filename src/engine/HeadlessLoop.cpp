@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Player.h"
+#include "Round.h"
 
 namespace {
 
@@ -30,14 +31,12 @@ void catchStop(int signal, struct sigaction* old) {
     sigaction(signal, &action, old);
 }
 
-bool roundDecided(const Player* players) {
-    int active = 0;
-    int playing = 0;
+// The slots whose ant is in the game now: the server keeps no list of who
+// was in the round, and a client that left no longer counts.
+void activeSlots(const Player* players, bool* active) {
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        active += players[slot].mActive ? 1 : 0;
-        playing += players[slot].isPlaying() ? 1 : 0;
+        active[slot] = players[slot].mActive;
     }
-    return (active >= 2 && playing <= 1) || (active >= 1 && playing == 0);
 }
 
 constexpr auto kStep = std::chrono::nanoseconds(1000000000 / HeadlessLoop::kStepsPerSecond);
@@ -75,22 +74,36 @@ int HeadlessLoop::stopSignal() const {
 }
 
 bool HeadlessLoop::newRoundDue(const Player* players, int dtMs) {
-    return heldFor(roundDecided(players), kNewRoundDelayMs, dtMs);
+    bool active[kPlayerSlots];
+    activeSlots(players, active);
+    const bool over =
+        roundOutcome(active, players, false) != kRoundOpen || everyAntOut(active, players);
+    return heldFor(over, kNewRoundDelayMs, dtMs, mRoundHeldMs);
+}
+
+bool HeadlessLoop::loneAntOutDue(const Player* players, int dtMs) {
+    bool active[kPlayerSlots];
+    activeSlots(players, active);
+    int ants = 0;
+    for (const bool a : active) {
+        ants += a ? 1 : 0;
+    }
+    return heldFor(ants == 1 && everyAntOut(active, players), kNewRoundDelayMs, dtMs, mLoneHeldMs);
 }
 
 bool HeadlessLoop::newMatchDue(bool matchOver, int dtMs) {
-    return heldFor(matchOver, kNewMatchDelayMs, dtMs);
+    return heldFor(matchOver, kNewMatchDelayMs, dtMs, mMatchHeldMs);
 }
 
-bool HeadlessLoop::heldFor(bool condition, int holdMs, int dtMs) {
+bool HeadlessLoop::heldFor(bool condition, int holdMs, int dtMs, int& heldMs) {
     if (!condition) {
-        mHeldMs = 0;
+        heldMs = 0;
         return false;
     }
-    mHeldMs += dtMs;
-    if (mHeldMs < holdMs) {
+    heldMs += dtMs;
+    if (heldMs < holdMs) {
         return false;
     }
-    mHeldMs = 0;
+    heldMs = 0;
     return true;
 }

@@ -40,6 +40,9 @@ public:
     // Enter either: its result stays kNewMatchDelayMs, then a new match is due.
     static constexpr int kNewMatchDelayMs = 10000;
     bool newMatchDue(bool matchOver, int dtMs);
+    // A match takes two ants to decide a round: when the only ant on the
+    // server has been out for kNewRoundDelayMs, it gets a fresh board.
+    bool loneAntOutDue(const Player* players, int dtMs);
 
     // The server could not listen, so there is nothing to run.
     void markStartFailed() { mStartFailed = true; }
@@ -51,6 +54,8 @@ private:
     Clock::time_point mNextStep;
     bool mStartFailed = false;
     // True once condition has held for holdMs of steps, then counts afresh.
-    bool heldFor(bool condition, int holdMs, int dtMs);
-    int mHeldMs = 0;
+    static bool heldFor(bool condition, int holdMs, int dtMs, int& heldMs);
+    int mRoundHeldMs = 0;
+    int mMatchHeldMs = 0;
+    int mLoneHeldMs = 0;
 };

@@ -214,6 +214,8 @@ public:
     // What R or Enter would start, once it is due: a new board after a
     // decided round, or in a match a new match after its end.
     void startWhatIsDue(int dtMs);
+    // A fresh board from the clock, logged as a new round.
+    void dealNewBoard();
     // A headless server that could not listen, and so did not run.
     bool headlessStartFailed() const;
 

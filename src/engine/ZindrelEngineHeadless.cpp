@@ -35,15 +35,23 @@ void ZindrelEngine::runHeadless() {
 }
 
 void ZindrelEngine::startWhatIsDue(int dtMs) {
-    // A match deals its own rounds but waits for R or Enter after its end.
+    // A match deals its own rounds but waits for R or Enter after its end,
+    // and for a second ant before it decides one.
     if (mMatch.enabled()) {
+        const bool loneAntOut = mHeadless->loneAntOutDue(mPlayers, dtMs);
         if (mHeadless->newMatchDue(mMatch.phase() == Match::Phase::kMatchOver, dtMs)) {
             mxLog(MX_LOG_INFO, "New match");
             startNewGame();
+        } else if (loneAntOut && mMatch.phase() == Match::Phase::kPlaying) {
+            dealNewBoard();
         }
     } else if (mHeadless->newRoundDue(mPlayers, dtMs)) {
-        const auto seed = static_cast<std::uint32_t>(time(nullptr));
-        mxLog(MX_LOG_INFO, "New round, board seed %u", seed);
-        resetGame(seed);
+        dealNewBoard();
     }
+}
+
+void ZindrelEngine::dealNewBoard() {
+    const auto seed = static_cast<std::uint32_t>(time(nullptr));
+    mxLog(MX_LOG_INFO, "New round, board seed %u", seed);
+    resetGame(seed);
 }

@@ -3,38 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Round.h"
 #include "morvax/mxDebug.h"
-
-namespace {
-
-constexpr int kUndecided = -2;
-constexpr int kDraw = -1;
-
-void noteTookPart(bool* tookPart, const Player* players) {
-    for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        tookPart[slot] = tookPart[slot] || players[slot].mActive;
-    }
-}
-
-int decideRound(const bool* tookPart, const Player* players, bool flamesBurning) {
-    int participants = 0;
-    int playing = 0;
-    int survivor = kDraw;
-    for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        participants += tookPart[slot] ? 1 : 0;
-        if (players[slot].isPlaying()) {
-            ++playing;
-            survivor = slot;
-        }
-    }
-    // A chain of bombs may still take the survivor with it.
-    if (participants < 2 || playing > 1 || flamesBurning) {
-        return kUndecided;
-    }
-    return playing == 1 ? survivor : kDraw;
-}
-
-}  // namespace
 
 void Match::start(int winsToTake) {
     mWinsToTake = std::clamp(winsToTake, 0, kMaxWinsToTake);
@@ -42,7 +12,7 @@ void Match::start(int winsToTake) {
     mRound = 1;
     std::fill(std::begin(mWins), std::end(mWins), 0);
     std::fill(std::begin(mTookPart), std::end(mTookPart), false);
-    mRoundWinner = kDraw;
+    mRoundWinner = kRoundDraw;
     mResultMs = 0;
 }
 
@@ -50,8 +20,8 @@ bool Match::update(const Player* players, bool flamesBurning, int dtMs) {
     switch (mPhase) {
         case Phase::kPlaying: {
             noteTookPart(mTookPart, players);
-            const int winner = decideRound(mTookPart, players, flamesBurning);
-            if (winner != kUndecided) {
+            const int winner = roundOutcome(mTookPart, players, flamesBurning);
+            if (winner != kRoundOpen) {
                 finishRound(winner);
             }
             return false;
@@ -113,8 +83,8 @@ void MatchFollower::observe(const Player* players, bool flamesBurning, bool newB
     if (mCounted) {
         return;
     }
-    const int winner = decideRound(mTookPart, players, flamesBurning);
-    if (winner != kUndecided) {
+    const int winner = roundOutcome(mTookPart, players, flamesBurning);
+    if (winner != kRoundOpen) {
         mCounted = true;
         mRoundWinner = winner;
         if (winner >= 0) {

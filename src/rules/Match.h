@@ -45,9 +45,6 @@ public:
     int roundWinner() const { return mRoundWinner; }
 
 private:
-    void noteParticipants(const Player* players);
-    // -2 while undecided, -1 for a draw, else the winning slot.
-    int decide(const Player* players, bool flamesBurning) const;
     void finishRound(int winner);
     void nextRound();
 

@@ -70,6 +70,28 @@ TEST(HeadlessLoop, NewMatchComesAfterTheMatchResultStayedItsTime) {
     EXPECT_FALSE(loop.newMatchDue(true, 1));
 }
 
+TEST(HeadlessLoop, ALoneAntOutGetsAFreshBoardWhateverTheOtherWaitsDo) {
+    struct Case {
+        std::string slots;
+        bool due;
+    };
+    // Two ants or more: the match decides those rounds itself.
+    const std::vector<Case> cases = {
+        {"x---", true}, {"--x-", true}, {"A---", false}, {"xx--", false}, {"----", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slots);
+        HeadlessLoop loop;
+        Player players[kPlayerSlots];
+        setSlots(players, c.slots);
+        // The match wait runs every step beside it without resetting its count.
+        EXPECT_FALSE(loop.newMatchDue(false, HeadlessLoop::kNewRoundDelayMs - 1));
+        EXPECT_FALSE(loop.loneAntOutDue(players, HeadlessLoop::kNewRoundDelayMs - 1));
+        EXPECT_FALSE(loop.newMatchDue(false, 1));
+        EXPECT_EQ(loop.loneAntOutDue(players, 1), c.due);
+    }
+}
+
 volatile sig_atomic_t sEarlierHandlerCalls = 0;
 void earlierHandler(int) {
     ++sEarlierHandlerCalls;
@@ -143,6 +165,25 @@ TEST(HeadlessEngine, StartsNoSdlPlaysSlotZeroByComputerAndDealsANewBoardItself) 
         const Player& p = engine.mPlayers[slot];
         EXPECT_FALSE(p.mActive && !p.mAlive) << "slot " << slot << " still out";
     }
+}
+
+TEST(HeadlessEngine, AMatchGivesALonePlayerWhoIsOutAFreshBoard) {
+    nettest::LogCapture log;
+    ZindrelEngine engine;
+    engine.mNetMode = NET_MODE_SERVER;
+    engine.setHeadless();
+    engine.mMatch.start(3);
+    engine.resetGame(7);
+    engine.mPlayers[2].mActive = true;
+    engine.mPlayers[2].mAlive = false;
+    engine.mMatch.update(engine.mPlayers, false, 16);
+    ASSERT_EQ(engine.mMatch.phase(), Match::Phase::kPlaying) << "one ant decides no round";
+
+    engine.startWhatIsDue(HeadlessLoop::kNewRoundDelayMs - 1);
+    EXPECT_FALSE(log.has("New round, board seed ")) << log.text();
+    engine.startWhatIsDue(1);
+    EXPECT_TRUE(log.has("New round, board seed ")) << log.text();
+    EXPECT_EQ(engine.mMatch.round(), 1) << "a round nobody could win does not count";
 }
 
 }  // namespace
