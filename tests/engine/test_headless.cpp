@@ -14,18 +14,10 @@
 #include "HeadlessLoop.h"
 #include "NetTestSupport.h"
 #include "Player.h"
+#include "WorldFixtures.h"
 #include "ZindrelEngine.h"
 
 namespace {
-
-// One letter per slot: '-' empty, 'A' playing, 'x' out.
-void setSlots(Player* players, const std::string& slots) {
-    for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        players[slot] = Player();
-        players[slot].mActive = slots[slot] != '-';
-        players[slot].mAlive = slots[slot] == 'A';
-    }
-}
 
 TEST(HeadlessLoop, NewRoundComesOnlyAfterARoundStaysDecided) {
     struct Case {
@@ -40,7 +32,7 @@ TEST(HeadlessLoop, NewRoundComesOnlyAfterARoundStaysDecided) {
         SCOPED_TRACE(c.slots);
         HeadlessLoop loop;
         Player players[kPlayerSlots];
-        setSlots(players, c.slots);
+        SetSlots(players, c.slots);
         const int almost = HeadlessLoop::kNewRoundDelayMs - 1;
         EXPECT_FALSE(loop.newRoundDue(players, almost));
         EXPECT_EQ(loop.newRoundDue(players, 1), c.decided);
@@ -52,12 +44,12 @@ TEST(HeadlessLoop, NewRoundComesOnlyAfterARoundStaysDecided) {
 TEST(HeadlessLoop, AnUndecidedStepStartsTheWaitAgain) {
     HeadlessLoop loop;
     Player players[kPlayerSlots];
-    setSlots(players, "Ax--");
+    SetSlots(players, "Ax--");
     EXPECT_FALSE(loop.newRoundDue(players, HeadlessLoop::kNewRoundDelayMs - 1));
     // A client joins in the meantime: two playing again.
-    setSlots(players, "AxA-");
+    SetSlots(players, "AxA-");
     EXPECT_FALSE(loop.newRoundDue(players, 1));
-    setSlots(players, "Axx-");
+    SetSlots(players, "Axx-");
     EXPECT_FALSE(loop.newRoundDue(players, HeadlessLoop::kNewRoundDelayMs - 1));
     EXPECT_TRUE(loop.newRoundDue(players, 1));
 }
@@ -83,7 +75,7 @@ TEST(HeadlessLoop, ALoneAntOutGetsAFreshBoardWhateverTheOtherWaitsDo) {
         SCOPED_TRACE(c.slots);
         HeadlessLoop loop;
         Player players[kPlayerSlots];
-        setSlots(players, c.slots);
+        SetSlots(players, c.slots);
         // The match wait runs every step beside it without resetting its count.
         EXPECT_FALSE(loop.newMatchDue(false, HeadlessLoop::kNewRoundDelayMs - 1));
         EXPECT_FALSE(loop.loneAntOutDue(players, HeadlessLoop::kNewRoundDelayMs - 1));

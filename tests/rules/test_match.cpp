@@ -8,20 +8,12 @@
 #include "LogCapture.h"
 #include "Map.h"
 #include "Player.h"
+#include "WorldFixtures.h"
 
 namespace {
 
-// Four slots from a picture: 'A' playing, 'D' dead, '-' empty.
-void setPlayers(Player* players, const std::string& picture) {
-    for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        players[slot] = Player();
-        players[slot].mActive = picture[slot] != '-';
-        players[slot].mAlive = picture[slot] == 'A';
-    }
-}
-
 struct Step {
-    std::string players;  // as for setPlayers; "R" restarts the match instead
+    std::string players;  // as for SetSlots, with 'D' for out; "R" restarts the match instead
     int dtMs = 16;
     bool flames = false;
 };
@@ -112,7 +104,7 @@ TEST(Match, RoundsAndMatchesAsATable) {
                 match.restart();
                 continue;
             }
-            setPlayers(players, step.players);
+            SetSlots(players, step.players);
             nextRounds += match.update(players, step.flames, step.dtMs) ? 1 : 0;
         }
         EXPECT_EQ(match.phase(), c.phase);
@@ -137,7 +129,7 @@ TEST(Match, RoundsAndMatchesAsATable) {
 TEST(Match, OffUnlessStartedWithWinsToTake) {
     Match match;
     Player players[kPlayerSlots];
-    setPlayers(players, "ADDD");
+    SetSlots(players, "ADDD");
     EXPECT_FALSE(match.update(players, false, 5000));
     EXPECT_FALSE(match.enabled());
     match.start(0);
@@ -151,7 +143,7 @@ TEST(MatchFollower, CountsDecidedBoardsAndTellsNextRoundFromNewMatch) {
     MatchFollower follower;
     Player players[kPlayerSlots];
     auto show = [&](const std::string& picture, bool newBoard, int dtMs = 16) {
-        setPlayers(players, picture);
+        SetSlots(players, picture);
         follower.observe(players, false, newBoard, dtMs);
     };
     show("AAAA", true);  // joined: starts from zero

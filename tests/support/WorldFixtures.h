@@ -1,6 +1,8 @@
 #pragma once
 // Small boards for the world tests.
 
+#include <string>
+
 #include "Map.h"
 #include "Player.h"
 
@@ -25,4 +27,14 @@ inline int CountBurning(const Map& map, int x, int y) {
         }
     }
     return count;
+}
+
+// The four slots from a picture, one letter each: '-' empty, 'A' playing,
+// any other letter out.
+inline void SetSlots(Player* players, const std::string& picture) {
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        players[slot] = Player();
+        players[slot].mActive = picture[slot] != '-';
+        players[slot].mAlive = picture[slot] == 'A';
+    }
 }
