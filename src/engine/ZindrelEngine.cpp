@@ -102,3 +102,23 @@ void ZindrelEngine::close() {
     IMG_Quit();
     SDL_Quit();
 }
+
+void ZindrelEngine::onRoundReset() {
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        resetAntAnimState(slot);
+    }
+    resetKeyPulseAndBombAnimation();
+    resetSoundBookkeeping();
+}
+
+void ZindrelEngine::onWorldReplaced() {
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        resetAntAnimState(slot);
+    }
+    resetKeyPulseAndBombAnimation();
+    takeOverSoundBookkeeping();
+}
+
+void ZindrelEngine::onSlotSeated(int slot) {
+    resetAntAnimState(slot);
+}

@@ -140,6 +140,12 @@ public:
     // The slot's person has gone: the slot is empty until the computer
     // takes it (if it fills empty slots).
     void emptySlot(int slot);
+    // What the presentation and input hear of the world changing under them
+    // (ZindrelEngine.cpp): a fresh round, a world put in place whole (a
+    // load), and a slot that changes hands.
+    void onRoundReset();
+    void onWorldReplaced();
+    void onSlotSeated(int slot);
     // Gamepads (ZindrelEngineGamepads.cpp)
     void handlePadEvent(const SDL_Event& event);
     // The next slot of 1 to 3 that no person plays, or -1.

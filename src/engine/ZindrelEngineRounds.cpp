@@ -52,12 +52,10 @@ void ZindrelEngine::resetRoundState() {
         } else {
             mPlayers[slot] = Player();
         }
-        resetAntAnimState(slot);
         mPrevBombFlag[slot] = false;
         mSlotIsAi[slot] = false;
     }
-    resetKeyPulseAndBombAnimation();
-    resetSoundBookkeeping();
+    onRoundReset();
 }
 
 void ZindrelEngine::resetKeyPulseAndBombAnimation() {
@@ -80,20 +78,20 @@ WorldRefs ZindrelEngine::world() {
 StepSources ZindrelEngine::computerSources() {
     StepSources sources;
     sources.aiTakesEmptySlots = mAiFillEmptySlots;
-    sources.onTakeOver = [this](int slot) { resetAntAnimState(slot); };
+    sources.onTakeOver = [this](int slot) { onSlotSeated(slot); };
     return sources;
 }
 
 void ZindrelEngine::seatPerson(int slot) {
     resetAtSpawn(mPlayers[slot], slot);
-    resetAntAnimState(slot);
+    onSlotSeated(slot);
     mPrevBombFlag[slot] = false;
     mSlotIsAi[slot] = false;
 }
 
 void ZindrelEngine::emptySlot(int slot) {
     mPlayers[slot] = Player();
-    resetAntAnimState(slot);
+    onSlotSeated(slot);
     mPrevBombFlag[slot] = false;
     mSlotIsAi[slot] = false;
 }

@@ -70,12 +70,10 @@ void ZindrelEngine::takeOverSavedGame(SavedGame& saved) {
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         mPlayers[slot] = saved.players[slot];
         mSlotIsAi[slot] = saved.slotIsAi[slot];
-        resetAntAnimState(slot);
         mPrevBombFlag[slot] = false;
     }
 
     // The file holds no round clock: the loaded game starts one afresh.
     mSuddenDeath.resetRound();
-    resetKeyPulseAndBombAnimation();
-    takeOverSoundBookkeeping();
+    onWorldReplaced();
 }
