@@ -1,0 +1,433 @@
+#include "Menu.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMaxMatchWins = 9;
+constexpr std::size_t kMaxPortChars = 5;
+constexpr int kEscapeKey = 41;
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Left and right stop at the ends; choosing steps up and starts over.
+void stepNumber(int& value, int min, int max, int step, bool wrap) {
+    const int next = value + step;
+    if (next > max) {
+        value = wrap ? min : max;
+    } else if (next < min) {
+        value = wrap ? max : min;
+    } else {
+        value = next;
+    }
+}
+
+int bindingIndex(ItemId id) {
+    return static_cast<int>(id) - static_cast<int>(ItemId::kLeftUp);
+}
+
+bool isBinding(ItemId id) {
+    return bindingIndex(id) >= 0 && id <= ItemId::kRightBomb;
+}
+
+bool isSlot(ItemId id) {
+    return id >= ItemId::kSlot1 && id <= ItemId::kSlot4;
+}
+
+bool isRecent(ItemId id) {
+    return id >= ItemId::kRecent1 && id <= ItemId::kRecent5;
+}
+
+KeyboardSide bindingSide(ItemId id) {
+    return bindingIndex(id) < kKeyActionCount ? KeyboardSide::kLeft : KeyboardSide::kRight;
+}
+
+KeyAction bindingAction(ItemId id) {
+    return static_cast<KeyAction>(bindingIndex(id) % kKeyActionCount);
+}
+
+}  // namespace
+
+Menu::Menu(const Settings& settings, std::vector<ScriptChoice> scripts)
+    : mSettings(settings), mScripts(std::move(scripts)) {
+    mSlots[0].control = SlotControl::kKeyboardLeft;
+    for (std::size_t i = 1; i < mSlots.size(); ++i) {
+        mSlots[i].control = SlotControl::kComputer;
+    }
+    if (!mSettings.recentServers.empty()) {
+        mAddress = mSettings.recentServers.front();
+    }
+    enter(Screen::kTitle, ItemId::kPlay);
+}
+
+void Menu::enter(Screen screen, ItemId focusOn) {
+    mScreen = screen;
+    mMessage.clear();
+    mAwaitingKey = false;
+    switch (screen) {
+        case Screen::kTitle:
+            mItems = {ItemId::kPlay, ItemId::kHost, ItemId::kJoin, ItemId::kSettings,
+                      ItemId::kQuit};
+            break;
+        case Screen::kPlay:
+            mItems = {ItemId::kSlot1, ItemId::kSlot2, ItemId::kSlot3, ItemId::kSlot4,
+                      ItemId::kMatch, ItemId::kWalls, ItemId::kStart, ItemId::kBack};
+            break;
+        case Screen::kHost:
+            mItems = {ItemId::kPort,  ItemId::kHostComputers, ItemId::kMatch,
+                      ItemId::kWalls, ItemId::kStart,         ItemId::kBack};
+            break;
+        case Screen::kJoin:
+            mItems = {ItemId::kAddress, ItemId::kConnect};
+            for (std::size_t i = 0; i < mSettings.recentServers.size(); ++i) {
+                mItems.push_back(static_cast<ItemId>(static_cast<int>(ItemId::kRecent1) + i));
+            }
+            mItems.push_back(ItemId::kBack);
+            break;
+        case Screen::kSettings:
+            mItems = {ItemId::kFullscreen,    ItemId::kRenderer, ItemId::kMusicVolume,
+                      ItemId::kEffectsVolume, ItemId::kKeys,     ItemId::kLanguage,
+                      ItemId::kBack};
+            break;
+        case Screen::kKeys:
+            mItems.clear();
+            for (int i = 0; i < 2 * kKeyActionCount; ++i) {
+                mItems.push_back(static_cast<ItemId>(static_cast<int>(ItemId::kLeftUp) + i));
+            }
+            mItems.push_back(ItemId::kResetKeys);
+            mItems.push_back(ItemId::kBack);
+            break;
+    }
+    const auto at = std::find(mItems.begin(), mItems.end(), focusOn);
+    mFocus = at == mItems.end() ? 0 : static_cast<int>(at - mItems.begin());
+}
+
+MenuEvent Menu::press(MenuKey key) {
+    if (mAwaitingKey) {
+        if (key == MenuKey::kBack) {
+            pressBindingKey(kEscapeKey);
+        }
+        return MenuEvent::kNone;
+    }
+    switch (key) {
+        case MenuKey::kUp:
+            moveFocus(-1);
+            break;
+        case MenuKey::kDown:
+            moveFocus(1);
+            break;
+        case MenuKey::kLeft:
+            change(-1, false);
+            break;
+        case MenuKey::kRight:
+            change(1, false);
+            break;
+        case MenuKey::kChoose:
+            return choose();
+        case MenuKey::kBack:
+            if (mScreen == Screen::kTitle) {
+                return MenuEvent::kQuit;
+            }
+            goBack();
+            break;
+        case MenuKey::kErase:
+            if (focusedItem() == ItemId::kAddress && !mAddress.empty()) {
+                mAddress.pop_back();
+            } else if (focusedItem() == ItemId::kPort && !mPortText.empty()) {
+                mPortText.pop_back();
+            }
+            break;
+    }
+    return MenuEvent::kNone;
+}
+
+void Menu::pointAt(int index) {
+    if (!mAwaitingKey && index >= 0 && index < static_cast<int>(mItems.size())) {
+        mFocus = index;
+    }
+}
+
+MenuEvent Menu::click(int index) {
+    if (mAwaitingKey || index < 0 || index >= static_cast<int>(mItems.size())) {
+        return MenuEvent::kNone;
+    }
+    mFocus = index;
+    return choose();
+}
+
+void Menu::typeText(const std::string& text) {
+    if (mAwaitingKey) {
+        return;
+    }
+    for (const char c : text) {
+        if (focusedItem() == ItemId::kAddress && isAddressChar(c) &&
+            mAddress.size() < kMaxAddressChars) {
+            mAddress += c;
+        } else if (focusedItem() == ItemId::kPort && isDigit(c) &&
+                   mPortText.size() < kMaxPortChars) {
+            mPortText += c;
+        }
+    }
+}
+
+bool Menu::wantsText() const {
+    return !mAwaitingKey && (focusedItem() == ItemId::kAddress || focusedItem() == ItemId::kPort);
+}
+
+void Menu::moveFocus(int step) {
+    const int count = static_cast<int>(mItems.size());
+    mFocus = (mFocus + step + count) % count;
+}
+
+void Menu::goBack() {
+    switch (mScreen) {
+        case Screen::kKeys:
+            enter(Screen::kSettings, ItemId::kKeys);
+            break;
+        case Screen::kPlay:
+            enter(Screen::kTitle, ItemId::kPlay);
+            break;
+        case Screen::kHost:
+            enter(Screen::kTitle, ItemId::kHost);
+            break;
+        case Screen::kJoin:
+            enter(Screen::kTitle, ItemId::kJoin);
+            break;
+        case Screen::kSettings:
+        case Screen::kTitle:
+            enter(Screen::kTitle, ItemId::kSettings);
+            break;
+    }
+}
+
+MenuEvent Menu::choose() {
+    const ItemId id = focusedItem();
+    if (isBinding(id)) {
+        mAwaitingKey = true;
+        mMessage = text(TextId::kPressKey);
+        return MenuEvent::kNone;
+    }
+    if (isRecent(id)) {
+        mAddress = mSettings.recentServers[static_cast<std::size_t>(id) -
+                                           static_cast<std::size_t>(ItemId::kRecent1)];
+        return connect(mAddress);
+    }
+    switch (id) {
+        case ItemId::kPlay:
+            enter(Screen::kPlay, ItemId::kStart);
+            return MenuEvent::kNone;
+        case ItemId::kHost:
+            enter(Screen::kHost, ItemId::kStart);
+            return MenuEvent::kNone;
+        case ItemId::kJoin:
+            enter(Screen::kJoin, ItemId::kAddress);
+            return MenuEvent::kNone;
+        case ItemId::kSettings:
+            enter(Screen::kSettings, ItemId::kFullscreen);
+            return MenuEvent::kNone;
+        case ItemId::kKeys:
+            enter(Screen::kKeys, ItemId::kLeftUp);
+            return MenuEvent::kNone;
+        case ItemId::kQuit:
+            return MenuEvent::kQuit;
+        case ItemId::kBack:
+            goBack();
+            return MenuEvent::kNone;
+        case ItemId::kStart:
+            return mScreen == Screen::kHost ? startHost() : startLocal();
+        case ItemId::kConnect:
+        case ItemId::kAddress:
+            return connect(mAddress);
+        case ItemId::kPort:
+            return startHost();
+        case ItemId::kResetKeys:
+            mSettings.keys = KeyBindings::defaults();
+            settingsChanged();
+            mMessage = text(TextId::kKeysReset);
+            return MenuEvent::kNone;
+        default:
+            change(1, true);
+            return MenuEvent::kNone;
+    }
+}
+
+void Menu::change(int step, bool wrap) {
+    const ItemId id = focusedItem();
+    if (isSlot(id)) {
+        cycleSlot(static_cast<int>(id) - static_cast<int>(ItemId::kSlot1), step);
+        return;
+    }
+    switch (id) {
+        case ItemId::kMatch:
+            stepNumber(mMatchWins, 0, kMaxMatchWins, step, wrap);
+            break;
+        case ItemId::kWalls:
+            stepNumber(mWallsS, 0, kMaxWallsS, step * kWallsStepS, wrap);
+            break;
+        case ItemId::kHostComputers:
+            mHostComputers = !mHostComputers;
+            break;
+        case ItemId::kFullscreen:
+            mSettings.fullscreen = !mSettings.fullscreen;
+            settingsChanged();
+            break;
+        case ItemId::kRenderer: {
+            int renderer = static_cast<int>(mSettings.renderer);
+            stepNumber(renderer, 0, 2, step, true);
+            mSettings.renderer = static_cast<RendererSetting>(renderer);
+            mMessage = text(TextId::kRendererNextStart);
+            settingsChanged();
+            break;
+        }
+        case ItemId::kMusicVolume:
+            stepNumber(mSettings.musicVolume, 0, kMaxVolume, step, wrap);
+            settingsChanged();
+            break;
+        case ItemId::kEffectsVolume:
+            stepNumber(mSettings.effectsVolume, 0, kMaxVolume, step, wrap);
+            settingsChanged();
+            break;
+        case ItemId::kLanguage:
+            mSettings.language =
+                mSettings.language == Language::kGerman ? Language::kEnglish : Language::kGerman;
+            settingsChanged();
+            break;
+        default:
+            break;  // actions and text fields have no value to step
+    }
+}
+
+std::vector<SlotChoice> Menu::slotOptions() const {
+    std::vector<SlotChoice> options = {{SlotControl::kKeyboardLeft, ""},
+                                       {SlotControl::kKeyboardRight, ""},
+                                       {SlotControl::kPad, ""},
+                                       {SlotControl::kComputer, ""}};
+    for (const ScriptChoice& script : mScripts) {
+        options.push_back({SlotControl::kComputer, script.path});
+    }
+    options.push_back({SlotControl::kOff, ""});
+    return options;
+}
+
+void Menu::cycleSlot(int slot, int step) {
+    const std::vector<SlotChoice> options = slotOptions();
+    const int count = static_cast<int>(options.size());
+    SlotChoice& current = mSlots[static_cast<std::size_t>(slot)];
+    const auto found = std::find(options.begin(), options.end(), current);
+    int index = found == options.end() ? 0 : static_cast<int>(found - options.begin());
+    for (int tries = 0; tries < count; ++tries) {
+        index = (index + step + count) % count;
+        const SlotChoice& option = options[static_cast<std::size_t>(index)];
+        const bool keyboard = option.control == SlotControl::kKeyboardLeft ||
+                              option.control == SlotControl::kKeyboardRight;
+        bool heldByOther = false;
+        for (int other = 0; other < 4; ++other) {
+            heldByOther =
+                heldByOther || (other != slot && mSlots[static_cast<std::size_t>(other)] == option);
+        }
+        // One keyboard half per player; pads and computers come as often as asked.
+        if (!keyboard || !heldByOther) {
+            current = option;
+            return;
+        }
+    }
+}
+
+MenuEvent Menu::startLocal() {
+    const bool anyone = std::any_of(mSlots.begin(), mSlots.end(), [](const SlotChoice& s) {
+        return s.control != SlotControl::kOff;
+    });
+    if (!anyone) {
+        mMessage = text(TextId::kNobodyPlays);
+        return MenuEvent::kNone;
+    }
+    mStart = GameStart();
+    mStart.mode = NET_MODE_LOCAL;
+    mStart.slots = mSlots;
+    mStart.winsToTake = mMatchWins;
+    mStart.suddenDeathMs = mWallsS * 1000;
+    return MenuEvent::kStart;
+}
+
+MenuEvent Menu::startHost() {
+    const long port = mPortText.empty() ? 0 : std::stol(mPortText);
+    if (port < 1 || port > 65535) {
+        mMessage = text(TextId::kBadPort);
+        return MenuEvent::kNone;
+    }
+    mStart = GameStart();
+    mStart.mode = NET_MODE_SERVER;
+    mStart.port = static_cast<std::uint16_t>(port);
+    mStart.aiFillEmptySlots = mHostComputers;
+    mStart.slots[0].control = SlotControl::kKeyboardLeft;
+    mStart.winsToTake = mMatchWins;
+    mStart.suddenDeathMs = mWallsS * 1000;
+    return MenuEvent::kStart;
+}
+
+MenuEvent Menu::connect(const std::string& address) {
+    std::string host;
+    std::uint16_t port = GameStart().port;
+    if (!parseServerAddress(address, host, port)) {
+        mMessage = text(TextId::kBadAddress);
+        return MenuEvent::kNone;
+    }
+    mStart = GameStart();
+    mStart.mode = NET_MODE_CLIENT;
+    mStart.host = host;
+    mStart.port = port;
+    mStart.slots[0].control = SlotControl::kKeyboardLeft;
+    mMessage = menuText(TextId::kConnecting, mSettings.language, address);
+    mAddress = address;
+    return MenuEvent::kConnect;
+}
+
+void Menu::joinFailed(const std::string& reason) {
+    mMessage = menuText(TextId::kJoinFailed, mSettings.language, reason);
+}
+
+void Menu::joinSucceeded() {
+    mSettings.rememberServer(mAddress);
+    settingsChanged();
+    mMessage.clear();
+    if (mScreen == Screen::kJoin) {
+        enter(Screen::kJoin, ItemId::kAddress);  // the recent list changed
+    }
+}
+
+void Menu::pressBindingKey(int key) {
+    if (!mAwaitingKey) {
+        return;
+    }
+    if (key == kEscapeKey) {
+        mAwaitingKey = false;
+        mMessage.clear();
+        return;
+    }
+    const ItemId id = focusedItem();
+    switch (bindKey(mSettings.keys, bindingSide(id), bindingAction(id), key)) {
+        case BindResult::kBound:
+            mAwaitingKey = false;
+            mMessage.clear();
+            settingsChanged();
+            break;
+        case BindResult::kTaken:
+            mMessage = menuText(TextId::kKeyTaken, mSettings.language, keyName(key));
+            break;
+        case BindResult::kNotBindable:
+            mMessage = text(TextId::kKeyNotBindable);
+            break;
+    }
+}
+
+bool Menu::takeSettingsChanged() {
+    const bool changed = mSettingsChanged;
+    mSettingsChanged = false;
+    return changed;
+}
+
+void Menu::settingsChanged() {
+    mSettingsChanged = true;
+}

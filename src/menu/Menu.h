@@ -1,0 +1,183 @@
+#pragma once
+// The start menu as a model without SDL: screens, their items, the focus,
+// the values, and what choosing "start" asks the engine to start. The
+// engine turns keys, the mouse and pads into MenuKey presses and draws
+// lines(); the model decides everything else.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "MenuTexts.h"
+#include "NetMode.h"
+#include "Settings.h"
+
+enum class SlotControl { kKeyboardLeft, kKeyboardRight, kPad, kComputer, kOff };
+
+struct SlotChoice {
+    SlotControl control = SlotControl::kOff;
+    std::string script;  // computer: empty for the built-in player, else a .lua path
+    bool operator==(const SlotChoice& other) const {
+        return control == other.control && script == other.script;
+    }
+};
+
+// What "start" or "connect" asks for; the same fields the command line sets.
+struct GameStart {
+    NetMode mode = NET_MODE_LOCAL;
+    std::string host;
+    std::uint16_t port = 6779;
+    bool aiFillEmptySlots = false;  // server: computers in slots no client holds
+    std::array<SlotChoice, 4> slots;
+    int winsToTake = 0;     // 0: a single round
+    int suddenDeathMs = 0;  // 0: no walls
+};
+
+// A computer player's script the play screen offers.
+struct ScriptChoice {
+    std::string name;  // shown
+    std::string path;
+};
+
+enum class Screen { kTitle, kPlay, kHost, kJoin, kSettings, kKeys };
+
+enum class ItemId {
+    kPlay,
+    kHost,
+    kJoin,
+    kSettings,
+    kQuit,
+    kSlot1,
+    kSlot2,
+    kSlot3,
+    kSlot4,
+    kMatch,
+    kWalls,
+    kStart,
+    kPort,
+    kHostComputers,
+    kAddress,
+    kRecent1,  // .. kRecent1 + 4
+    kRecent2,
+    kRecent3,
+    kRecent4,
+    kRecent5,
+    kConnect,
+    kFullscreen,
+    kRenderer,
+    kMusicVolume,
+    kEffectsVolume,
+    kKeys,
+    kLanguage,
+    kLeftUp,  // .. kLeftUp + 9: left up, down, left, right, bomb, then right
+    kLeftDown,
+    kLeftLeft,
+    kLeftRight,
+    kLeftBomb,
+    kRightUp,
+    kRightDown,
+    kRightLeft,
+    kRightRight,
+    kRightBomb,
+    kResetKeys,
+    kBack,
+};
+
+enum class MenuKey { kUp, kDown, kLeft, kRight, kChoose, kBack, kErase };
+
+enum class MenuEvent {
+    kNone,
+    kStart,    // start() holds a local game or a server
+    kConnect,  // start() holds a client; answer with joinFailed or joinSucceeded
+    kQuit,
+};
+
+struct MenuLine {
+    std::string label;
+    std::string value;  // empty for actions
+    bool focused = false;
+};
+
+class Menu {
+public:
+    // Walls step by this much, from off up to kMaxWallsS.
+    static constexpr int kWallsStepS = 15;
+    static constexpr int kMaxWallsS = 600;
+    static constexpr std::size_t kMaxAddressChars = 64;
+
+    explicit Menu(const Settings& settings, std::vector<ScriptChoice> scripts = {});
+
+    MenuEvent press(MenuKey key);
+    // Mouse: hovering focuses an item, a click chooses it.
+    void pointAt(int index);
+    MenuEvent click(int index);
+    // Typed text for the focused text field; other text is ignored.
+    void typeText(const std::string& text);
+
+    // After choosing a key binding, the next key press goes here; Escape
+    // (or MenuKey::kBack) cancels.
+    bool awaitingKey() const { return mAwaitingKey; }
+    void pressBindingKey(int key);
+
+    // The focused item takes typed text: W and S are letters there, not moves.
+    bool wantsText() const;
+
+    void joinFailed(const std::string& reason);
+    void joinSucceeded();
+
+    Screen screen() const { return mScreen; }
+    const std::vector<ItemId>& items() const { return mItems; }
+    int focus() const { return mFocus; }
+    ItemId focusedItem() const { return mItems[static_cast<std::size_t>(mFocus)]; }
+
+    const GameStart& start() const { return mStart; }
+    const Settings& settings() const { return mSettings; }
+    // True once after each change of a setting: apply and save it.
+    bool takeSettingsChanged();
+
+    std::string heading() const;
+    std::vector<MenuLine> lines() const;
+    const std::string& message() const { return mMessage; }
+
+    // Values the play and host screens hold.
+    const std::array<SlotChoice, 4>& slots() const { return mSlots; }
+    int matchWins() const { return mMatchWins; }
+    int wallsS() const { return mWallsS; }
+    const std::string& address() const { return mAddress; }
+    const std::string& portText() const { return mPortText; }
+
+private:
+    void enter(Screen screen, ItemId focusOn);
+    void goBack();
+    MenuEvent choose();
+    void change(int step, bool wrap);
+    void moveFocus(int step);
+
+    MenuEvent startLocal();
+    MenuEvent startHost();
+    MenuEvent connect(const std::string& address);
+    void cycleSlot(int slot, int step);
+    std::vector<SlotChoice> slotOptions() const;
+    void settingsChanged();
+    std::string itemLabel(ItemId id) const;
+    std::string itemValue(ItemId id) const;
+    std::string text(TextId id) const { return menuText(id, mSettings.language); }
+
+    Settings mSettings;
+    std::vector<ScriptChoice> mScripts;
+    Screen mScreen = Screen::kTitle;
+    std::vector<ItemId> mItems;
+    int mFocus = 0;
+    std::string mMessage;
+    bool mAwaitingKey = false;
+    bool mSettingsChanged = false;
+
+    std::array<SlotChoice, 4> mSlots;
+    int mMatchWins = 0;
+    int mWallsS = 0;
+    std::string mPortText = "6779";
+    bool mHostComputers = true;
+    std::string mAddress;
+    GameStart mStart;
+};

@@ -1,0 +1,163 @@
+// What the menu shows: the heading and one line per item, in the player's
+// language.
+#include "Menu.h"
+
+namespace {
+
+const TextId kActionTexts[kKeyActionCount] = {TextId::kUp, TextId::kDown, TextId::kLeft,
+                                              TextId::kRight, TextId::kBomb};
+
+}  // namespace
+
+std::string Menu::heading() const {
+    switch (mScreen) {
+        case Screen::kPlay:
+            return text(TextId::kPlay);
+        case Screen::kHost:
+            return text(TextId::kHost);
+        case Screen::kJoin:
+            return text(TextId::kJoin);
+        case Screen::kSettings:
+            return text(TextId::kSettings);
+        case Screen::kKeys:
+            return text(TextId::kKeys);
+        case Screen::kTitle:
+        default:
+            return text(TextId::kTitle);
+    }
+}
+
+std::vector<MenuLine> Menu::lines() const {
+    std::vector<MenuLine> shown;
+    for (std::size_t i = 0; i < mItems.size(); ++i) {
+        MenuLine line;
+        line.label = itemLabel(mItems[i]);
+        line.value = itemValue(mItems[i]);
+        line.focused = static_cast<int>(i) == mFocus;
+        shown.push_back(std::move(line));
+    }
+    return shown;
+}
+
+std::string Menu::itemLabel(ItemId id) const {
+    const int index = static_cast<int>(id);
+    if (id >= ItemId::kSlot1 && id <= ItemId::kSlot4) {
+        return text(TextId::kSlot) + " " +
+               std::to_string(index - static_cast<int>(ItemId::kSlot1) + 1);
+    }
+    if (id >= ItemId::kRecent1 && id <= ItemId::kRecent5) {
+        const auto recent = static_cast<std::size_t>(index - static_cast<int>(ItemId::kRecent1));
+        return text(TextId::kRecent) + " " + mSettings.recentServers[recent];
+    }
+    if (id >= ItemId::kLeftUp && id <= ItemId::kRightBomb) {
+        const int binding = index - static_cast<int>(ItemId::kLeftUp);
+        const TextId side = binding < kKeyActionCount ? TextId::kLeftPlayer : TextId::kRightPlayer;
+        return text(side) + " " + text(kActionTexts[binding % kKeyActionCount]);
+    }
+    switch (id) {
+        case ItemId::kPlay:
+            return text(TextId::kPlay);
+        case ItemId::kHost:
+            return text(TextId::kHost);
+        case ItemId::kJoin:
+            return text(TextId::kJoin);
+        case ItemId::kSettings:
+            return text(TextId::kSettings);
+        case ItemId::kQuit:
+            return text(TextId::kQuit);
+        case ItemId::kMatch:
+            return text(TextId::kMatch);
+        case ItemId::kWalls:
+            return text(TextId::kWalls);
+        case ItemId::kStart:
+            return text(TextId::kStart);
+        case ItemId::kPort:
+            return text(TextId::kPort);
+        case ItemId::kHostComputers:
+            return text(TextId::kHostComputers);
+        case ItemId::kAddress:
+            return text(TextId::kAddress);
+        case ItemId::kConnect:
+            return text(TextId::kConnect);
+        case ItemId::kFullscreen:
+            return text(TextId::kFullscreen);
+        case ItemId::kRenderer:
+            return text(TextId::kRenderer);
+        case ItemId::kMusicVolume:
+            return text(TextId::kMusicVolume);
+        case ItemId::kEffectsVolume:
+            return text(TextId::kEffectsVolume);
+        case ItemId::kKeys:
+            return text(TextId::kKeys);
+        case ItemId::kLanguage:
+            return text(TextId::kLanguage);
+        case ItemId::kResetKeys:
+            return text(TextId::kResetKeys);
+        case ItemId::kBack:
+        default:
+            return text(TextId::kBack);
+    }
+}
+
+std::string Menu::itemValue(ItemId id) const {
+    const int index = static_cast<int>(id);
+    if (id >= ItemId::kSlot1 && id <= ItemId::kSlot4) {
+        const SlotChoice& slot =
+            mSlots[static_cast<std::size_t>(index - static_cast<int>(ItemId::kSlot1))];
+        switch (slot.control) {
+            case SlotControl::kKeyboardLeft:
+                return text(TextId::kKeyboardLeft);
+            case SlotControl::kKeyboardRight:
+                return text(TextId::kKeyboardRight);
+            case SlotControl::kPad:
+                return text(TextId::kPad);
+            case SlotControl::kComputer:
+                for (const ScriptChoice& script : mScripts) {
+                    if (script.path == slot.script) {
+                        return text(TextId::kComputer) + ": " + script.name;
+                    }
+                }
+                return text(TextId::kComputer);
+            case SlotControl::kOff:
+            default:
+                return text(TextId::kOff);
+        }
+    }
+    if (id >= ItemId::kLeftUp && id <= ItemId::kRightBomb) {
+        if (mAwaitingKey && id == focusedItem()) {
+            return "...";
+        }
+        const int binding = index - static_cast<int>(ItemId::kLeftUp);
+        const KeySet& set = mSettings.keys.of(binding < kKeyActionCount ? KeyboardSide::kLeft
+                                                                        : KeyboardSide::kRight);
+        return keyName(set[static_cast<std::size_t>(binding % kKeyActionCount)]);
+    }
+    switch (id) {
+        case ItemId::kMatch:
+            return mMatchWins == 0
+                       ? text(TextId::kSingleRound)
+                       : menuText(TextId::kFirstTo, mSettings.language, std::to_string(mMatchWins));
+        case ItemId::kWalls:
+            return mWallsS == 0
+                       ? text(TextId::kOff)
+                       : menuText(TextId::kWallsFrom, mSettings.language, std::to_string(mWallsS));
+        case ItemId::kPort:
+            return mPortText;
+        case ItemId::kHostComputers:
+            return text(mHostComputers ? TextId::kOn : TextId::kOff);
+        case ItemId::kAddress:
+            return mAddress;
+        case ItemId::kFullscreen:
+            return text(mSettings.fullscreen ? TextId::kOn : TextId::kOff);
+        case ItemId::kRenderer:
+            return rendererName(mSettings.renderer);
+        case ItemId::kMusicVolume:
+            return std::to_string(mSettings.musicVolume);
+        case ItemId::kEffectsVolume:
+            return std::to_string(mSettings.effectsVolume);
+        case ItemId::kLanguage:
+            return text(TextId::kLanguageName);
+        default:
+            return {};
+    }
+}

@@ -1,0 +1,88 @@
+#include "MenuTexts.h"
+
+namespace {
+
+struct Texts {
+    TextId id;
+    const char* german;
+    const char* english;
+};
+
+// In the order of TextId; plain ASCII like the game's other screen texts.
+const Texts kTexts[] = {
+    {TextId::kTitle, "zindrel", "zindrel"},
+    {TextId::kPlay, "Spielen", "Play"},
+    {TextId::kHost, "Server starten", "Host a game"},
+    {TextId::kJoin, "Mitspielen", "Join a game"},
+    {TextId::kSettings, "Einstellungen", "Settings"},
+    {TextId::kQuit, "Beenden", "Quit"},
+    {TextId::kBack, "Zurueck", "Back"},
+    {TextId::kStart, "Los geht's", "Start"},
+    {TextId::kSlot, "Spieler", "Player"},
+    {TextId::kKeyboardLeft, "Tastatur links", "Keyboard left"},
+    {TextId::kKeyboardRight, "Tastatur rechts", "Keyboard right"},
+    {TextId::kPad, "Gamepad", "Gamepad"},
+    {TextId::kComputer, "Computer", "Computer"},
+    {TextId::kOff, "aus", "off"},
+    {TextId::kOn, "an", "on"},
+    {TextId::kMatch, "Match", "Match"},
+    {TextId::kSingleRound, "eine Runde", "single round"},
+    {TextId::kFirstTo, "bis %d Siege", "first to %d wins"},
+    {TextId::kWalls, "Mauern", "Walls"},
+    {TextId::kWallsFrom, "ab %d s", "from %d s"},
+    {TextId::kPort, "Port", "Port"},
+    {TextId::kHostComputers, "Computer in freien Slots", "Computer in free slots"},
+    {TextId::kAddress, "Server[:Port]", "Server[:port]"},
+    {TextId::kRecent, "Zuletzt:", "Recent:"},
+    {TextId::kConnect, "Verbinden", "Connect"},
+    {TextId::kConnecting, "Verbinde mit %s ...", "Connecting to %s ..."},
+    {TextId::kJoinFailed, "Keine Verbindung: %s", "Could not join: %s"},
+    {TextId::kBadAddress, "Adresse ungueltig", "Not a valid address"},
+    {TextId::kBadPort, "Port muss 1 bis 65535 sein", "Port must be 1 to 65535"},
+    {TextId::kNobodyPlays, "Mindestens ein Spieler muss mitspielen",
+     "At least one player must play"},
+    {TextId::kFullscreen, "Vollbild", "Full screen"},
+    {TextId::kRenderer, "Renderer", "Renderer"},
+    {TextId::kRendererNextStart, "Renderer gilt ab dem naechsten Start",
+     "The renderer applies from the next start"},
+    {TextId::kMusicVolume, "Musik", "Music"},
+    {TextId::kEffectsVolume, "Effekte", "Effects"},
+    {TextId::kKeys, "Tasten", "Keys"},
+    {TextId::kLanguage, "Sprache", "Language"},
+    {TextId::kLanguageName, "Deutsch", "English"},
+    {TextId::kLeftPlayer, "Links", "Left"},
+    {TextId::kRightPlayer, "Rechts", "Right"},
+    {TextId::kUp, "hoch", "up"},
+    {TextId::kDown, "runter", "down"},
+    {TextId::kLeft, "links", "left"},
+    {TextId::kRight, "rechts", "right"},
+    {TextId::kBomb, "Bombe", "bomb"},
+    {TextId::kResetKeys, "Standardtasten", "Default keys"},
+    {TextId::kPressKey, "Neue Taste druecken (Escape: abbrechen)",
+     "Press the new key (Escape: cancel)"},
+    {TextId::kKeyTaken, "Taste %s ist schon belegt", "Key %s is already used"},
+    {TextId::kKeyNotBindable, "Diese Taste ist dem Spiel vorbehalten",
+     "The game needs this key itself"},
+    {TextId::kKeysReset, "Standardtasten gesetzt", "Default keys set"},
+    {TextId::kResume, "Weiterspielen", "Resume"},
+    {TextId::kBackToMenu, "Zum Menue", "Back to the menu"},
+};
+
+static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<std::size_t>(TextId::kCount),
+              "one row per text");
+
+}  // namespace
+
+const char* menuText(TextId id, Language language) {
+    const Texts& row = kTexts[static_cast<std::size_t>(id)];
+    return language == Language::kGerman ? row.german : row.english;
+}
+
+std::string menuText(TextId id, Language language, const std::string& value) {
+    std::string text = menuText(id, language);
+    const std::size_t at = text.find('%');
+    if (at != std::string::npos && at + 1 < text.size()) {
+        text.replace(at, 2, value);
+    }
+    return text;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Every text the menu shows, in every language it speaks. A new language is
+// one more column in MenuTexts.cpp and one more Language value.
+
+#include <string>
+
+#include "Settings.h"
+
+enum class TextId {
+    kTitle,
+    kPlay,
+    kHost,
+    kJoin,
+    kSettings,
+    kQuit,
+    kBack,
+    kStart,
+    kSlot,
+    kKeyboardLeft,
+    kKeyboardRight,
+    kPad,
+    kComputer,
+    kOff,
+    kOn,
+    kMatch,
+    kSingleRound,
+    kFirstTo,  // "%d" stands for the number of wins
+    kWalls,
+    kWallsFrom,
+    kPort,
+    kHostComputers,
+    kAddress,
+    kRecent,
+    kConnect,
+    kConnecting,
+    kJoinFailed,
+    kBadAddress,
+    kBadPort,
+    kNobodyPlays,
+    kFullscreen,
+    kRenderer,
+    kRendererNextStart,
+    kMusicVolume,
+    kEffectsVolume,
+    kKeys,
+    kLanguage,
+    kLanguageName,
+    kLeftPlayer,
+    kRightPlayer,
+    kUp,
+    kDown,
+    kLeft,
+    kRight,
+    kBomb,
+    kResetKeys,
+    kPressKey,
+    kKeyTaken,
+    kKeyNotBindable,
+    kKeysReset,
+    kResume,
+    kBackToMenu,
+    kCount
+};
+
+const char* menuText(TextId id, Language language);
+
+// The text with its one placeholder ("%d" or "%s") replaced by value.
+std::string menuText(TextId id, Language language, const std::string& value);

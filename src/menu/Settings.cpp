@@ -1,0 +1,255 @@
+#include "Settings.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "WholeFile.h"
+#include "morvax/mxDebug.h"
+
+namespace {
+
+const char kFullscreen[] = "fullscreen";
+const char kRenderer[] = "renderer";
+const char kMusicVolume[] = "music_volume";
+const char kEffectsVolume[] = "effects_volume";
+const char kLanguage[] = "language";
+const char kRecentServer[] = "recent_server_";  // + 1..5
+
+const char* const kActionNames[kKeyActionCount] = {"up", "down", "left", "right", "bomb"};
+
+std::string keySettingName(KeyboardSide side, int action) {
+    return std::string(side == KeyboardSide::kLeft ? "keys_left_" : "keys_right_") +
+           kActionNames[action];
+}
+
+// A hostile file may hold a value of any length; the log gets its start.
+std::string shown(const std::string& value) {
+    constexpr std::size_t kShownBytes = 40;
+    return value.size() <= kShownBytes ? value : value.substr(0, kShownBytes) + "...";
+}
+
+void logBadValue(const std::string& key, const std::string& value, const std::string& fallback) {
+    mxLog(MX_LOG_WARNING, "settings.ini: bad value for %s: \"%s\", using %s", key.c_str(),
+          shown(value).c_str(), fallback.c_str());
+}
+
+// Reads a value of key with parse; a value that doesn't parse is logged.
+template <typename T, typename Parse>
+void readValue(const IniText& ini, const std::string& key, T& target, Parse parse,
+               const std::string& fallbackText) {
+    const std::string* value = ini.find(key);
+    if (value != nullptr && !parse(*value, target)) {
+        logBadValue(key, *value, fallbackText);
+    }
+}
+
+bool parseBool(const std::string& text, bool& out) {
+    if (text == "true" || text == "1") {
+        out = true;
+        return true;
+    }
+    if (text == "false" || text == "0") {
+        out = false;
+        return true;
+    }
+    return false;
+}
+
+bool parseVolume(const std::string& text, int& out) {
+    if (text.empty() || text.size() > 2 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    const int value = std::atoi(text.c_str());
+    if (value > kMaxVolume) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool parseRenderer(const std::string& text, RendererSetting& out) {
+    for (const RendererSetting r :
+         {RendererSetting::kAuto, RendererSetting::kSoftware, RendererSetting::kOpenGl}) {
+        if (text == rendererName(r)) {
+            out = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parseLanguage(const std::string& text, Language& out) {
+    if (text == "de" || text == "en") {
+        out = text == "de" ? Language::kGerman : Language::kEnglish;
+        return true;
+    }
+    return false;
+}
+
+bool parseKey(const std::string& text, int& out) {
+    const int key = keyFromName(text);
+    if (key < 0) {
+        return false;
+    }
+    out = key;
+    return true;
+}
+
+void readKeys(const IniText& ini, Settings& settings) {
+    const KeyBindings defaults = KeyBindings::defaults();
+    for (const KeyboardSide side : {KeyboardSide::kLeft, KeyboardSide::kRight}) {
+        for (int a = 0; a < kKeyActionCount; ++a) {
+            const auto index = static_cast<std::size_t>(a);
+            readValue(ini, keySettingName(side, a), settings.keys.of(side)[index], parseKey,
+                      keyName(defaults.of(side)[index]));
+        }
+    }
+    if (!isUsable(settings.keys)) {
+        // Two actions on one key would leave a player without one of them.
+        mxLog(MX_LOG_WARNING, "settings.ini: keys bound twice, using the default keys");
+        settings.keys = defaults;
+    }
+}
+
+void readRecentServers(const IniText& ini, Settings& settings) {
+    for (std::size_t i = kMaxRecentServers; i >= 1; --i) {
+        const std::string key = kRecentServer + std::to_string(i);
+        const std::string* value = ini.find(key);
+        std::string host;
+        std::uint16_t port = 0;
+        if (value == nullptr) {
+            continue;
+        }
+        if (parseServerAddress(*value, host, port)) {
+            settings.rememberServer(*value);
+        } else {
+            logBadValue(key, *value, "none");
+        }
+    }
+}
+
+bool isHostChar(char c) {
+    return c != ':' && isAddressChar(c);
+}
+
+}  // namespace
+
+bool isAddressChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '_' || c == ':';
+}
+
+void Settings::rememberServer(const std::string& address) {
+    recentServers.erase(std::remove(recentServers.begin(), recentServers.end(), address),
+                        recentServers.end());
+    recentServers.insert(recentServers.begin(), address);
+    if (recentServers.size() > kMaxRecentServers) {
+        recentServers.resize(kMaxRecentServers);
+    }
+}
+
+const char* rendererName(RendererSetting renderer) {
+    switch (renderer) {
+        case RendererSetting::kSoftware:
+            return "software";
+        case RendererSetting::kOpenGl:
+            return "opengl";
+        case RendererSetting::kAuto:
+        default:
+            return "auto";
+    }
+}
+
+bool parseServerAddress(const std::string& text, std::string& host, std::uint16_t& port) {
+    constexpr std::size_t kMaxHostChars = 253;  // the longest DNS name
+    const std::size_t colon = text.find(':');
+    const std::string name = text.substr(0, colon);
+    if (name.empty() || name.size() > kMaxHostChars ||
+        !std::all_of(name.begin(), name.end(), isHostChar)) {
+        return false;
+    }
+    long number = -1;
+    if (colon != std::string::npos) {
+        const std::string digits = text.substr(colon + 1);
+        if (digits.empty() || digits.size() > 5 ||
+            !std::all_of(digits.begin(), digits.end(),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
+            return false;
+        }
+        number = std::atol(digits.c_str());
+        if (number < 1 || number > 65535) {
+            return false;
+        }
+    }
+    host = name;
+    if (number > 0) {
+        port = static_cast<std::uint16_t>(number);
+    }
+    return true;
+}
+
+Settings readSettings(const IniText& ini) {
+    Settings settings;
+    readValue(ini, kFullscreen, settings.fullscreen, parseBool, "false");
+    readValue(ini, kRenderer, settings.renderer, parseRenderer, "auto");
+    readValue(ini, kMusicVolume, settings.musicVolume, parseVolume, std::to_string(kMaxVolume));
+    readValue(ini, kEffectsVolume, settings.effectsVolume, parseVolume, std::to_string(kMaxVolume));
+    readValue(ini, kLanguage, settings.language, parseLanguage, "de");
+    readKeys(ini, settings);
+    readRecentServers(ini, settings);
+    return settings;
+}
+
+void writeSettings(const Settings& settings, IniText& ini) {
+    ini.set(kFullscreen, settings.fullscreen ? "true" : "false");
+    ini.set(kRenderer, rendererName(settings.renderer));
+    ini.set(kMusicVolume, std::to_string(settings.musicVolume));
+    ini.set(kEffectsVolume, std::to_string(settings.effectsVolume));
+    ini.set(kLanguage, settings.language == Language::kGerman ? "de" : "en");
+    for (const KeyboardSide side : {KeyboardSide::kLeft, KeyboardSide::kRight}) {
+        for (int a = 0; a < kKeyActionCount; ++a) {
+            ini.set(keySettingName(side, a),
+                    keyName(settings.keys.of(side)[static_cast<std::size_t>(a)]));
+        }
+    }
+    for (std::size_t i = 1; i <= kMaxRecentServers; ++i) {
+        const std::string key = kRecentServer + std::to_string(i);
+        if (i <= settings.recentServers.size()) {
+            ini.set(key, settings.recentServers[i - 1]);
+        } else {
+            ini.erase(key);
+        }
+    }
+}
+
+Settings SettingsFile::load() {
+    mText = IniText();
+    std::error_code error;
+    if (!std::filesystem::exists(mPath, error)) {
+        return Settings();
+    }
+    std::string text;
+    if (!readWholeFile(mPath, text) || !mText.parse(text)) {
+        mxLog(MX_LOG_WARNING, "settings.ini: %s is not a readable text file, using defaults",
+              mPath.c_str());
+        mText = IniText();
+        return Settings();
+    }
+    return readSettings(mText);
+}
+
+bool SettingsFile::save(const Settings& settings) {
+    if (mText.keys().empty() && mText.compose().empty()) {
+        mText.parse("# zindrel: settings of the menu. Comments and unknown keys are kept.\n");
+    }
+    writeSettings(settings, mText);
+    const std::filesystem::path dir = std::filesystem::path(mPath).parent_path();
+    std::error_code error;
+    if (!dir.empty()) {
+        std::filesystem::create_directories(dir, error);
+    }
+    return writeFileReplacing(mPath, mText.compose());
+}

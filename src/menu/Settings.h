@@ -1,0 +1,66 @@
+#pragma once
+// What the player sets in the menu and finds again at the next start, read
+// from and written to settings.ini. Nothing in the file can make the game
+// unplayable: a bad value falls back to its default with one log line, a
+// file that is not text or is too large is left unread.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "IniText.h"
+#include "KeyBindings.h"
+
+enum class Language { kGerman, kEnglish };
+enum class RendererSetting { kAuto, kSoftware, kOpenGl };
+
+constexpr int kMaxVolume = 10;
+constexpr std::size_t kMaxRecentServers = 5;
+
+struct Settings {
+    bool fullscreen = false;
+    RendererSetting renderer = RendererSetting::kAuto;
+    int musicVolume = kMaxVolume;  // 0..kMaxVolume
+    int effectsVolume = kMaxVolume;
+    KeyBindings keys = KeyBindings::defaults();
+    Language language = Language::kGerman;
+    std::vector<std::string> recentServers;  // newest first
+
+    // Puts address first, drops an older copy and what falls beyond five.
+    void rememberServer(const std::string& address);
+};
+
+// "auto", "software", "opengl"
+const char* rendererName(RendererSetting renderer);
+
+// host or host:port, as a player types it: a host of letters, digits, dots,
+// dashes and underscores and a port of 1 to 65535. port stays as it was
+// when there is none.
+bool parseServerAddress(const std::string& text, std::string& host, std::uint16_t& port);
+
+// A character that may stand in such an address.
+bool isAddressChar(char c);
+
+// Typed values of ini; a bad value gives its default and one log line.
+Settings readSettings(const IniText& ini);
+// Stores every setting into ini, keeping its other lines.
+void writeSettings(const Settings& settings, IniText& ini);
+
+// settings.ini at one path: the text as read, so that a rewrite keeps the
+// player's comments and keys of other versions.
+class SettingsFile {
+public:
+    explicit SettingsFile(std::string path) : mPath(std::move(path)) {}
+
+    // Defaults when the file is missing; unreadable, huge or binary files
+    // are logged once and otherwise ignored.
+    Settings load();
+    // Replaces the file whole (creating its directory); false, logged, on failure.
+    bool save(const Settings& settings);
+
+    const std::string& path() const { return mPath; }
+
+private:
+    std::string mPath;
+    IniText mText;
+};

@@ -1,0 +1,240 @@
+// settings.ini: what survives a rewrite, what a bad or hostile file does.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "IniText.h"
+#include "LogCapture.h"
+#include "Settings.h"
+
+namespace {
+
+Settings readText(const std::string& text) {
+    IniText ini;
+    EXPECT_TRUE(ini.parse(text));
+    return readSettings(ini);
+}
+
+Settings changedSettings() {
+    Settings settings;
+    settings.fullscreen = true;
+    settings.renderer = RendererSetting::kSoftware;
+    settings.musicVolume = 0;
+    settings.effectsVolume = 3;
+    settings.language = Language::kEnglish;
+    settings.keys.left[static_cast<int>(KeyAction::kBomb)] = keys::kLeftShift;
+    settings.keys.right[static_cast<int>(KeyAction::kUp)] = keyFromName("Keypad 8");
+    settings.rememberServer("lan-box:7000");
+    settings.rememberServer("10.0.0.2");
+    return settings;
+}
+
+void expectSame(const Settings& a, const Settings& b) {
+    EXPECT_EQ(a.fullscreen, b.fullscreen);
+    EXPECT_EQ(a.renderer, b.renderer);
+    EXPECT_EQ(a.musicVolume, b.musicVolume);
+    EXPECT_EQ(a.effectsVolume, b.effectsVolume);
+    EXPECT_EQ(a.language, b.language);
+    EXPECT_TRUE(a.keys == b.keys);
+    EXPECT_EQ(a.recentServers, b.recentServers);
+}
+
+TEST(SettingsText, RoundTripKeepsCommentsUnknownKeysAndUntouchedLines) {
+    const std::string original =
+        "# my notes\n"
+        "future_option   =  42\n"
+        "\n"
+        "music_volume=4\n"
+        "; another note\n"
+        "a line without an equals sign\n";
+    IniText ini;
+    ASSERT_TRUE(ini.parse(original));
+    const Settings changed = changedSettings();
+    writeSettings(changed, ini);
+    const std::string written = ini.compose();
+
+    EXPECT_EQ(written.rfind("# my notes\nfuture_option   =  42\n\nmusic_volume = 0\n"
+                            "; another note\na line without an equals sign\n",
+                            0),
+              0u)
+        << written;
+    expectSame(readText(written), changed);
+
+    // Writing the same settings again changes nothing.
+    IniText again;
+    ASSERT_TRUE(again.parse(written));
+    writeSettings(changed, again);
+    EXPECT_EQ(again.compose(), written);
+}
+
+TEST(SettingsText, LastOfRepeatedKeysWinsAndLineEndsMayBeCrLf) {
+    const Settings settings = readText("music_volume = 2\r\nmusic_volume = 5\r\nlanguage=en\r\n");
+    EXPECT_EQ(settings.musicVolume, 5);
+    EXPECT_EQ(settings.language, Language::kEnglish);
+}
+
+TEST(SettingsText, ValuesCannotBreakALine) {
+    IniText ini;
+    ini.set("recent_server_1", "evil\nfullscreen = true");
+    IniText reread;
+    ASSERT_TRUE(reread.parse(ini.compose()));
+    EXPECT_EQ(reread.keys().size(), 1u);
+}
+
+struct BadValue {
+    const char* key;
+    const char* value;
+};
+
+class SettingsBadValue : public ::testing::TestWithParam<BadValue> {};
+
+TEST_P(SettingsBadValue, FallsBackToTheDefaultWithOneLineNamingKeyAndValue) {
+    const BadValue bad = GetParam();
+    LogCapture log;
+    const Settings settings = readText(std::string(bad.key) + " = " + bad.value + "\n");
+    expectSame(settings, Settings());
+    const auto lines = messagesWith(log.text(), "settings.ini: ");
+    ASSERT_EQ(lines.size(), 1u) << log.text();
+    EXPECT_NE(lines[0].find(bad.key), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(std::string(bad.value).substr(0, 20)), std::string::npos) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsBadValue,
+    ::testing::Values(BadValue{"fullscreen", "yes please"}, BadValue{"fullscreen", "2"},
+                      BadValue{"renderer", "vulkan"}, BadValue{"renderer", "AUTO"},
+                      BadValue{"music_volume", "11"}, BadValue{"music_volume", "-1"},
+                      BadValue{"music_volume", "3.5"}, BadValue{"music_volume", "loud"},
+                      BadValue{"effects_volume", "99999999999999999999"},
+                      BadValue{"effects_volume", ""}, BadValue{"language", "fr"},
+                      BadValue{"keys_left_up", "Escape"}, BadValue{"keys_left_up", "R"},
+                      BadValue{"keys_right_bomb", "Return"}, BadValue{"keys_right_left", "Nope"},
+                      BadValue{"recent_server_1", "bad host!"},
+                      BadValue{"recent_server_2", "host:0"},
+                      BadValue{"recent_server_3", "host:70000"},
+                      BadValue{"recent_server_4", ":7000"}));
+
+TEST(SettingsText, KeysBoundTwiceGiveTheDefaultKeys) {
+    LogCapture log;
+    const Settings settings = readText("keys_left_up = Up\nkeys_left_bomb = Q\n");
+    EXPECT_TRUE(settings.keys == KeyBindings::defaults());
+    EXPECT_EQ(messagesWith(log.text(), "settings.ini: keys bound twice").size(), 1u);
+}
+
+TEST(SettingsText, RecentServersAreNewestFirstWithoutCopiesAndAtMostFive) {
+    Settings settings;
+    for (const char* address : {"a", "b", "c", "a", "d", "e", "f"}) {
+        settings.rememberServer(address);
+    }
+    EXPECT_EQ(settings.recentServers, (std::vector<std::string>{"f", "e", "d", "a", "c"}));
+    IniText ini;
+    writeSettings(settings, ini);
+    EXPECT_EQ(readSettings(ini).recentServers, settings.recentServers);
+}
+
+TEST(ServerAddress, HostAndOptionalPort) {
+    struct Case {
+        const char* text;
+        bool valid;
+        const char* host;
+        std::uint16_t port;
+    };
+    const Case cases[] = {
+        {"example.org", true, "example.org", 6779},
+        {"10.0.0.7:7000", true, "10.0.0.7", 7000},
+        {"my_box-2:65535", true, "my_box-2", 65535},
+        {"host:1", true, "host", 1},
+        {"host:", false, "", 0},
+        {"host:0", false, "", 0},
+        {"host:65536", false, "", 0},
+        {"host:12a", false, "", 0},
+        {":7000", false, "", 0},
+        {"", false, "", 0},
+        {"two words", false, "", 0},
+        {"a:1:2", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        std::string host = "before";
+        std::uint16_t port = 6779;
+        EXPECT_EQ(parseServerAddress(c.text, host, port), c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(host, c.host) << c.text;
+            EXPECT_EQ(port, c.port) << c.text;
+        } else {
+            EXPECT_EQ(host, "before") << c.text;
+        }
+    }
+}
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zindrel_settings_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mDir = pattern;
+        mPath = mDir + "/config/zindrel/settings.ini";
+    }
+    void TearDown() override { std::filesystem::remove_all(mDir); }
+
+    void writeRaw(const std::string& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(mPath).parent_path());
+        std::ofstream(mPath, std::ios::binary) << bytes;
+    }
+
+    std::string mDir;
+    std::string mPath;
+};
+
+TEST_F(SettingsFileTest, MissingFileGivesDefaultsSilentlyAndSaveCreatesItsDirectory) {
+    LogCapture log;
+    SettingsFile file(mPath);
+    expectSame(file.load(), Settings());
+    EXPECT_TRUE(messagesWith(log.text(), "settings.ini").empty());
+
+    ASSERT_TRUE(file.save(changedSettings()));
+    SettingsFile again(mPath);
+    expectSame(again.load(), changedSettings());
+}
+
+TEST_F(SettingsFileTest, FilesThatAreNotSettingsGiveDefaultsWithOneLine) {
+    const std::string cases[] = {
+        std::string("music_volume = 3\n\0\x01\x02", 20),
+        "music_volume = 3\n\xff\xfe not UTF-8\n",
+        "music_volume = 3\n" + std::string(IniText::kMaxBytes, '#'),
+    };
+    for (const std::string& bytes : cases) {
+        writeRaw(bytes);
+        LogCapture log;
+        SettingsFile file(mPath);
+        expectSame(file.load(), Settings());
+        EXPECT_EQ(messagesWith(log.text(), "settings.ini: ").size(), 1u);
+    }
+}
+
+TEST_F(SettingsFileTest, ADirectoryInPlaceOfTheFileIsNotFatal) {
+    std::filesystem::create_directories(mPath);
+    LogCapture log;
+    SettingsFile file(mPath);
+    expectSame(file.load(), Settings());
+    EXPECT_FALSE(file.save(changedSettings()));
+}
+
+TEST_F(SettingsFileTest, SaveKeepsThePlayersComments) {
+    writeRaw("# keep me\nmusic_volume = 9\nplugin.colour = teal\n");
+    SettingsFile file(mPath);
+    Settings settings = file.load();
+    EXPECT_EQ(settings.musicVolume, 9);
+    settings.musicVolume = 2;
+    ASSERT_TRUE(file.save(settings));
+    std::ifstream in(mPath);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("# keep me\nmusic_volume = 2\nplugin.colour = teal\n", 0), 0u) << text;
+}
+
+}  // namespace
