@@ -82,6 +82,10 @@ int stepWorld(const WorldRefs& world, const StepSources& sources, int dtMs) {
         NetInputMsg in;
         const bool played = (sources.ownInput && sources.ownInput(slot, in)) ||
                             computerPlaysSlot(world, sources, slot, dtMs, in);
+        if (sources.applied != nullptr) {
+            sources.applied->applied[slot] = played;
+            sources.applied->input[slot] = played ? in : NetInputMsg();
+        }
         if (played && applyInputToPlayer(world.players[slot], world.map, in,
                                          world.prevBombFlag[slot], dtMs)) {
             ++laid;
@@ -92,15 +96,23 @@ int stepWorld(const WorldRefs& world, const StepSources& sources, int dtMs) {
 }
 
 void advanceBoard(const WorldRefs& world, int dtMs) {
-    world.map.update(dtMs, world.players, kPlayerSlots);
-    if (world.suddenDeath != nullptr) {
-        world.suddenDeath->step(dtMs, world.map, world.players, kPlayerSlots);
+    advanceBoard(world.map, world.players, world.suddenDeath, dtMs);
+}
+
+void advanceBoard(Map& map, Player* players, SuddenDeath* suddenDeath, int dtMs) {
+    map.update(dtMs, players, kPlayerSlots);
+    if (suddenDeath != nullptr) {
+        suddenDeath->step(dtMs, map, players, kPlayerSlots);
     }
 }
 
 int Simulation::step(int dtMs) {
+    return step(dtMs, StepSources());
+}
+
+int Simulation::step(int dtMs, const StepSources& sources) {
     return stepWorld(WorldRefs{mMap, mPlayers, mAi, mSlotIsAi, mPrevBombFlag, &mSuddenDeath},
-                     StepSources(), dtMs);
+                     sources, dtMs);
 }
 
 int Simulation::countAlive() const {

@@ -34,6 +34,13 @@ struct WorldRefs {
     SuddenDeath* suddenDeath = nullptr;  // none: the arena never closes
 };
 
+// The inputs one step applied, slot by slot: all a replay needs to play the
+// step again without the computer or the keyboard.
+struct AppliedInputs {
+    bool applied[kPlayerSlots] = {false, false, false, false};
+    NetInputMsg input[kPlayerSlots];
+};
+
 // Who besides the computer plays the slots in a step.
 struct StepSources {
     // Fills in the slot's input and returns true when someone (keyboard,
@@ -43,6 +50,8 @@ struct StepSources {
     bool aiTakesEmptySlots = true;
     // Told when the computer has taken a slot over.
     std::function<void(int slot)> onTakeOver;
+    // When given, told every input the step applied.
+    AppliedInputs* applied = nullptr;
 };
 
 // The computer's input for the slot, after taking the slot over if it is
@@ -53,6 +62,7 @@ bool computerPlaysSlot(const WorldRefs& world, const StepSources& sources, int s
 // The board's part of a step, after every slot's input: fuses, flames and
 // damage, then the arena closing in.
 void advanceBoard(const WorldRefs& world, int dtMs);
+void advanceBoard(Map& map, Player* players, SuddenDeath* suddenDeath, int dtMs);
 
 // One step of a game, the same for the engine and the simulator: slots 0 to
 // 3 in order (take-over, input, applied to the player), then the board, so
@@ -73,6 +83,8 @@ public:
 
     // One step with the computer in every slot; returns the bombs laid.
     int step(int dtMs);
+    // The same with other sources, say to hear of take-overs and applied inputs.
+    int step(int dtMs, const StepSources& sources);
 
     int countAlive() const;
 

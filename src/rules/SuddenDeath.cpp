@@ -58,6 +58,11 @@ void SuddenDeath::resetRound() {
     mClosed = 0;
 }
 
+void SuddenDeath::restoreClock(int roundMs, int closedCount) {
+    mRoundMs = std::max(roundMs, 0);
+    mClosed = std::min(std::max(closedCount, 0), kCellCount);
+}
+
 void SuddenDeath::step(int dtMs, Map& map, Player* players, int numPlayers) {
     if (!enabled() || mClosed >= kCellCount) {
         return;

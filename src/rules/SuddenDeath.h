@@ -32,6 +32,9 @@ public:
 
     // Round clock to 0, nothing closed.
     void resetRound();
+    // Puts the clock back where a replay's keyframe had it; the cells closed
+    // by then are wall on the board already.
+    void restoreClock(int roundMs, int closedCount);
 
     int roundMs() const { return mRoundMs; }
     // Round time left until the first cell closes; <= 0 once closing started.

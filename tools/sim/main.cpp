@@ -3,7 +3,8 @@
 //
 //   zindrel_sim [--rounds N] [--seed S] [--cap-s SECONDS] [--step-ms MS] [--jobs N]
 //               [--quiet] [--script FILE [--script-slots rotate|all|N[,N...]]]
-//               [--sudden-death SECONDS]
+//               [--sudden-death SECONDS] [--record-dir DIR]
+//   zindrel_sim --verify-replay FILE
 //
 // Round i uses the board seed S + i. A round ends when at most one player is
 // alive or when the game-time cap is reached. With --script, the chosen slots
@@ -12,9 +13,14 @@
 // slot i % 4 in round i. With --sudden-death S (0, the default, is off) the
 // arena closes in from S s of round time on. With --jobs N, N threads play rounds side by side,
 // each with its own world and script states; the report is the same as with
-// one. Exit code 0 when every round kept the world's
+// one. With --record-dir DIR, every round is written to DIR as a replay.
+// Exit code 0 when every round kept the world's
 // invariants, 1 on a broken invariant or a script that does not load, 2 on a
 // bad call.
+//
+// --verify-replay plays a replay again without window or scripts, checks
+// every hash in it and says "replay ok: N steps, M rounds" (exit 0), where it
+// differs, is cut or damaged (exit 1), or why it is refused (exit 2).
 
 #include <algorithm>
 #include <atomic>
@@ -25,14 +31,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ReplayPlayer.h"
+#include "ReplayWriter.h"
 #include "Simulation.h"
 #include "morvax/mxDebug.h"
+#include "zindrel_version.h"
 
 namespace {
 
@@ -47,6 +57,8 @@ struct Options {
     bool rotate = true;
     bool scriptSlots[4] = {false, false, false, false};
     int suddenDeathMs = 0;
+    std::string recordDir;
+    std::string verifyReplay;
 };
 
 struct RoundStats {
@@ -125,13 +137,18 @@ bool parseArgs(int argc, char** argv, Options& opt) {
         } else if (a == "--script-slots" && hasValue && parseSlots(argv[++i], opt)) {
         } else if (a == "--sudden-death" && hasValue && parseInt(argv[++i], 0, 100000, v)) {
             opt.suddenDeathMs = static_cast<int>(v) * 1000;
+        } else if (a == "--record-dir" && hasValue) {
+            opt.recordDir = argv[++i];
+        } else if (a == "--verify-replay" && hasValue) {
+            opt.verifyReplay = argv[++i];
         } else {
             std::fprintf(stderr,
                          "usage: zindrel_sim [--rounds N] [--seed S] [--cap-s SECONDS] "
                          "[--step-ms MS] [--jobs N]\n"
                          "                   [--quiet] [--script FILE [--script-slots "
                          "rotate|all|N[,N...]]]\n"
-                         "                   [--sudden-death SECONDS]\n");
+                         "                   [--sudden-death SECONDS] [--record-dir DIR]\n"
+                         "       zindrel_sim --verify-replay FILE\n");
             return false;
         }
     }
@@ -222,9 +239,78 @@ std::string checkInvariants(const Simulation& sim) {
     return std::string();
 }
 
+ReplayWorldView viewOf(const Simulation& sim) {
+    return ReplayWorldView{&sim.mMap, sim.mPlayers, sim.mPrevBombFlag, sim.mSlotIsAi,
+                           &sim.mSuddenDeath};
+}
+
+std::string baseName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A round's replay for --record-dir: its seed, every take-over and the
+// inputs each step applied, written out when the round is over.
+class RoundRecorder {
+public:
+    RoundRecorder(const Options& opt, const bool (&scripted)[4]) : mWriter(header(opt, scripted)) {
+        mScriptName = baseName(opt.script);
+    }
+
+    void start(const Simulation& sim, uint32_t seed) {
+        mWriter.startRound(RoundStart::kSeed, seed, std::string(), viewOf(sim));
+    }
+
+    int step(Simulation& sim, int stepMs) {
+        AppliedInputs applied;
+        StepSources sources;
+        sources.applied = &applied;
+        sources.onTakeOver = [&](int slot) {
+            const bool lua = sim.mAi.usesLua(slot);
+            mWriter.slotChanged(slot, SlotAction::kSpawn,
+                                lua ? SlotController::kScript : SlotController::kComputer,
+                                lua ? mScriptName : std::string());
+        };
+        const int laid = sim.step(stepMs, sources);
+        mWriter.step(stepMs, applied, false, viewOf(sim));
+        return laid;
+    }
+
+    bool save(const Simulation& sim, const std::string& dir, uint32_t seed, std::string& fault) {
+        mWriter.finish(viewOf(sim));
+        const std::string path = dir + "/seed-" + std::to_string(seed) + ".zreplay";
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(mWriter.pendingBytes().data(),
+                  static_cast<std::streamsize>(mWriter.pendingBytes().size()));
+        out.close();
+        if (!out) {
+            fault = "cannot write the replay " + path;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static ReplayHeader header(const Options& opt, const bool (&scripted)[4]) {
+        ReplayHeader h;
+        h.gameVersion = ZINDREL_VERSION_BANNER;
+        h.stepMs = opt.stepMs;
+        h.suddenDeathMs = opt.suddenDeathMs;
+        for (int i = 0; i < 4; ++i) {
+            h.slots[i].controller =
+                scripted[i] ? SlotController::kScript : SlotController::kComputer;
+            h.slots[i].script = scripted[i] ? baseName(opt.script) : std::string();
+        }
+        return h;
+    }
+
+    ReplayWriter mWriter;
+    std::string mScriptName;
+};
+
 // Steps until the round is decided or the cap is reached.
 bool playSteps(Simulation& sim, const Options& opt, FlameOwners& owners, RoundStats& rs,
-               std::string& fault) {
+               std::string& fault, RoundRecorder* recorder) {
     Map before;
     while (rs.gameMs < opt.capMs) {
         before = sim.mMap;
@@ -232,7 +318,8 @@ bool playSteps(Simulation& sim, const Options& opt, FlameOwners& owners, RoundSt
         for (int i = 0; i < 4; ++i) {
             wasAlive[i] = sim.mPlayers[i].isPlaying();
         }
-        rs.bombsLaid += sim.step(opt.stepMs);
+        rs.bombsLaid +=
+            recorder != nullptr ? recorder->step(sim, opt.stepMs) : sim.step(opt.stepMs);
         rs.gameMs += opt.stepMs;
         // A cell holds at most one bomb, and a bomb laid this step cannot go
         // off in it, so a bomb of the old list that is gone has exploded.
@@ -284,6 +371,11 @@ bool playRound(Simulation& sim, const Options& opt, uint32_t seed, const bool (&
     owners.clear();
     sim.mSuddenDeath.setStartMs(opt.suddenDeathMs);
     sim.startRound(seed);
+    std::unique_ptr<RoundRecorder> recorder;
+    if (!opt.recordDir.empty()) {
+        recorder = std::make_unique<RoundRecorder>(opt, scripted);
+        recorder->start(sim, seed);
+    }
     rs = RoundStats();
     rs.seed = seed;
     for (int i = 0; i < 4; ++i) {
@@ -292,7 +384,10 @@ bool playRound(Simulation& sim, const Options& opt, uint32_t seed, const bool (&
             i, scripted[i] ? std::vector<std::string>{opt.script} : std::vector<std::string>{});
         sim.mAi.mScriptStats[i] = AiController::ScriptStats();
     }
-    const bool ok = playSteps(sim, opt, owners, rs, fault);
+    bool ok = playSteps(sim, opt, owners, rs, fault, recorder.get());
+    if (ok && recorder) {
+        ok = recorder->save(sim, opt.recordDir, seed, fault);
+    }
     rs.aliveAtEnd = sim.countAlive();
     for (int i = 0; i < 4; ++i) {
         const AiController::ScriptStats& st = sim.mAi.mScriptStats[i];
@@ -507,6 +602,11 @@ int main(int argc, char** argv) {
     Options opt;
     if (!parseArgs(argc, argv, opt)) {
         return 2;
+    }
+    if (!opt.verifyReplay.empty()) {
+        const ReplayVerdict verdict = verifyReplayFile(opt.verifyReplay);
+        std::fprintf(verdict.exitCode == 2 ? stderr : stdout, "%s\n", verdict.message.c_str());
+        return verdict.exitCode;
     }
     if (!opt.script.empty() && !scriptLoads(opt.script)) {
         std::fprintf(stderr, "zindrel_sim: %s does not load as a computer player\n",

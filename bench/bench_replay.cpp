@@ -1,0 +1,122 @@
+// Replays: what a minute of four computer players costs on disk, how fast a
+// replay verifies (as a multiple of real time, on this one thread), and what
+// the writer adds to a step. Hashes once a second and keyframes every ten
+// seconds are part of each figure.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "ReplayPlayer.h"
+#include "ReplayWriter.h"
+#include "Simulation.h"
+
+namespace {
+
+ReplayWorldView viewOf(const Simulation& sim) {
+    return ReplayWorldView{&sim.mMap, sim.mPlayers, sim.mPrevBombFlag, sim.mSlotIsAi,
+                           &sim.mSuddenDeath};
+}
+
+struct Recording {
+    std::string bytes;
+    double gameMinutes = 0.0;
+    double fourAliveShare = 0.0;  // of the game time
+};
+
+// Rounds of four computer players, each up to capMs; paced: steps of 16 and
+// 17 ms as a window's frames give them, else the simulator's 16 ms.
+Recording record(int rounds, int capMs, bool paced) {
+    ReplayHeader header;
+    header.gameVersion = "bench";
+    ReplayWriter writer(header);
+    Simulation sim;
+    long long gameMs = 0;
+    long long fourAliveMs = 0;
+    for (int r = 0; r < rounds; ++r) {
+        sim.startRound(500 + static_cast<uint32_t>(r));
+        writer.startRound(RoundStart::kSeed, 500 + static_cast<uint32_t>(r), std::string(),
+                          viewOf(sim));
+        int roundMs = 0;
+        for (int i = 0; roundMs < capMs && (i < 2 || sim.countAlive() > 1); ++i) {
+            const int dt = paced && i % 3 == 0 ? 17 : 16;
+            AppliedInputs applied;
+            StepSources sources;
+            sources.applied = &applied;
+            sources.onTakeOver = [&](int slot) {
+                writer.slotChanged(slot, SlotAction::kSpawn, SlotController::kComputer);
+            };
+            sim.step(dt, sources);
+            writer.step(dt, applied, false, viewOf(sim));
+            roundMs += dt;
+            fourAliveMs += sim.countAlive() == 4 ? dt : 0;
+        }
+        gameMs += roundMs;
+    }
+    writer.finish(viewOf(sim));
+    Recording out;
+    writer.takeBytes(out.bytes);
+    out.gameMinutes = static_cast<double>(gameMs) / 60000.0;
+    out.fourAliveShare = static_cast<double>(fourAliveMs) / static_cast<double>(gameMs);
+    return out;
+}
+
+// Bytes per minute of play; the time per iteration is of no interest.
+void BM_ReplayBytesPerMinute(benchmark::State& state) {
+    const bool paced = state.range(0) != 0;
+    Recording rec;
+    for (auto _ : state) {
+        rec = record(8, 60000, paced);
+        benchmark::DoNotOptimize(rec.bytes.data());
+    }
+    state.counters["bytes_per_min"] = static_cast<double>(rec.bytes.size()) / rec.gameMinutes;
+    state.counters["four_alive_share"] = rec.fourAliveShare;
+}
+BENCHMARK(BM_ReplayBytesPerMinute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Playing a replay back with every hash and keyframe checked; x_real_time is
+// seconds of game per second of this thread's time.
+void BM_ReplayVerify(benchmark::State& state) {
+    const Recording rec = record(4, 60000, true);
+    double gameSeconds = 0.0;
+    for (auto _ : state) {
+        const ReplayVerdict verdict = verifyReplay(rec.bytes);
+        if (verdict.exitCode != 0) {
+            state.SkipWithError(verdict.message.c_str());
+            return;
+        }
+        gameSeconds += rec.gameMinutes * 60.0;
+    }
+    state.counters["x_real_time"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReplayVerify)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The writer's share of a step, over inputs as computer players gave them
+// and a world some seconds into a round.
+void BM_ReplayRecordStep(benchmark::State& state) {
+    Simulation sim;
+    sim.startRound(900);
+    std::vector<AppliedInputs> inputs(4096);
+    for (AppliedInputs& applied : inputs) {
+        StepSources sources;
+        sources.applied = &applied;
+        sim.step(16, sources);
+    }
+    ReplayHeader header;
+    ReplayWriter writer(header);
+    writer.startRound(RoundStart::kSeed, 900, std::string(), viewOf(sim));
+    const ReplayWorldView view = viewOf(sim);
+    std::string sink;
+    size_t i = 0;
+    for (auto _ : state) {
+        writer.step(16, inputs[i], false, view);
+        if (++i == inputs.size()) {
+            i = 0;
+            sink.clear();
+            writer.takeBytes(sink);
+        }
+    }
+}
+BENCHMARK(BM_ReplayRecordStep);
+
+}  // namespace

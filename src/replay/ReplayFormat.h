@@ -1,0 +1,139 @@
+#pragma once
+// The replay file's building blocks (docs/replay.md): its header, the codes
+// of its records, and the bytes that numbers, texts and inputs take.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Player.h"
+#include "network.h"
+
+constexpr char kReplayMagic[8] = {'Z', 'N', 'D', 'R', 'P', 'L', 'A', 'Y'};
+constexpr int kReplayFormatVersion = 1;
+// A world hash after every second of play, a keyframe after every ten.
+constexpr int kReplayHashIntervalMs = 1000;
+constexpr int kReplayKeyframeIntervalMs = 10000;
+// The engine never steps further than this in one frame.
+constexpr int kReplayMaxStepMs = 100;
+// Longest texts the reader takes: a script's name or the game's version, and
+// a saved game (32 bombs and every flame a board can hold fit with room).
+constexpr size_t kReplayMaxNameBytes = 255;
+constexpr size_t kReplayMaxGameTextBytes = 128 * 1024;
+// A whole replay is read into memory; a day of four-player play is far less.
+constexpr size_t kReplayMaxFileBytes = 256u * 1024u * 1024u;
+
+// Who plays a slot.
+enum class SlotController : uint8_t {
+    kNone = 0,
+    kKeyboard = 1,
+    kPad = 2,
+    kComputer = 3,
+    kScript = 4,
+    kRemote = 5,
+};
+constexpr int kSlotControllerCount = 6;
+const char* slotControllerName(SlotController controller);
+
+struct ReplaySlot {
+    SlotController controller = SlotController::kNone;
+    std::string script;  // file name, for a scripted slot
+};
+
+struct ReplayHeader {
+    int formatVersion = kReplayFormatVersion;
+    std::string gameVersion;
+    int stepMs = 16;  // the usual step; each step still carries its own length
+    int matchWins = 0;
+    int suddenDeathMs = 0;
+    ReplaySlot slots[kPlayerSlots];
+};
+
+// Record codes. A byte with the high bit set is one step of (byte & 0x7f) ms.
+enum ReplayTag : uint8_t {
+    kTagRun = 0x01,    // varint n: n more steps as long as the last one
+    kTagInput = 0x02,  // packed input (slot in the top two bits)
+    kTagHold = 0x03,   // 0 or 1: while 1, steps leave the world as it is
+    kTagHash = 0x04,   // 8 bytes: the world's hash after the steps so far
+    kTagKeyframe = 0x05,
+    kTagRound = 0x06,
+    kTagSlot = 0x07,
+    kTagEvent = 0x08,
+    kTagEnd = 0x09,  // varint steps, 8 bytes hash
+    kTagStep = 0x80,
+};
+
+enum class RoundStart : uint8_t { kSeed = 0, kBoard = 1, kGame = 2 };
+
+// What happened to a slot's ant outside the world step.
+enum class SlotAction : uint8_t {
+    kSpawn = 0,  // the computer takes the slot: its ant at the spawn cell
+    kSeat = 1,   // someone takes the slot: ant at the spawn cell, bomb bit cleared
+    kEmpty = 2,  // nobody plays the slot any more
+    kLeave = 3,  // its player went away; the slot stays reserved
+};
+constexpr int kSlotActionCount = 4;
+
+enum class ReplayEventKind : uint8_t { kNewGame = 0, kRoundResult = 1, kMatchResult = 2 };
+
+// A slot's input as one byte: slot, whether it was applied, the five bits.
+uint8_t packInput(int slot, bool applied, const NetInputMsg& in);
+void unpackInput(uint8_t packed, int& slot, bool& applied, NetInputMsg& in);
+
+// Appends numbers and texts in the file's byte forms.
+class ByteOut {
+public:
+    explicit ByteOut(std::string& out) : mOut(out) {}
+    void byte(uint8_t value) { mOut.push_back(static_cast<char>(value)); }
+    void varint(uint64_t value);
+    void signedVarint(int64_t value);
+    void u32(uint32_t value);
+    void u64(uint64_t value);
+    void text(const std::string& value);
+
+private:
+    void little(int bytes, uint64_t value);
+
+    std::string& mOut;
+};
+
+// Reads them back; every read fails at the end of the bytes or on a value
+// beyond its limit, and a failed read leaves the position where it was.
+class ByteIn {
+public:
+    ByteIn(const char* data, size_t size, size_t pos = 0) : mData(data), mSize(size), mPos(pos) {}
+    bool byte(uint8_t& out);
+    bool varint(uint64_t& out);
+    bool varint(uint64_t max, uint64_t& out);
+    bool signedVarint(int64_t& out);
+    bool u32(uint32_t& out);
+    bool u64(uint64_t& out);
+    bool text(size_t maxBytes, std::string& out);
+    size_t pos() const { return mPos; }
+    size_t remaining() const { return mSize - mPos; }
+    bool atEnd() const { return mPos >= mSize; }
+    // Whether a read failed for want of bytes rather than on a bad value.
+    bool ranOut() const { return mRanOut; }
+
+private:
+    bool need(size_t bytes);
+    bool little(int bytes, uint64_t& out);
+
+    const char* mData;
+    size_t mSize;
+    size_t mPos;
+    bool mRanOut = false;
+};
+
+void writeReplayHeader(const ReplayHeader& header, std::string& out);
+
+enum class HeaderResult {
+    kOk,
+    kNotReplay,     // wrong magic
+    kNewerVersion,  // written by a newer game
+    kOtherWorld,    // a board or a slot count this game does not play
+    kTruncated,
+    kDamaged,  // a value out of range
+};
+// Reads the header at the start of bytes; pos is left after it.
+HeaderResult readReplayHeader(ByteIn& in, ReplayHeader& out);

@@ -1,0 +1,183 @@
+#include "ReplayWorld.h"
+
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "GameSave.h"
+#include "ReplayFormat.h"
+
+namespace {
+
+// FNV-1a over 32-bit words: the world is made of ints, floats and flags.
+class Hasher {
+public:
+    void add(uint32_t value) {
+        mHash ^= value;
+        mHash *= 0x100000001b3ULL;
+    }
+    void add(int value) { add(static_cast<uint32_t>(value)); }
+    void add(bool value) { add(value ? 1u : 0u); }
+    void add(float value) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        add(bits);
+    }
+    uint64_t value() const { return mHash; }
+
+private:
+    uint64_t mHash = 0xcbf29ce484222325ULL;
+};
+
+void hashBoard(const Map& map, Hasher& h) {
+    for (const auto& row : map.mGrid) {
+        for (int cell : row) {
+            h.add(cell);
+        }
+    }
+    h.add(static_cast<int>(map.mBombs.size()));
+    for (const Bomb& b : map.mBombs) {
+        for (int v : {b.mX, b.mY, b.mOwner, b.mRange, b.mTimerMs}) {
+            h.add(v);
+        }
+        h.add(b.mExploded);
+    }
+    h.add(static_cast<int>(map.mExplosions.size()));
+    for (const ExplosionCell& e : map.mExplosions) {
+        for (int v : {e.mX, e.mY, e.mRemainingMs}) {
+            h.add(v);
+        }
+    }
+}
+
+void hashPlayer(const Player& p, Hasher& h) {
+    h.add(p.mId);
+    h.add(p.mX);
+    h.add(p.mY);
+    h.add(p.mActive);
+    h.add(p.mAlive);
+    for (int v : {p.mLives, p.mBombRange, p.mMaxBombs, p.mActiveBombs}) {
+        h.add(v);
+    }
+}
+
+int clampToInt(uint64_t value) {
+    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+}  // namespace
+
+ReplayWorldView viewOf(const ReplayWorld& world) {
+    return ReplayWorldView{&world.map, world.players, world.prevBombFlag, world.slotIsAi,
+                           &world.suddenDeath};
+}
+
+uint64_t worldHash(const ReplayWorldView& world) {
+    Hasher h;
+    hashBoard(*world.map, h);
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        hashPlayer(world.players[slot], h);
+        h.add(world.prevBombFlag[slot]);
+    }
+    h.add(world.suddenDeath != nullptr ? world.suddenDeath->roundMs() : 0);
+    h.add(world.suddenDeath != nullptr ? world.suddenDeath->closedCount() : 0);
+    return h.value();
+}
+
+void writeKeyframe(const ReplayKeyframe& k, ByteOut& out) {
+    out.varint(k.step);
+    out.varint(k.timeMs);
+    out.text(k.game);
+    out.varint(static_cast<uint64_t>(k.roundMs));
+    out.varint(static_cast<uint64_t>(k.closedCells));
+    out.byte(static_cast<uint8_t>(k.prevBombMask | (k.held ? 0x10 : 0)));
+    out.varint(static_cast<uint64_t>(k.dtMs));
+    for (uint8_t input : k.inputs) {
+        out.byte(input);
+    }
+    for (int v : {k.rounds, k.matchRound}) {
+        out.varint(static_cast<uint64_t>(v));
+    }
+    for (int w : k.wins) {
+        out.varint(static_cast<uint64_t>(w));
+    }
+}
+
+bool readKeyframe(ByteIn& in, ReplayKeyframe& out) {
+    ReplayKeyframe k;
+    uint64_t roundMs = 0, closed = 0, dt = 0, rounds = 0, matchRound = 0;
+    uint8_t flags = 0;
+    if (!in.varint(k.step) || !in.varint(k.timeMs) || !in.text(kReplayMaxGameTextBytes, k.game) ||
+        !in.varint(INT_MAX, roundMs) || !in.varint(SuddenDeath::kCellCount, closed) ||
+        !in.byte(flags) || flags > 0x1f || !in.varint(kReplayMaxStepMs, dt)) {
+        return false;
+    }
+    for (uint8_t& input : k.inputs) {
+        if (!in.byte(input)) {
+            return false;
+        }
+    }
+    // Each slot's input byte names its own slot.
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        if (k.inputs[slot] >> 6 != slot) {
+            return false;
+        }
+    }
+    if (!in.varint(INT_MAX, rounds) || !in.varint(INT_MAX, matchRound)) {
+        return false;
+    }
+    for (int& w : k.wins) {
+        uint64_t wins = 0;
+        if (!in.varint(INT_MAX, wins)) {
+            return false;
+        }
+        w = static_cast<int>(wins);
+    }
+    k.roundMs = clampToInt(roundMs);
+    k.closedCells = static_cast<int>(closed);
+    k.prevBombMask = flags & 0x0f;
+    k.held = (flags & 0x10) != 0;
+    k.dtMs = static_cast<int>(dt);
+    k.rounds = static_cast<int>(rounds);
+    k.matchRound = static_cast<int>(matchRound);
+    out = std::move(k);
+    return true;
+}
+
+void captureWorld(const ReplayWorldView& world, ReplayKeyframe& k) {
+    k.game = composeGameSave(*world.map, world.players, world.slotIsAi);
+    k.roundMs = world.suddenDeath != nullptr ? world.suddenDeath->roundMs() : 0;
+    k.closedCells = world.suddenDeath != nullptr ? world.suddenDeath->closedCount() : 0;
+    k.prevBombMask = 0;
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        k.prevBombMask |= world.prevBombFlag[slot] ? static_cast<uint8_t>(1u << slot) : 0;
+    }
+}
+
+bool loadGameText(const std::string& text, ReplayWorld& world) {
+    SavedGame saved;
+    if (!parseGameSave(text, saved)) {
+        return false;
+    }
+    std::memcpy(world.map.mGrid, saved.grid, sizeof world.map.mGrid);
+    world.map.mBombs = std::move(saved.bombs);
+    world.map.mExplosions = std::move(saved.explosions);
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        world.players[slot] = saved.players[slot];
+        world.slotIsAi[slot] = saved.slotIsAi[slot];
+        world.prevBombFlag[slot] = false;
+    }
+    world.suddenDeath.resetRound();
+    return true;
+}
+
+bool restoreWorld(const ReplayKeyframe& k, ReplayWorld& world) {
+    if (!loadGameText(k.game, world)) {
+        return false;
+    }
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        world.prevBombFlag[slot] = (k.prevBombMask >> slot) & 1;
+    }
+    world.suddenDeath.restoreClock(k.roundMs, k.closedCells);
+    return true;
+}

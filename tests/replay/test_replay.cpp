@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GameSave.h"
+#include "Match.h"
+#include "ReplayPlayer.h"
+#include "ReplayReader.h"
+#include "ReplayWriter.h"
+#include "Simulation.h"
+
+namespace {
+
+ReplayWorldView viewOf(const Simulation& sim) {
+    return ReplayWorldView{&sim.mMap, sim.mPlayers, sim.mPrevBombFlag, sim.mSlotIsAi,
+                           &sim.mSuddenDeath};
+}
+
+// A game played by the simulator's computer players while a writer records
+// it, with the world's hash after every step to hold the playback against.
+class RecordedGame {
+public:
+    explicit RecordedGame(int suddenDeathMs = 0, int matchWins = 0) {
+        ReplayHeader header;
+        header.gameVersion = "test";
+        header.suddenDeathMs = suddenDeathMs;
+        header.matchWins = matchWins;
+        mWriter = std::make_unique<ReplayWriter>(header);
+        mSim.mSuddenDeath.setStartMs(suddenDeathMs);
+    }
+
+    void startRound(uint32_t seed) {
+        mSim.startRound(seed);
+        mWriter->startRound(RoundStart::kSeed, seed, std::string(), viewOf(mSim));
+        mStartHashes.push_back(worldHash(viewOf(mSim)));
+    }
+
+    // A loaded game, as F10 puts it in place.
+    void loadGame(const std::string& text) {
+        SavedGame saved;
+        ASSERT_TRUE(parseGameSave(text, saved));
+        std::memcpy(mSim.mMap.mGrid, saved.grid, sizeof saved.grid);
+        mSim.mMap.mBombs = saved.bombs;
+        mSim.mMap.mExplosions = saved.explosions;
+        for (int slot = 0; slot < kPlayerSlots; ++slot) {
+            mSim.mPlayers[slot] = saved.players[slot];
+            mSim.mSlotIsAi[slot] = saved.slotIsAi[slot];
+            mSim.mPrevBombFlag[slot] = false;
+        }
+        mSim.mSuddenDeath.resetRound();
+        mWriter->startRound(RoundStart::kGame, 0, text, viewOf(mSim));
+    }
+
+    // A loaded board, as F9 puts it in place: a fresh round on it.
+    void loadBoard(const std::string& text) {
+        ASSERT_TRUE(mSim.mMap.deserialize(text));
+        mSim.mSuddenDeath.resetRound();
+        for (int slot = 0; slot < kPlayerSlots; ++slot) {
+            mSim.mPlayers[slot] = Player();
+            mSim.mSlotIsAi[slot] = false;
+            mSim.mPrevBombFlag[slot] = false;
+        }
+        resetAtSpawn(mSim.mPlayers[0], 0);
+        mWriter->startRound(RoundStart::kBoard, 0, text, viewOf(mSim));
+    }
+
+    void step(int dtMs, bool held = false) {
+        AppliedInputs applied;
+        if (!held) {
+            StepSources sources;
+            sources.applied = &applied;
+            sources.onTakeOver = [this](int slot) {
+                mWriter->slotChanged(slot, SlotAction::kSpawn, SlotController::kComputer);
+            };
+            mSim.step(dtMs, sources);
+        }
+        mWriter->step(dtMs, applied, held, viewOf(mSim));
+        mHashes.push_back(worldHash(viewOf(mSim)));
+    }
+
+    void steps(
+        int count, const std::function<int(int)>& dtOf = [](int) { return 16; }) {
+        for (int i = 0; i < count; ++i) {
+            step(dtOf(i));
+        }
+    }
+
+    std::string finish() {
+        mWriter->finish(viewOf(mSim));
+        std::string bytes;
+        mWriter->takeBytes(bytes);
+        return bytes;
+    }
+
+    Simulation mSim;
+    std::unique_ptr<ReplayWriter> mWriter;
+    std::vector<uint64_t> mHashes;  // after each step
+    std::vector<uint64_t> mStartHashes;
+};
+
+// Plays the whole file and holds every step's world against the recording.
+void expectPlaysBack(const std::string& bytes, const std::vector<uint64_t>& hashes, int rounds) {
+    ReplayPlayer player;
+    ASSERT_EQ(player.open(bytes), ReplayPlayer::Open::kOk) << player.refusal();
+    EXPECT_EQ(player.totalSteps(), hashes.size());
+    for (size_t i = 0; i < hashes.size(); ++i) {
+        ASSERT_EQ(player.step(), ReplayPlayer::Step::kStepped) << "step " << i;
+        ASSERT_EQ(worldHash(viewOf(player.world())), hashes[i]) << "step " << i + 1;
+    }
+    EXPECT_EQ(player.step(), ReplayPlayer::Step::kEnd);
+    EXPECT_FALSE(player.mismatched());
+    const ReplayVerdict verdict = verifyReplay(bytes);
+    EXPECT_EQ(verdict.exitCode, 0) << verdict.message;
+    EXPECT_EQ(verdict.message, "replay ok: " + std::to_string(hashes.size()) + " steps, " +
+                                   std::to_string(rounds) + " rounds");
+}
+
+TEST(ReplayRoundTrip, SimulatorRoundsPlayBackStepForStep) {
+    RecordedGame game;
+    game.startRound(11);
+    game.steps(1500);
+    game.startRound(12);
+    // Frames of uneven length, as the window's clock gives them.
+    game.steps(1500, [](int i) { return i % 7 == 0 ? 33 : 16 + i % 2; });
+    expectPlaysBack(game.finish(), game.mHashes, 2);
+}
+
+TEST(ReplayRoundTrip, ScriptedSlotsPlayBackWithoutTheScript) {
+    RecordedGame game;
+    for (int slot : {1, 3}) {
+        game.mSim.mAi.setScriptCandidates(slot, {ZINDREL_SOURCE_DIR "/data/ai.lua"});
+    }
+    game.startRound(5);
+    game.steps(2500);
+    ASSERT_TRUE(game.mSim.mAi.usesLua(1));
+    expectPlaysBack(game.finish(), game.mHashes, 1);
+}
+
+TEST(ReplayRoundTrip, SuddenDeathClosesTheArenaAlike) {
+    RecordedGame game(3000);
+    game.startRound(21);
+    game.steps(2000);
+    ASSERT_GT(game.mSim.mSuddenDeath.closedCount(), 100);
+    expectPlaysBack(game.finish(), game.mHashes, 1);
+}
+
+TEST(ReplayRoundTrip, MatchWithHeldResultsAndNextRounds) {
+    // The arena closing in makes sure every round ends.
+    RecordedGame game(5000, 2);
+    Match match;
+    match.start(2);
+    uint32_t seed = 40;
+    game.startRound(seed);
+    int rounds = 1;
+    for (int i = 0; i < 60000 && match.phase() != Match::Phase::kMatchOver; ++i) {
+        game.step(16, match.holdsWorld());
+        const int roundBefore = match.round();
+        const bool next = match.update(game.mSim.mPlayers, !game.mSim.mMap.mExplosions.empty(), 16);
+        if (next) {
+            int wins[kPlayerSlots];
+            for (int s = 0; s < kPlayerSlots; ++s) {
+                wins[s] = match.wins(s);
+            }
+            game.mWriter->roundResult(match.roundWinner(), roundBefore, wins);
+            game.startRound(++seed);
+            ++rounds;
+        }
+    }
+    ASSERT_GE(rounds, 2);
+    const std::string bytes = game.finish();
+    expectPlaysBack(bytes, game.mHashes, rounds);
+
+    ReplayPlayer player;
+    ASSERT_EQ(player.open(bytes), ReplayPlayer::Open::kOk);
+    player.seekToStep(game.mHashes.size());
+    EXPECT_EQ(player.matchRound(), rounds - 1);
+}
+
+TEST(ReplayRoundTrip, LoadedGameAndBoardStartRoundsOfTheirOwn) {
+    RecordedGame game;
+    game.startRound(3);
+    game.steps(700);
+    const std::string saved =
+        composeGameSave(game.mSim.mMap, game.mSim.mPlayers, game.mSim.mSlotIsAi);
+    const std::string board = game.mSim.mMap.serialize();
+    game.steps(300);
+    game.loadGame(saved);
+    game.steps(700);
+    game.loadBoard(board);
+    game.steps(700);
+    expectPlaysBack(game.finish(), game.mHashes, 3);
+}
+
+TEST(ReplaySeek, AnyKeyframeGivesTheWorldOfPlayingFromTheStart) {
+    RecordedGame game(20000);
+    game.startRound(77);
+    game.steps(3000);
+    game.startRound(78);
+    game.steps(3000, [](int i) { return 16 + i % 3; });
+    const std::string bytes = game.finish();
+
+    ReplayPlayer player;
+    ASSERT_EQ(player.open(bytes), ReplayPlayer::Open::kOk);
+    ASSERT_GE(player.keyframeCount(), 8u);
+    // Backwards from the end, so every seek goes through a keyframe.
+    for (size_t k = player.keyframeCount(); k-- > 0;) {
+        for (uint64_t past : {0, 1, 250}) {
+            const uint64_t target = player.keyframeStep(k) + past;
+            player.seekToStep(target);
+            ASSERT_EQ(player.steps(), target);
+            EXPECT_EQ(worldHash(viewOf(player.world())), game.mHashes[target - 1])
+                << "keyframe " << k << " + " << past;
+        }
+    }
+    // By time, forward and back; playing on from there still checks out.
+    player.seekToTime(25000);
+    EXPECT_GE(player.timeMs(), 25000u);
+    EXPECT_EQ(worldHash(viewOf(player.world())), game.mHashes[player.steps() - 1]);
+    player.seekToTime(3000);
+    EXPECT_EQ(worldHash(viewOf(player.world())), game.mHashes[player.steps() - 1]);
+    while (player.step() == ReplayPlayer::Step::kStepped) {
+    }
+    EXPECT_FALSE(player.mismatched());
+    EXPECT_EQ(player.steps(), game.mHashes.size());
+}
+
+// One short recorded round to damage.
+std::string shortReplay() {
+    RecordedGame game;
+    game.startRound(9);
+    game.steps(900);
+    return game.finish();
+}
+
+// Offset of the first record with the tag after skipping `skip` of them.
+size_t recordOffset(const std::string& bytes, ReplayTag tag, int skip) {
+    ByteIn in(bytes.data(), bytes.size());
+    ReplayHeader header;
+    EXPECT_EQ(readReplayHeader(in, header), HeaderResult::kOk);
+    ReplayReader reader(bytes, in.pos());
+    ReplayRecord r;
+    while (reader.next(r) == ReplayReader::Status::kRecord) {
+        if (r.tag == tag && skip-- == 0) {
+            return r.offset;
+        }
+    }
+    ADD_FAILURE() << "no such record";
+    return 0;
+}
+
+TEST(ReplayDamage, EveryDamagedFileIsRefusedOrStoppedWithItsPlace) {
+    const std::string good = shortReplay();
+    ASSERT_EQ(verifyReplay(good).exitCode, 0);
+    const size_t aStep = recordOffset(good, kTagStep, 20);
+    const size_t aHash = recordOffset(good, kTagHash, 3);
+    const size_t aRun = recordOffset(good, kTagRun, 5);
+
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"cut in the magic", [](std::string& b) { b.resize(5); }, 2, "not a replay"},
+        {"cut in the header", [](std::string& b) { b.resize(12); }, 1, "ends early"},
+        {"cut after the header", [](std::string& b) { b.resize(40); }, 1, "ends early"},
+        {"cut in the middle", [](std::string& b) { b.resize(b.size() / 2); }, 1, "ends early"},
+        {"cut before the end mark", [](std::string& b) { b.resize(b.size() - 9); }, 1,
+         "ends early"},
+        {"a step a millisecond longer",
+         [&](std::string& b) { b[aStep] = static_cast<char>(b[aStep] + 1); }, 1, "differs"},
+        {"a flipped bit in a hash", [&](std::string& b) { b[aHash + 3] ^= 0x10; }, 1, "differs"},
+        {"wrong magic", [](std::string& b) { b[0] = 'X'; }, 2, "not a replay"},
+        {"newer version", [](std::string& b) { b[8] = 2; }, 2, "is newer"},
+        {"a wider board", [](std::string& b) { b[15] = 31; }, 2, "another world"},
+        {"a step of 0 ms", [&](std::string& b) { b[aStep] = static_cast<char>(0x80); }, 1,
+         "damaged"},
+        {"a run of a billion steps",
+         [&](std::string& b) { b.replace(aRun + 1, 1, std::string("\xff\xff\xff\xff\x03", 5)); }, 1,
+         "damaged"},
+        {"a record no writer makes", [&](std::string& b) { b[aHash] = 0x7f; }, 1, "damaged"},
+        {"a text longer than the file",
+         [&](std::string& b) { b.insert(aHash, std::string("\x07\x01\x00\x03\xff\xff\x7f", 7)); },
+         1, "damaged"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = good;
+        c.damage(bytes);
+        const ReplayVerdict verdict = verifyReplay(bytes);
+        EXPECT_EQ(verdict.exitCode, c.exitCode) << c.name << ": " << verdict.message;
+        EXPECT_NE(verdict.message.find(c.says), std::string::npos)
+            << c.name << ": " << verdict.message;
+    }
+}
+
+TEST(ReplayDamage, ACutFilePlaysUpToTheCutAndSaysWhere) {
+    const std::string good = shortReplay();
+    const size_t cut = recordOffset(good, kTagHash, 8);
+    ReplayPlayer player;
+    ASSERT_EQ(player.open(good.substr(0, cut + 4)), ReplayPlayer::Open::kOk);
+    uint64_t played = 0;
+    while (player.step() == ReplayPlayer::Step::kStepped) {
+        ++played;
+    }
+    EXPECT_EQ(played, player.totalSteps());
+    EXPECT_GT(played, 400u);
+    EXPECT_EQ(player.endMessage(), "replay ends early: cut at byte " + std::to_string(cut) +
+                                       " of " + std::to_string(cut + 4) + ", after step " +
+                                       std::to_string(played));
+}
+
+TEST(ReplayDamage, ABoardTheWorldCannotHoldIsRefused) {
+    RecordedGame game;
+    game.startRound(9);
+    game.steps(10);
+    std::string board = game.mSim.mMap.serialize();
+    board[5] = 'x';
+    game.mWriter->startRound(RoundStart::kBoard, 0, board, viewOf(game.mSim));
+    const ReplayVerdict verdict = verifyReplay(game.finish());
+    EXPECT_EQ(verdict.exitCode, 2);
+    EXPECT_NE(verdict.message.find("outside the world's limits"), std::string::npos)
+        << verdict.message;
+}
+
+}  // namespace
