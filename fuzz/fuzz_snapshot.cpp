@@ -35,12 +35,7 @@ void check(bool ok) {
 }
 
 void frame(ZindrelEngine& e, int dtMs) {
-    for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        e.updateAntAnimation(slot, dtMs);
-    }
-    e.updateExplosionTiming(dtMs);
-    e.updatePowerupSound();
-    e.updateBombAnimation(dtMs);
+    e.presentStep(dtMs);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ void openBoard(ZindrelEngine& engine) {
             }
         }
     }
-    engine.resetSoundBookkeeping();
+    engine.boardWatch().reset(engine.mMap);
 }
 
 // Three clients that send an input every frame and read every snapshot.

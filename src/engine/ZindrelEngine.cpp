@@ -5,7 +5,6 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <SDL_mixer.h>
 #include <SDL_ttf.h>
 
 #include <ctime>
@@ -22,14 +21,6 @@ int GlobalScreenWidth = 960;
 int GlobalScreenHeight = 736;
 SDL_Window* GlobalGameWindow = nullptr;
 SDL_Renderer* GlobalGameRenderer = nullptr;
-
-namespace {
-
-constexpr int kAudioFrequency = 44100;
-constexpr int kAudioChannels = 2;
-constexpr int kAudioChunkFrames = 1024;
-
-}  // namespace
 
 ZindrelEngine::ZindrelEngine() = default;
 
@@ -58,11 +49,7 @@ void ZindrelEngine::init(int width, int height, const char* title) {
     IMG_Init(IMG_INIT_PNG);
     TTF_Init();
 
-    mAudioAvailable =
-        Mix_OpenAudio(kAudioFrequency, AUDIO_S16LSB, kAudioChannels, kAudioChunkFrames) == 0;
-    if (!mAudioAvailable) {
-        mxLog(MX_LOG_ERROR, "Can't open audio device, running muted: %s", SDL_GetError());
-    }
+    openAudio();
 
     mWindow.open(title != nullptr ? title : "zindrel", width, height);
     GlobalGameWindow = mWindow.window();
@@ -91,10 +78,7 @@ void ZindrelEngine::close() {
 
     freeAssets();
 
-    if (mAudioAvailable) {
-        Mix_CloseAudio();
-        mAudioAvailable = false;
-    }
+    mAudio.reset();
     mWindow.close();
     GlobalGameRenderer = nullptr;
     GlobalGameWindow = nullptr;
@@ -103,12 +87,38 @@ void ZindrelEngine::close() {
     SDL_Quit();
 }
 
+void ZindrelEngine::openAudio() {
+    mAudio = Audio::open();
+}
+
+void ZindrelEngine::toggleMusic() {
+    if (mAudio) {
+        mAudio->toggleMusic();
+    }
+}
+
+void ZindrelEngine::presentStep(int dtMs) {
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        updateAntAnimation(slot, dtMs);
+    }
+    const BoardEvents& events = mBoardWatch.step(mMap, mPlayers, dtMs);
+    mTestmodeBombsPlaced += static_cast<int>(events.bombsLaid.size());
+    mTestmodeBombsExploded += static_cast<int>(events.bombsGone.size());
+    if (mAudio) {
+        mAudio->hear(events, dtMs);
+    }
+    updateBombAnimation(dtMs);
+}
+
 void ZindrelEngine::onRoundReset() {
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         resetAntAnimState(slot);
     }
     resetKeyPulseAndBombAnimation();
-    resetSoundBookkeeping();
+    mBoardWatch.reset(mMap);
+    if (mAudio) {
+        mAudio->reset();
+    }
 }
 
 void ZindrelEngine::onWorldReplaced() {
@@ -116,7 +126,17 @@ void ZindrelEngine::onWorldReplaced() {
         resetAntAnimState(slot);
     }
     resetKeyPulseAndBombAnimation();
-    takeOverSoundBookkeeping();
+    mBoardWatch.takeOver(mMap);
+    if (mAudio) {
+        mAudio->takeOver(mBoardWatch.bombCells());
+    }
+}
+
+void ZindrelEngine::onPauseChanged() {
+    // The tick loops of the bombs wait with the game.
+    if (mAudio) {
+        mAudio->setPaused(mPaused);
+    }
 }
 
 void ZindrelEngine::onSlotSeated(int slot) {

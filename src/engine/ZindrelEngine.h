@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "Ai.h"
+#include "Audio.h"
 #include "BoardRepaint.h"
+#include "BoardWatch.h"
+#include "CellTable.h"
 #include "GameWindow.h"
 #include "Map.h"
 #include "Match.h"
@@ -29,26 +32,11 @@
 class HeadlessLoop;
 class NetClient;
 class NetServer;
-struct Mix_Chunk;
 struct SDL_Texture;
 class HudBar;
 class Text;
 class Tile;
 struct SavedGame;
-typedef struct _Mix_Music Mix_Music;
-
-// Per-cell bookkeeping, [row y][column x] like the board's grid.
-template <typename T>
-using CellTable = std::array<std::array<T, kBoardWidth>, kBoardHeight>;
-
-template <typename T>
-CellTable<T> filledCellTable(T value) {
-    CellTable<T> table;
-    for (auto& row : table) {
-        row.fill(value);
-    }
-    return table;
-}
 
 class ZindrelEngine {
 public:
@@ -146,6 +134,7 @@ public:
     void onRoundReset();
     void onWorldReplaced();
     void onSlotSeated(int slot);
+    void onPauseChanged();
     // Gamepads (ZindrelEngineGamepads.cpp)
     void handlePadEvent(const SDL_Event& event);
     // The next slot of 1 to 3 that no person plays, or -1.
@@ -159,28 +148,16 @@ public:
     bool loadGame();
     // Makes a parsed saved game the running one (loadGame's second half).
     void takeOverSavedGame(SavedGame& saved);
-    // Sound and music
+    // The music key; nothing without an audio device.
     void toggleMusic();
-    void updateExplosionTiming(int dtMs);
-    void updatePowerupSound();
-    // Clears ages, masks and owed sounds, halts every tick loop and takes
-    // the current board as the previous one.
-    void resetSoundBookkeeping();
-    // Takes the board as it stands as the previous step's, with its flames'
-    // ages and a tick loop for every live bomb on it: nothing counts as new.
-    void takeOverSoundBookkeeping();
-    // Every sound and music start goes through these, so that the starts can
-    // be counted. A sound plays only with the device open and the chunk
-    // loaded; the result is its channel, or -1.
-    enum SoundKind { kSoundExplosion, kSoundPowerup, kSoundBombTick, kSoundKinds };
-    // The fuse hiss loops under everything else, so it plays softly (of 128).
-    static constexpr int kTickVolume = 24;
-    int playSound(SoundKind kind);
-    enum MusicKind { kMusicMain, kMusicLoop, kMusicKinds };
-    void playMusic(MusicKind kind);
-    // Halts the music and forgets the piece the finished hook would start;
-    // needed before the music is freed.
-    void stopMusic();
+    // What the presentation makes of a step of dtMs, after the world has
+    // moved: ant and bomb animation, the board watch and its sounds.
+    void presentStep(int dtMs);
+    // Opens the audio device; without one the engine has no Audio.
+    void openAudio();
+    // The parts. audio() is null without an audio device.
+    BoardWatch& boardWatch() { return mBoardWatch; }
+    Audio* audio() { return mAudio.get(); }
     // Scene animation
     void updateAntAnimation(int slot, int dtMs);
     void updateBombAnimation(int dtMs);
@@ -280,27 +257,9 @@ public:
     int mBombAnimTimerMs = 0;
     int mBombAnimFrame = 0;
 
-    // ---- Explosion and sound bookkeeping
-    CellTable<int> mExplosionAgeMs = filledCellTable(0);
-    CellTable<bool> mPrevExplosionMask = filledCellTable(false);
-    CellTable<bool> mPrevBombMask = filledCellTable(false);
-    int mQueuedExplosionSounds = 0;
-    int mExplosionSoundStaggerMs = 0;
-    CellTable<int> mBombTickChannel = filledCellTable(-1);
-    Mix_Chunk* mExplosionSound = nullptr;
-    Mix_Chunk* mPowerupSound = nullptr;
-    Mix_Chunk* mBombTickSound = nullptr;
-    // Sounds started, by kind
-    int mSoundStarts[kSoundKinds] = {0, 0, 0};
-
-    // ---- Audio device and music
-    bool mAudioAvailable = false;
-    Mix_Music* mMusicMain = nullptr;
-    Mix_Music* mMusicLoop = nullptr;
-    bool mMusicOn = false;
-    CellTable<int> mPrevGrid = filledCellTable(0);
-    // Music pieces started from the main thread, by kind
-    int mMusicStarts[kMusicKinds] = {0, 0};
+    // ---- What happened this step, and what it sounds like
+    BoardWatch mBoardWatch;
+    std::unique_ptr<Audio> mAudio;
 
     // ---- Ants
     SDL_Texture* mAntSheet[kPlayerSlots] = {};

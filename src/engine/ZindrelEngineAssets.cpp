@@ -4,7 +4,6 @@
 #include "ZindrelEngineAssets.h"
 
 #include <SDL_image.h>
-#include <SDL_mixer.h>
 
 #include <cmath>
 #include <cstdint>
@@ -30,11 +29,6 @@ const char* const kTilesPath = "data/tiles.png";
 const char* const kExplosionPath = "data/explosion_32x32_tiled.png";
 const char* const kBombPath = "data/acid_32x32_tiles.png";
 const char* const kAntPath = "data/ant_32x32_tiled.png";
-const char* const kExplosionSoundPath = "data/explosion.wav";
-const char* const kPowerupSoundPath = "data/powerup.wav";
-const char* const kTickSoundPath = "data/bomb_tick.wav";
-const char* const kMusicMainPath = "data/ant_main.ogg";
-const char* const kMusicLoopPath = "data/ant_loop.ogg";
 
 bool near(int r, int g, int b, int kr, int kg, int kb) {
     return std::abs(r - kr) <= kKeyTolerance && std::abs(g - kg) <= kKeyTolerance &&
@@ -136,20 +130,6 @@ void destroyTexture(SDL_Texture*& texture) {
     if (texture != nullptr) {
         SDL_DestroyTexture(texture);
         texture = nullptr;
-    }
-}
-
-void freeChunk(Mix_Chunk*& chunk) {
-    if (chunk != nullptr) {
-        Mix_FreeChunk(chunk);
-        chunk = nullptr;
-    }
-}
-
-void freeMusic(Mix_Music*& music) {
-    if (music != nullptr) {
-        Mix_FreeMusic(music);
-        music = nullptr;
     }
 }
 
@@ -311,23 +291,6 @@ void loadAntSheet(ZindrelEngine& engine, int slot) {
     }
 }
 
-Mix_Chunk* loadChunk(ZindrelEngine& engine, const char* path) {
-    SDL_RWops* stream = SDL_RWFromFile(path, "rb");
-    Mix_Chunk* chunk = stream != nullptr ? Mix_LoadWAV_RW(stream, 1) : nullptr;
-    if (chunk == nullptr) {
-        engine.assetError(path, Mix_GetError());
-    }
-    return chunk;
-}
-
-Mix_Music* loadMusic(ZindrelEngine& engine, const char* path) {
-    Mix_Music* music = Mix_LoadMUS(path);
-    if (music == nullptr) {
-        engine.assetError(path, Mix_GetError());
-    }
-    return music;
-}
-
 }  // namespace
 
 void ZindrelEngine::loadAssets() {
@@ -346,15 +309,8 @@ void ZindrelEngine::loadAssets() {
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         loadAntSheet(*this, slot);
     }
-    if (mAudioAvailable) {
-        mExplosionSound = loadChunk(*this, kExplosionSoundPath);
-        mPowerupSound = loadChunk(*this, kPowerupSoundPath);
-        mBombTickSound = loadChunk(*this, kTickSoundPath);
-        if (mBombTickSound != nullptr) {
-            Mix_VolumeChunk(mBombTickSound, kTickVolume);
-        }
-        mMusicMain = loadMusic(*this, kMusicMainPath);
-        mMusicLoop = loadMusic(*this, kMusicLoopPath);
+    if (mAudio) {
+        mAudio->loadAll([this](const char* path, const char* error) { assetError(path, error); });
     }
     createHudText();
 }
@@ -379,13 +335,7 @@ void ZindrelEngine::freeAssets() {
     mBoardRepaint.forget();
     mHudText.reset();
     mHudBar.reset();
-
-    // The music may be playing, and its finished hook must not start a piece
-    // that is about to be freed.
-    stopMusic();
-    freeChunk(mExplosionSound);
-    freeChunk(mPowerupSound);
-    freeChunk(mBombTickSound);
-    freeMusic(mMusicMain);
-    freeMusic(mMusicLoop);
+    if (mAudio) {
+        mAudio->unload();
+    }
 }

@@ -131,9 +131,7 @@ void ZindrelEngine::handleKeyDown(int keyCode) {
             togglePause();
             break;
         case SDLK_m:
-            if (mAudioAvailable) {
-                toggleMusic();
-            }
+            toggleMusic();
             break;
         case SDLK_F2:
             saveMap();
@@ -167,10 +165,5 @@ void ZindrelEngine::simulateStep(int dtMs) {
             updateLocal(dtMs);
             break;
     }
-    for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        updateAntAnimation(slot, dtMs);
-    }
-    updateExplosionTiming(dtMs);
-    updatePowerupSound();
-    updateBombAnimation(dtMs);
+    presentStep(dtMs);
 }

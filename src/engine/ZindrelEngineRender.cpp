@@ -286,9 +286,7 @@ void ZindrelEngine::renderExplosions() {
         if (!nearBoard(cell.mX, cell.mY)) {
             continue;
         }
-        const bool onBoard = Map::inBounds(cell.mX, cell.mY);
-        const int age = onBoard ? mExplosionAgeMs[cell.mY][cell.mX] : 0;
-        byFrame[explosionFrameIndex(age)].push_back(&cell);
+        byFrame[explosionFrameIndex(mBoardWatch.flameAgeMs(cell.mX, cell.mY))].push_back(&cell);
     }
     for (int frame = 0; frame < kExplosionFrames; ++frame) {
         Tile* tile =

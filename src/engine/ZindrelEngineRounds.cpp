@@ -1,8 +1,6 @@
 // Rounds and who plays each slot: a new game, the start of a round, the
 // computer taking over empty slots and one step of local play.
 
-#include <SDL_mixer.h>
-
 #include <ctime>
 
 #include "Simulation.h"
@@ -32,14 +30,7 @@ void ZindrelEngine::togglePause() {
         return;
     }
     mPaused = !mPaused;
-    // The tick loops of the bombs wait with them.
-    if (mAudioAvailable) {
-        if (mPaused) {
-            Mix_Pause(-1);
-        } else {
-            Mix_Resume(-1);
-        }
-    }
+    onPauseChanged();
 }
 
 void ZindrelEngine::resetRoundState() {

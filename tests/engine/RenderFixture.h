@@ -134,6 +134,13 @@ inline void startOn(ZindrelEngine& engine, RendererChoice renderer) {
     engine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
 }
 
+// The board watch sees the flames now on the engine's board as having
+// burned ageMs, as after steps of the game.
+inline void burnFlamesFor(ZindrelEngine& engine, int ageMs) {
+    engine.boardWatch().step(engine.mMap, engine.mPlayers, 0);
+    engine.boardWatch().step(engine.mMap, engine.mPlayers, ageMs);
+}
+
 // A started engine on the renderer of the test's parameter, with the build
 // directory as working directory; skipped without a display.
 class EngineOnRenderer : public ::testing::TestWithParam<RendererChoice> {

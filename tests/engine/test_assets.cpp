@@ -133,7 +133,7 @@ protected:
         GlobalGameWindow = SDL_CreateWindow("zindrel", 0, 0, 64, 64, SDL_WINDOW_SHOWN);
         GlobalGameRenderer = SDL_CreateRenderer(GlobalGameWindow, -1, SDL_RENDERER_ACCELERATED);
         ASSERT_NE(GlobalGameRenderer, nullptr) << SDL_GetError();
-        mEngine.mAudioAvailable = Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) == 0;
+        mEngine.openAudio();
         sLogLines = &mLog;
         SDL_LogGetOutputFunction(&mOldLogFn, &mOldLogData);
         SDL_LogSetOutputFunction(captureLog, nullptr);
@@ -198,11 +198,12 @@ TEST_F(AssetLoading, LoadsEverythingAndFreesTwice) {
     ASSERT_NE(mEngine.mHudText, nullptr);
     EXPECT_EQ(mEngine.mHudText->mX, 4);
     EXPECT_EQ(mEngine.mHudText->mFontSize, 16);
-    if (mEngine.mAudioAvailable) {
-        ASSERT_NE(mEngine.mBombTickSound, nullptr);
-        EXPECT_EQ(Mix_VolumeChunk(mEngine.mBombTickSound, -1), 24);
-        EXPECT_NE(mEngine.mMusicMain, nullptr);
-        EXPECT_NE(mEngine.mMusicLoop, nullptr);
+    Audio* audio = mEngine.audio();
+    if (audio != nullptr) {
+        ASSERT_NE(audio->chunk(Audio::kSoundBombTick), nullptr);
+        EXPECT_EQ(Mix_VolumeChunk(audio->chunk(Audio::kSoundBombTick), -1), 24);
+        EXPECT_NE(audio->music(Audio::kMusicMain), nullptr);
+        EXPECT_NE(audio->music(Audio::kMusicLoop), nullptr);
     }
 
     mEngine.freeAssets();
@@ -212,8 +213,10 @@ TEST_F(AssetLoading, LoadsEverythingAndFreesTwice) {
     EXPECT_EQ(mEngine.mAntSheet[3], nullptr);
     EXPECT_EQ(antFrames(), 0);
     EXPECT_EQ(mEngine.mHudText, nullptr);
-    EXPECT_EQ(mEngine.mExplosionSound, nullptr);
-    EXPECT_EQ(mEngine.mMusicLoop, nullptr);
+    if (audio != nullptr) {
+        EXPECT_EQ(audio->chunk(Audio::kSoundExplosion), nullptr);
+        EXPECT_EQ(audio->music(Audio::kMusicLoop), nullptr);
+    }
 }
 
 TEST_F(AssetLoading, MissingFilesAreCountedAndTheRestLoads) {
@@ -229,7 +232,7 @@ TEST_F(AssetLoading, MissingFilesAreCountedAndTheRestLoads) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        if (!mEngine.mAudioAvailable && std::string(c.file).find(".png") == std::string::npos) {
+        if (mEngine.audio() == nullptr && std::string(c.file).find(".png") == std::string::npos) {
             continue;
         }
         WorkingDir dir(dataDirWithout(c.file));
@@ -257,7 +260,9 @@ TEST_F(AssetLoading, MissingBoardSheetStopsLoadingButKeepsTheHeadUpLine) {
     EXPECT_EQ(mEngine.mTile[1], nullptr);
     EXPECT_EQ(mEngine.mExplosionFrame[0], nullptr);
     EXPECT_EQ(antFrames(), 0);
-    EXPECT_EQ(mEngine.mExplosionSound, nullptr);
+    if (mEngine.audio() != nullptr) {
+        EXPECT_EQ(mEngine.audio()->chunk(Audio::kSoundExplosion), nullptr);
+    }
     EXPECT_NE(mEngine.mHudText, nullptr);
 }
 

@@ -234,7 +234,7 @@ double decodedPeak(const char* name) {
 // even with every peak on the same sample the mix stays at or below -1 dBFS,
 // and within 1 dB of it, so the game is no quieter than it has to be.
 TEST_F(AudioFilesTest, LoudestSceneAddsUpToJustBelowMinusOneDbfs) {
-    const double tick = decodedPeak("bomb_tick.wav") * ZindrelEngine::kTickVolume / 128.0;
+    const double tick = decodedPeak("bomb_tick.wav") * Audio::kTickVolume / 128.0;
     const double music = std::max(decodedPeak("ant_main.ogg"), decodedPeak("ant_loop.ogg"));
     const double sum = 4 * decodedPeak("explosion.wav") + 4 * tick + music;
     const double dbfs = 20 * std::log10(sum);

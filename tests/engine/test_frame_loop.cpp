@@ -76,7 +76,7 @@ TEST_F(StartedEngine, CloseTwiceLeavesNothingBehind) {
     mEngine.close();
     EXPECT_EQ(GlobalGameWindow, nullptr);
     EXPECT_EQ(GlobalGameRenderer, nullptr);
-    EXPECT_FALSE(mEngine.mAudioAvailable);
+    EXPECT_EQ(mEngine.audio(), nullptr);
     mEngine.close();
     EXPECT_EQ(GlobalGameWindow, nullptr);
 }

@@ -107,8 +107,10 @@ TEST_F(Saves, LoadBringsAnimationAndSoundBookkeepingInLine) {
 
     // Bookkeeping of some other game, all of which must go.
     mEngine.resetGame(5);
-    mEngine.mQueuedExplosionSounds = 3;
-    mEngine.mExplosionSoundStaggerMs = 40;
+    mEngine.mMap.mBombs.emplace_back(10, 10, 0, 2, Map::kFuseMs);
+    mEngine.mMap.mExplosions.emplace_back(10, 10, Map::kBurnMs);
+    mEngine.presentStep(kStepMs);
+    mEngine.presentStep(300);
     mEngine.mBombKeyWasDown = true;
     mEngine.mBombPulseActive = true;
     mEngine.mBombPulseRemainingMs = 70;
@@ -120,13 +122,9 @@ TEST_F(Saves, LoadBringsAnimationAndSoundBookkeepingInLine) {
         mEngine.mAntActionPlaying[slot] = true;
         mEngine.mAntLastX[slot] = -500.0f;
     }
-    mEngine.mPrevBombMask[10][10] = true;
-    mEngine.mPrevExplosionMask[10][10] = true;
-    mEngine.mExplosionAgeMs[10][10] = 300;
 
+    const int bombsPlaced = mEngine.mTestmodeBombsPlaced;
     ASSERT_TRUE(mEngine.loadGame());
-    EXPECT_EQ(mEngine.mQueuedExplosionSounds, 0);
-    EXPECT_EQ(mEngine.mExplosionSoundStaggerMs, 0);
     EXPECT_FALSE(mEngine.mBombKeyWasDown || mEngine.mBombPulseActive);
     EXPECT_EQ(mEngine.mBombPulseRemainingMs, 0);
     EXPECT_EQ(mEngine.mBombAnimTimerMs, 0);
@@ -141,19 +139,20 @@ TEST_F(Saves, LoadBringsAnimationAndSoundBookkeepingInLine) {
         for (int x = 0; x < kBoardWidth; ++x) {
             SCOPED_TRACE(testing::Message() << "cell " << x << "," << y);
             // only the live bomb on the board: not the exploded one, not the one off it
-            EXPECT_EQ(mEngine.mPrevBombMask[y][x], x == 3 && y == 3);
-            EXPECT_EQ(mEngine.mPrevExplosionMask[y][x], x == 7 && y == 1);
-            EXPECT_EQ(mEngine.mExplosionAgeMs[y][x], (x == 7 && y == 1) ? 50 : 0);
-            EXPECT_EQ(mEngine.mPrevGrid[y][x], mEngine.mMap.mGrid[y][x]);
+            const BoardWatch& watch = mEngine.boardWatch();
+            EXPECT_EQ(watch.bombCells()[y][x], x == 3 && y == 3);
+            EXPECT_EQ(watch.flameCells()[y][x], x == 7 && y == 1);
+            EXPECT_EQ(watch.flameAgeMs(x, y), (x == 7 && y == 1) ? 50 : 0);
+            EXPECT_EQ(watch.previousGrid()[y][x], mEngine.mMap.mGrid[y][x]);
         }
     }
 
     // The first step goes on from there: the flame ages, nothing is new.
     mEngine.simulateStep(kStepMs);
-    EXPECT_EQ(mEngine.mExplosionAgeMs[1][7], 50 + kStepMs);
-    EXPECT_EQ(mEngine.mTestmodeBombsPlaced, 0);
-    EXPECT_EQ(mEngine.mTestmodeBombsExploded, 0);
-    EXPECT_EQ(mEngine.mQueuedExplosionSounds, 0);
+    EXPECT_EQ(mEngine.boardWatch().flameAgeMs(7, 1), 50 + kStepMs);
+    EXPECT_TRUE(mEngine.boardWatch().events().bombsLaid.empty());
+    EXPECT_TRUE(mEngine.boardWatch().events().bombsGone.empty());
+    EXPECT_EQ(mEngine.mTestmodeBombsPlaced, bombsPlaced);
 }
 
 // Nothing is touched unless the whole file reads, the bookkeeping neither,
@@ -167,12 +166,9 @@ TEST_F(Saves, AFailedLoadLeavesTheGameAsItWas) {
 
     setUpMidGame(mEngine);
     mEngine.simulateStep(kStepMs);
-    mEngine.mQueuedExplosionSounds = 2;
     mEngine.mAntAnimRow[0] = 2;
     const std::string before = gameText(mEngine);
-    const auto prevGrid = mEngine.mPrevGrid;
-    const auto prevBombs = mEngine.mPrevBombMask;
-    const auto ages = mEngine.mExplosionAgeMs;
+    const BoardWatch watch = mEngine.boardWatch();
 
     const std::string files[] = {
         "",  // no file at all
@@ -189,11 +185,8 @@ TEST_F(Saves, AFailedLoadLeavesTheGameAsItWas) {
         }
         EXPECT_FALSE(mEngine.loadGame());
         EXPECT_EQ(gameText(mEngine), before);
-        EXPECT_EQ(mEngine.mQueuedExplosionSounds, 2);
         EXPECT_EQ(mEngine.mAntAnimRow[0], 2);
-        EXPECT_TRUE(mEngine.mPrevGrid == prevGrid);
-        EXPECT_TRUE(mEngine.mPrevBombMask == prevBombs);
-        EXPECT_TRUE(mEngine.mExplosionAgeMs == ages);
+        EXPECT_TRUE(mEngine.boardWatch() == watch);
     }
 }
 
@@ -305,43 +298,52 @@ protected:
         mEngine.close();  // the link to data/ goes with the scratch directory
     }
 
-    bool ticking(int x, int y) const {
-        const int channel = mEngine.mBombTickChannel[y][x];
+    Audio& audio() { return *mEngine.audio(); }
+    bool ticking(int x, int y) {
+        const int channel = audio().tickChannel(x, y);
         return channel >= 0 && Mix_Playing(channel) == 1 &&
-               Mix_GetChunk(channel) == mEngine.mBombTickSound;
+               Mix_GetChunk(channel) == audio().chunk(Audio::kSoundBombTick);
     }
-    int starts(ZindrelEngine::SoundKind kind) const { return mEngine.mSoundStarts[kind]; }
+    int starts(Audio::SoundKind kind) { return audio().soundStarts(kind); }
+    int tickLoopsPlaying() {
+        int count = 0;
+        for (int channel = 0; channel < Mix_AllocateChannels(-1); ++channel) {
+            count += Mix_Playing(channel) == 1 &&
+                     Mix_GetChunk(channel) == audio().chunk(Audio::kSoundBombTick);
+        }
+        return count;
+    }
 };
 
 TEST_F(SavesInAStartedGame, LoadedLiveBombsTickFromTheFirstFrameAndNothingElseSounds) {
-    ASSERT_TRUE(mEngine.mAudioAvailable);
-    ASSERT_NE(mEngine.mBombTickSound, nullptr);
+    ASSERT_NE(mEngine.audio(), nullptr);
+    ASSERT_NE(audio().chunk(Audio::kSoundBombTick), nullptr);
     setUpMidGame(mEngine);
     ASSERT_TRUE(mEngine.saveGame());
 
     // Another game with a ticking bomb of its own.
     mEngine.resetGame(11);
     mEngine.mMap.mBombs.emplace_back(9, 9, 0, 2, Map::kFuseMs);
-    mEngine.updateExplosionTiming(kStepMs);
+    mEngine.presentStep(kStepMs);
     ASSERT_TRUE(ticking(9, 9));
-    const int otherChannel = mEngine.mBombTickChannel[9][9];
-    const int ticksBefore = starts(ZindrelEngine::kSoundBombTick);
+    const int otherChannel = audio().tickChannel(9, 9);
+    const int ticksBefore = starts(Audio::kSoundBombTick);
 
     ASSERT_TRUE(mEngine.loadGame());
-    EXPECT_EQ(mEngine.mBombTickChannel[9][9], -1);
-    EXPECT_NE(Mix_GetChunk(otherChannel) == mEngine.mBombTickSound && Mix_Playing(otherChannel), 1);
+    EXPECT_EQ(audio().tickChannel(9, 9), -1);
+    EXPECT_EQ(tickLoopsPlaying(), 1) << "the other game's loop stopped, channel " << otherChannel;
     EXPECT_TRUE(ticking(3, 3));
-    EXPECT_EQ(mEngine.mBombTickChannel[5][5], -1);                      // exploded: no tick
-    EXPECT_EQ(starts(ZindrelEngine::kSoundBombTick), ticksBefore + 1);  // not the off-board one
+    EXPECT_EQ(audio().tickChannel(5, 5), -1);                   // exploded: no tick
+    EXPECT_EQ(starts(Audio::kSoundBombTick), ticksBefore + 1);  // not the off-board one
 
-    const int explosions = starts(ZindrelEngine::kSoundExplosion);
-    const int powerups = starts(ZindrelEngine::kSoundPowerup);
+    const int explosions = starts(Audio::kSoundExplosion);
+    const int powerups = starts(Audio::kSoundPowerup);
     mEngine.simulateStep(kStepMs);
     mEngine.render();
     EXPECT_TRUE(ticking(3, 3));
-    EXPECT_EQ(starts(ZindrelEngine::kSoundBombTick), ticksBefore + 1);
-    EXPECT_EQ(starts(ZindrelEngine::kSoundExplosion), explosions);
-    EXPECT_EQ(starts(ZindrelEngine::kSoundPowerup), powerups);
+    EXPECT_EQ(starts(Audio::kSoundBombTick), ticksBefore + 1);
+    EXPECT_EQ(starts(Audio::kSoundExplosion), explosions);
+    EXPECT_EQ(starts(Audio::kSoundPowerup), powerups);
 }
 
 // Every value a file may hold, at the far ends of its type: the game plays

@@ -238,8 +238,7 @@ TEST_P(Scene, LayersBombsUnderFlamesUnderAntsAndHidesTheDead) {
     map.mBombs.emplace_back(6, 4, 0, 2, 2500);
     map.mExplosions.emplace_back(6, 4, 500);  // flame over the second bomb
     map.mExplosions.emplace_back(8, 4, 500);
-    mEngine.mExplosionAgeMs[4][6] = 250;
-    mEngine.mExplosionAgeMs[4][8] = 250;
+    burnFlamesFor(mEngine, 250);
     placeAnt(mEngine, 1, 8, 4);  // ant over the flame
     placeAnt(mEngine, 2, 10, 4);
     mEngine.mPlayers[2].mAlive = false;
@@ -289,7 +288,7 @@ TEST_P(Scene, FramesAfterMovesLookLikeAWholeRedraw) {
     map.mGrid[4][4] = BRICK;
     map.mBombs.emplace_back(6, 4, 0, 2, 2500);
     map.mExplosions.emplace_back(8, 4, 500);
-    mEngine.mExplosionAgeMs[4][8] = 250;
+    burnFlamesFor(mEngine, 250);
     placeAnt(mEngine, 0, 10, 4);
     placeAnt(mEngine, 1, 0, 0);
     mEngine.mPlayers[1].mY = -12.0f;  // half over the head-up bar

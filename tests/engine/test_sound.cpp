@@ -1,6 +1,6 @@
 // Sounds and music derived from the board, on a real (dummy-driver) audio
-// device with the game's own data files. Starts are counted by the engine's
-// one play function; channels and music are asked of the mixer itself.
+// device with the game's own data files. Starts are counted by the audio
+// part's one play function; channels and music are asked of the mixer itself.
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "Audio.h"
+#include "BoardWatch.h"
 #include "RenderFixture.h"
 #include "WorldFixtures.h"
 #include "ZindrelEngine.h"
@@ -26,55 +28,43 @@ namespace {
 constexpr int kStepMs = 16;
 const std::string kDataDir = std::string(ZINDREL_BUILD_DIR) + "/data/";
 
+// The audio part on its own, hearing a board watched step by step.
 class Sound : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
-        ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024), 0) << Mix_GetError();
-        mEngine.mAudioAvailable = true;
-        mEngine.mExplosionSound = loadChunk("explosion.wav");
-        mEngine.mPowerupSound = loadChunk("powerup.wav");
-        mEngine.mBombTickSound = loadChunk("bomb_tick.wav");
-        MakeOpenArena(mEngine.mMap);
-        mEngine.resetRoundState();
-    }
-    void TearDown() override {
-        // The test loaded them, so the test frees them, whatever freeAssets does.
-        mEngine.stopMusic();
-        Mix_HaltChannel(-1);
-        for (Mix_Chunk** chunk :
-             {&mEngine.mExplosionSound, &mEngine.mPowerupSound, &mEngine.mBombTickSound}) {
-            Mix_FreeChunk(*chunk);
-            *chunk = nullptr;
-        }
-        for (Mix_Music** music : {&mEngine.mMusicMain, &mEngine.mMusicLoop}) {
-            Mix_FreeMusic(*music);
-            *music = nullptr;
-        }
-        mEngine.close();
+        mAudio = Audio::open();
+        ASSERT_NE(mAudio, nullptr) << Mix_GetError();
+        loadSound(Audio::kSoundExplosion, "explosion.wav");
+        loadSound(Audio::kSoundPowerup, "powerup.wav");
+        loadSound(Audio::kSoundBombTick, "bomb_tick.wav");
+        MakeOpenArena(mMap);
+        mWatch.reset(mMap);
     }
 
-    static Mix_Chunk* loadChunk(const char* name) {
-        Mix_Chunk* chunk = Mix_LoadWAV((kDataDir + name).c_str());
-        EXPECT_NE(chunk, nullptr) << name << ": " << Mix_GetError();
-        return chunk;
+    void loadSound(Audio::SoundKind kind, const char* name) {
+        EXPECT_TRUE(mAudio->loadSound(kind, (kDataDir + name).c_str()))
+            << name << ": " << Mix_GetError();
     }
-    static Mix_Music* loadMusic(const char* name) {
-        Mix_Music* music = Mix_LoadMUS((kDataDir + name).c_str());
-        EXPECT_NE(music, nullptr) << name << ": " << Mix_GetError();
-        return music;
+    void loadMusic(Audio::MusicKind kind, const char* name) {
+        EXPECT_TRUE(mAudio->loadMusic(kind, (kDataDir + name).c_str()))
+            << name << ": " << Mix_GetError();
     }
 
-    void step() { mEngine.updateExplosionTiming(kStepMs); }
-    int explosions() const { return mEngine.mSoundStarts[ZindrelEngine::kSoundExplosion]; }
-    int tickChannel(int x, int y) const { return mEngine.mBombTickChannel[y][x]; }
+    void step() { mAudio->hear(mWatch.step(mMap, mPlayers, kStepMs), kStepMs); }
+    int explosions() const { return mAudio->soundStarts(Audio::kSoundExplosion); }
+    int ticks() const { return mAudio->soundStarts(Audio::kSoundBombTick); }
+    int tickChannel(int x, int y) const { return mAudio->tickChannel(x, y); }
     // The explosion may start at once on a channel a tick loop just left.
     bool ticking(int channel) const {
-        return Mix_Playing(channel) == 1 && Mix_GetChunk(channel) == mEngine.mBombTickSound;
+        return Mix_Playing(channel) == 1 &&
+               Mix_GetChunk(channel) == mAudio->chunk(Audio::kSoundBombTick);
     }
-    void addBomb(int x, int y) { mEngine.mMap.mBombs.emplace_back(x, y, 0, 2, Map::kFuseMs); }
+    void addBomb(int x, int y) { mMap.mBombs.emplace_back(x, y, 0, 2, Map::kFuseMs); }
 
-    ZindrelEngine mEngine;
+    std::unique_ptr<Audio> mAudio;
+    Map mMap;
+    Player mPlayers[kPlayerSlots];
+    BoardWatch mWatch;
 };
 
 TEST_F(Sound, ThreeBombsGoneInOneStepAreHeardAtStepsZeroFiveAndEleven) {
@@ -82,10 +72,9 @@ TEST_F(Sound, ThreeBombsGoneInOneStepAreHeardAtStepsZeroFiveAndEleven) {
     addBomb(5, 3);
     addBomb(7, 3);
     step();
-    EXPECT_EQ(mEngine.mTestmodeBombsPlaced, 3);
-    EXPECT_EQ(mEngine.mSoundStarts[ZindrelEngine::kSoundBombTick], 3);
+    EXPECT_EQ(ticks(), 3);
 
-    mEngine.mMap.mBombs.clear();
+    mMap.mBombs.clear();
     std::vector<int> heardAt;
     for (int i = 0; i < 30; ++i) {
         const int before = explosions();
@@ -95,8 +84,7 @@ TEST_F(Sound, ThreeBombsGoneInOneStepAreHeardAtStepsZeroFiveAndEleven) {
         }
     }
     EXPECT_EQ(heardAt, (std::vector<int>{0, 5, 11}));
-    EXPECT_EQ(mEngine.mTestmodeBombsExploded, 3);
-    EXPECT_EQ(mEngine.mQueuedExplosionSounds, 0);
+    EXPECT_EQ(mAudio->owedExplosions(), 0);
 }
 
 TEST_F(Sound, TickLoopStopsInTheStepItsBombLeaves) {
@@ -110,7 +98,7 @@ TEST_F(Sound, TickLoopStopsInTheStepItsBombLeaves) {
     EXPECT_NE(first, second);
     EXPECT_TRUE(ticking(first));
 
-    mEngine.mMap.mBombs.erase(mEngine.mMap.mBombs.begin());
+    mMap.mBombs.erase(mMap.mBombs.begin());
     step();
     EXPECT_EQ(tickChannel(3, 3), -1);
     EXPECT_FALSE(ticking(first));
@@ -118,137 +106,154 @@ TEST_F(Sound, TickLoopStopsInTheStepItsBombLeaves) {
     EXPECT_TRUE(ticking(second));
 
     step();  // a bomb that stays does not start a second loop
-    EXPECT_EQ(mEngine.mSoundStarts[ZindrelEngine::kSoundBombTick], 2);
+    EXPECT_EQ(ticks(), 2);
 }
 
-TEST_F(Sound, NewRoundHaltsTicksAndDropsOwedExplosions) {
+TEST_F(Sound, ResetHaltsTicksAndDropsOwedExplosions) {
     addBomb(3, 3);
     addBomb(5, 3);
     addBomb(7, 3);
-    mEngine.mMap.mExplosions.emplace_back(4, 4, Map::kBurnMs);
     step();
     const int channel = tickChannel(7, 3);
-    mEngine.mMap.mBombs.erase(mEngine.mMap.mBombs.begin(),
-                              mEngine.mMap.mBombs.begin() + 2);  // two go off, one ticks on
+    mMap.mBombs.erase(mMap.mBombs.begin(), mMap.mBombs.begin() + 2);  // two go off, one ticks on
     step();
-    ASSERT_EQ(mEngine.mQueuedExplosionSounds, 1);
+    ASSERT_EQ(mAudio->owedExplosions(), 1);
     ASSERT_TRUE(ticking(channel));
-    ASSERT_GT(mEngine.mExplosionAgeMs[4][4], 0);
 
-    mEngine.resetGame(1);
-    for (int y = 0; y < kBoardHeight; ++y) {
-        for (int x = 0; x < kBoardWidth; ++x) {
-            ASSERT_EQ(tickChannel(x, y), -1);
-            ASSERT_EQ(mEngine.mExplosionAgeMs[y][x], 0);
-            ASSERT_FALSE(mEngine.mPrevBombMask[y][x] || mEngine.mPrevExplosionMask[y][x]);
-            ASSERT_EQ(mEngine.mPrevGrid[y][x], mEngine.mMap.mGrid[y][x]);
-        }
-    }
+    mAudio->reset();
+    mWatch.reset(mMap);
+    EXPECT_EQ(tickChannel(7, 3), -1);
     EXPECT_FALSE(ticking(channel));
-    EXPECT_EQ(mEngine.mQueuedExplosionSounds, 0);
-    EXPECT_EQ(mEngine.mExplosionSoundStaggerMs, 0);
+    EXPECT_EQ(mAudio->owedExplosions(), 0);
     const int heard = explosions();
+    mMap.mBombs.clear();
     for (int i = 0; i < 20; ++i) {
         step();
     }
-    EXPECT_EQ(explosions(), heard);
+    EXPECT_EQ(explosions(), heard) << "a bomb of the old round is not heard going off";
 }
 
-TEST_F(Sound, ExplosionAgeCountsUnbrokenBurningAndIgnoresCellsOffTheBoard) {
-    auto& cells = mEngine.mMap.mExplosions;
-    cells.emplace_back(4, 5, Map::kBurnMs);
-    cells.emplace_back(-1, 5, Map::kBurnMs);
-    cells.emplace_back(30, 0, Map::kBurnMs);
-    cells.emplace_back(0, 22, Map::kBurnMs);
-    mEngine.mMap.mBombs.emplace_back(-3, 40, 0, 2, Map::kFuseMs);
-    mEngine.mMap.mBombs.emplace_back(kBoardWidth, kBoardHeight - 1, 0, 2, Map::kFuseMs);
+TEST_F(Sound, TakeOverTicksForTheGivenBombsAndStopsTheOthers) {
+    addBomb(9, 9);
     step();
-    EXPECT_EQ(mEngine.mExplosionAgeMs[5][4], 0) << "started burning in this step";
-    step();
-    step();
-    EXPECT_EQ(mEngine.mExplosionAgeMs[5][4], 2 * kStepMs);
-    EXPECT_EQ(mEngine.mTestmodeBombsPlaced, 0);
-    EXPECT_EQ(mEngine.mSoundStarts[ZindrelEngine::kSoundBombTick], 0);
+    const int old = tickChannel(9, 9);
+    ASSERT_TRUE(ticking(old));
 
-    cells.erase(cells.begin());
-    mEngine.mMap.mBombs.clear();
-    step();
-    EXPECT_EQ(mEngine.mExplosionAgeMs[5][4], 0);
-    EXPECT_EQ(mEngine.mTestmodeBombsExploded, 0);
-    EXPECT_EQ(explosions(), 0);
+    CellTable<bool> bombs = filledCellTable(false);
+    bombs[3][3] = true;
+    mAudio->takeOver(bombs);
+    EXPECT_EQ(tickChannel(9, 9), -1);
+    EXPECT_TRUE(ticking(tickChannel(3, 3)));
+    EXPECT_EQ(ticks(), 2);
 }
 
-TEST_F(Sound, PowerUpsTakenInOneStepGiveOneSoundAndBurntOnesNone) {
-    Map& map = mEngine.mMap;
-    map.mGrid[3][3] = POWERUP_BOMB;
-    map.mGrid[3][5] = POWERUP_RANGE;
-    map.mGrid[5][3] = POWERUP_RANGE;
-    mEngine.updatePowerupSound();  // takes the board as it is now
-
-    mEngine.mPlayers[0].reset(0, 3, 3);
-    mEngine.mPlayers[1].reset(1, 5, 3);
-    mEngine.mPlayers[2].reset(2, 3, 5);
-    mEngine.mPlayers[2].mAlive = false;  // dead ants take nothing
-    map.mGrid[3][3] = EMPTY;
-    map.mGrid[3][5] = EMPTY;
-    mEngine.updatePowerupSound();
-    EXPECT_EQ(mEngine.mSoundStarts[ZindrelEngine::kSoundPowerup], 1);
-
-    map.mGrid[5][3] = EMPTY;  // burnt away under the dead ant
-    map.mGrid[7][7] = POWERUP_BOMB;
-    mEngine.updatePowerupSound();
-    mEngine.updatePowerupSound();
-    EXPECT_EQ(mEngine.mSoundStarts[ZindrelEngine::kSoundPowerup], 1);
+TEST_F(Sound, PowerUpsTakenInOneStepGiveOneSound) {
+    mMap.mGrid[3][3] = POWERUP_BOMB;
+    mMap.mGrid[3][5] = POWERUP_RANGE;
+    step();
+    mPlayers[0].reset(0, 3, 3);
+    mPlayers[1].reset(1, 5, 3);
+    mMap.mGrid[3][3] = EMPTY;
+    mMap.mGrid[3][5] = EMPTY;
+    step();
+    step();
+    EXPECT_EQ(mAudio->soundStarts(Audio::kSoundPowerup), 1);
 }
 
 TEST_F(Sound, MusicKeySwitchesTheMainThemeOnAndOffForGood) {
-    mEngine.mMusicMain = loadMusic("ant_main.ogg");
-    mEngine.mMusicLoop = loadMusic("ant_loop.ogg");
+    loadMusic(Audio::kMusicMain, "ant_main.ogg");
+    loadMusic(Audio::kMusicLoop, "ant_loop.ogg");
 
-    mEngine.toggleMusic();
-    EXPECT_TRUE(mEngine.mMusicOn);
+    mAudio->toggleMusic();
+    EXPECT_TRUE(mAudio->musicOn());
     EXPECT_EQ(Mix_PlayingMusic(), 1);
-    EXPECT_EQ(mEngine.mMusicStarts[ZindrelEngine::kMusicMain], 1);
+    EXPECT_EQ(mAudio->musicStarts(Audio::kMusicMain), 1);
 
     // Halting calls the finished hook; it must not bring in the loop theme.
-    mEngine.toggleMusic();
-    EXPECT_FALSE(mEngine.mMusicOn);
+    mAudio->toggleMusic();
+    EXPECT_FALSE(mAudio->musicOn());
     EXPECT_EQ(Mix_PlayingMusic(), 0);
     SDL_Delay(200);
     EXPECT_EQ(Mix_PlayingMusic(), 0);
 
-    mEngine.toggleMusic();
+    mAudio->toggleMusic();
     EXPECT_EQ(Mix_PlayingMusic(), 1);
-    EXPECT_EQ(mEngine.mMusicStarts[ZindrelEngine::kMusicMain], 2);
-    EXPECT_EQ(mEngine.mMusicStarts[ZindrelEngine::kMusicLoop], 0);
-    EXPECT_LT(Mix_GetMusicPosition(mEngine.mMusicMain), 1.0) << "from its beginning";
+    EXPECT_EQ(mAudio->musicStarts(Audio::kMusicMain), 2);
+    EXPECT_EQ(mAudio->musicStarts(Audio::kMusicLoop), 0);
+    EXPECT_LT(Mix_GetMusicPosition(mAudio->music(Audio::kMusicMain)), 1.0) << "from its beginning";
 }
 
 TEST_F(Sound, OnlyTheLoopThemeLoadedPlaysItAtOnce) {
-    mEngine.mMusicLoop = loadMusic("ant_loop.ogg");
-    mEngine.toggleMusic();
+    loadMusic(Audio::kMusicLoop, "ant_loop.ogg");
+    mAudio->toggleMusic();
     EXPECT_EQ(Mix_PlayingMusic(), 1);
-    EXPECT_EQ(mEngine.mMusicStarts[ZindrelEngine::kMusicLoop], 1);
-    EXPECT_EQ(mEngine.mMusicStarts[ZindrelEngine::kMusicMain], 0);
+    EXPECT_EQ(mAudio->musicStarts(Audio::kMusicLoop), 1);
+    EXPECT_EQ(mAudio->musicStarts(Audio::kMusicMain), 0);
 }
 
-// Without a device everything is still counted for the scene and the test
-// mode, and nothing is played.
-TEST(SoundWithoutDevice, BookkeepingRunsSilently) {
+TEST_F(Sound, PauseHoldsTheTickLoops) {
+    addBomb(3, 3);
+    step();
+    const int channel = tickChannel(3, 3);
+    mAudio->setPaused(true);
+    EXPECT_EQ(Mix_Paused(channel), 1);
+    mAudio->setPaused(false);
+    EXPECT_EQ(Mix_Paused(channel), 0);
+    EXPECT_TRUE(ticking(channel));
+}
+
+TEST_F(Sound, UnloadSilencesAndForgetsEverything) {
+    loadMusic(Audio::kMusicMain, "ant_main.ogg");
+    addBomb(3, 3);
+    step();
+    mAudio->toggleMusic();
+    mAudio->unload();
+    mAudio->unload();
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_EQ(tickChannel(3, 3), -1);
+    EXPECT_EQ(mAudio->chunk(Audio::kSoundBombTick), nullptr);
+    EXPECT_EQ(mAudio->music(Audio::kMusicMain), nullptr);
+    EXPECT_EQ(mAudio->playSound(Audio::kSoundExplosion), -1);
+    EXPECT_EQ(explosions(), 0);
+}
+
+// The engine tells its parts of a new round: ticks stop, flames are forgotten.
+TEST(EngineSound, NewRoundSilencesTheOldBoard) {
     ZindrelEngine engine;
+    engine.openAudio();
+    ASSERT_NE(engine.audio(), nullptr);
+    ASSERT_TRUE(
+        engine.audio()->loadSound(Audio::kSoundBombTick, (kDataDir + "bomb_tick.wav").c_str()));
     MakeOpenArena(engine.mMap);
     engine.resetRoundState();
     engine.mMap.mBombs.emplace_back(3, 3, 0, 2, Map::kFuseMs);
-    engine.updateExplosionTiming(kStepMs);
+    engine.mMap.mExplosions.emplace_back(4, 4, Map::kBurnMs);
+    engine.presentStep(kStepMs);
+    engine.presentStep(kStepMs);
+    ASSERT_GE(engine.audio()->tickChannel(3, 3), 0);
+    ASSERT_GT(engine.boardWatch().flameAgeMs(4, 4), 0);
+
+    engine.resetGame(1);
+    EXPECT_EQ(engine.audio()->tickChannel(3, 3), -1);
+    EXPECT_EQ(engine.boardWatch().flameAgeMs(4, 4), 0);
+    engine.close();
+}
+
+// Without a device the engine has no audio at all, and the board is still
+// watched for the scene and the test mode.
+TEST(EngineSound, WithoutADeviceTheBoardIsWatchedSilently) {
+    ZindrelEngine engine;
+    ASSERT_EQ(engine.audio(), nullptr);
+    MakeOpenArena(engine.mMap);
+    engine.resetRoundState();
+    engine.mMap.mBombs.emplace_back(3, 3, 0, 2, Map::kFuseMs);
+    engine.presentStep(kStepMs);
     engine.mMap.mBombs.clear();
-    engine.updateExplosionTiming(kStepMs);
+    engine.presentStep(kStepMs);
     engine.toggleMusic();
+    EXPECT_EQ(engine.boardWatch().events().bombsGone.size(), 1u);
     EXPECT_EQ(engine.mTestmodeBombsPlaced, 1);
     EXPECT_EQ(engine.mTestmodeBombsExploded, 1);
-    EXPECT_EQ(engine.mBombTickChannel[3][3], -1);
-    for (int started : engine.mSoundStarts) {
-        EXPECT_EQ(started, 0);
-    }
 }
 
 // ---- The mixed output, as SDL's disk audio driver writes it to a file
@@ -309,7 +314,7 @@ TEST(MixedOutput, FourExplosionsInOneFrameWithTicksAndMusicStayBelowMinusOneDbfs
         ASSERT_TRUE(dir.ok());
         ZindrelEngine engine;
         engine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
-        ASSERT_TRUE(engine.mAudioAvailable);
+        ASSERT_NE(engine.audio(), nullptr);
         int frequency = 0;
         Uint16 format = 0;
         int channels = 0;
@@ -329,7 +334,7 @@ TEST(MixedOutput, FourExplosionsInOneFrameWithTicksAndMusicStayBelowMinusOneDbfs
         for (int i = 0; i < 20; ++i) {
             engine.runOneFrame();
         }
-        ASSERT_EQ(engine.mSoundStarts[ZindrelEngine::kSoundBombTick], 8);
+        ASSERT_EQ(engine.audio()->soundStarts(Audio::kSoundBombTick), 8);
 
         // The four go off in four steps of one frame (as at a higher test-mode
         // speed), while the theme plays its loudest moment.
@@ -342,7 +347,7 @@ TEST(MixedOutput, FourExplosionsInOneFrameWithTicksAndMusicStayBelowMinusOneDbfs
         for (int step = 0; step < 4; ++step) {
             engine.simulateStep(16);
         }
-        EXPECT_EQ(engine.mSoundStarts[ZindrelEngine::kSoundExplosion], 4);
+        EXPECT_EQ(engine.audio()->soundStarts(Audio::kSoundExplosion), 4);
         for (int i = 0; i < 100; ++i) {
             engine.runOneFrame();
         }

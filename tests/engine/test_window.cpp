@@ -254,9 +254,10 @@ Pixels drawBusyScene(RendererChoice renderer) {
     map.mGrid[3][7] = POWERUP_RANGE;
     map.mBombs.emplace_back(9, 3, 0, 2, 2500);
     map.mBombs.emplace_back(11, 3, 1, 2, 2500);
-    for (int i = 0; i < 5; ++i) {
-        map.mExplosions.emplace_back(13 + i, 5, 500);
-        engine.mExplosionAgeMs[5][13 + i] = i * 110;
+    // Flames of ages 0, 110, ... 440 ms, the oldest on the right.
+    for (int i = 4; i >= 0; --i) {
+        map.mExplosions.emplace(map.mExplosions.begin(), 13 + i, 5, 500);
+        engine.boardWatch().step(map, engine.mPlayers, 110);
     }
     engine.mBombAnimFrame = 5;
     engine.mAntAnimRow[1] = 2;
