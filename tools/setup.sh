@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages zindrel needs to build, run and test.
+# Installs the Debian packages zindrel needs to build, run and test;
+# with --package also those that tools/package.sh builds and checks with.
 # Only missing packages are installed; apt-get update runs at most once.
 set -euo pipefail
 
@@ -14,6 +15,9 @@ PACKAGES=(
   xvfb xauth xdotool
   clang libclang-rt-14-dev clang-format
 )
+if [ "${1:-}" = "--package" ]; then
+  PACKAGES+=(dpkg-dev file lintian desktop-file-utils appstream man-db)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

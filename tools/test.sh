@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once as a normal build, once under
 # AddressSanitizer and UndefinedBehaviorSanitizer; then the network tests once
-# more under ThreadSanitizer. Window tests run in Xvfb.
+# more under ThreadSanitizer. Window tests run in Xvfb. Between them it builds
+# and checks the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,6 +34,9 @@ run_tests() {
 echo "== build and test =="
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_tests build -j"$JOBS"
+
+echo "== build and check the Debian package =="
+bash tools/package.sh
 
 echo "== build and test with AddressSanitizer + UndefinedBehaviorSanitizer =="
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DZINDREL_SANITIZE=ON -DZINDREL_BENCH=OFF

@@ -159,8 +159,10 @@ void drawDroplet(Canvas& cv, const BodyFrame& bf, const Pose& pose) {
     fillShadedEllipse(cv, c, pose.droplet, pose.droplet, 0.0f, rgb255(110, 230, 60));
 }
 
-Image drawAnt(Vec2 forward, const Pose& pose) {
-    Canvas cv(kFrame, kFrame, kScale);
+// `scale` is the canvas's supersampling; the result is kFrame * scale / kScale
+// pixels wide, so larger scales draw the same ant at a larger size.
+Image drawAnt(Vec2 forward, const Pose& pose, int scale = kScale) {
+    Canvas cv(kFrame, kFrame, scale);
     BodyFrame bf;
     bf.forward = forward;
     bf.side = {-forward.y, forward.x};
@@ -173,7 +175,7 @@ Image drawAnt(Vec2 forward, const Pose& pose) {
     drawSegment(cv, bf, 0.9f + pose.bob, 3.4f, 2.2f);   // thorax
     drawAntennae(cv, bf, pose);
     drawHead(cv, bf, pose);
-    return cv.resolve();
+    return cv.resolve(kScale);
 }
 
 // Tripod gait: legs (left front, right middle, left hind) move together,
@@ -226,17 +228,19 @@ Image makeAntSheet() {
     return sheet;
 }
 
-// The window icon: a standing ant heading up on a floor-coloured card.
-Image makeIcon() {
-    Canvas card(kFrame, kFrame, kScale);
+// The window icon: a standing ant heading up on a floor-coloured card. Every
+// size is drawn from the shapes, not scaled from another size.
+Image makeIcon(int size) {
+    const int scale = size * kScale / kFrame;
+    Canvas card(kFrame, kFrame, scale);
     const Rgba floor = rgb255(32, 20, 14);
     card.fillAll(
         [](Vec2 p) {
             return sdRoundRect(p, Vec2{16.0f, 16.0f}, 15.5f, 15.5f, 5.0f);
         },
         [&floor](Vec2) { return floor; });
-    Image icon = card.resolve();
-    icon.draw(drawAnt(Vec2{0, -1}, walkPose(0)), 0, 0);
+    Image icon = card.resolve(kScale);
+    icon.draw(drawAnt(Vec2{0, -1}, walkPose(0), scale), 0, 0);
     return icon;
 }
 

@@ -85,6 +85,9 @@ public:
     }
 
     Image resolve() const { return mHi.downsampled(mScale); }
+    // Box-filters by `factor` only: a canvas drawn at a scale above `factor`
+    // gives a larger picture of the same shapes.
+    Image resolve(int factor) const { return mHi.downsampled(factor); }
 
 private:
     int mScale;

@@ -16,8 +16,8 @@ Image makeTilesSheet();
 Image makeFlameSheet();
 Image makeBombSheet();
 Image makeAntSheet();
-// 32 x 32 window icon.
-Image makeIcon();
+// Square icon, size a multiple of 8; 32 is the window icon.
+Image makeIcon(int size = kFrame);
 
 // One row of frames, frame i drawn by drawFrame(i) at x = 32 * i.
 template <typename DrawFrame>
