@@ -33,22 +33,22 @@ struct MidGame {
     }
 
     void capture(const Simulation& sim) {
-        map = sim.mMap;
+        map = sim.mWorld.mMap;
         for (int i = 0; i < 4; ++i) {
-            players[i] = sim.mPlayers[i];
+            players[i] = sim.mWorld.mPlayers[i];
             state[i] = sim.mAi.mState[i];
-            slotIsAi[i] = sim.mSlotIsAi[i];
-            prevBomb[i] = sim.mPrevBombFlag[i];
+            slotIsAi[i] = sim.mWorld.mSlotIsAi[i];
+            prevBomb[i] = sim.mWorld.mPrevBombFlag[i];
         }
     }
 
     void restore(Simulation& sim) const {
-        sim.mMap = map;
+        sim.mWorld.mMap = map;
         for (int i = 0; i < 4; ++i) {
-            sim.mPlayers[i] = players[i];
+            sim.mWorld.mPlayers[i] = players[i];
             sim.mAi.mState[i] = state[i];
-            sim.mSlotIsAi[i] = slotIsAi[i];
-            sim.mPrevBombFlag[i] = prevBomb[i];
+            sim.mWorld.mSlotIsAi[i] = slotIsAi[i];
+            sim.mWorld.mPrevBombFlag[i] = prevBomb[i];
         }
     }
 
@@ -158,7 +158,7 @@ void BM_LocalStepFourComputerPlayers(benchmark::State& state) {
         for (int i = 0; i < kSteps; ++i) {
             sim.step(16);
         }
-        benchmark::DoNotOptimize(sim.mPlayers[0].mX);
+        benchmark::DoNotOptimize(sim.mWorld.mPlayers[0].mX);
     }
     state.counters["per_step"] = benchmark::Counter(
         kSteps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -178,13 +178,13 @@ void BM_LocalStepFourComputerPlayersSuddenDeath(benchmark::State& state) {
     closing.step(kMidGameMs, scratch, nullptr, 0);  // the round clock at the position's time
     for (auto _ : state) {
         g.restore(sim);
-        sim.mSuddenDeath = closing;
+        sim.mWorld.mSuddenDeath = closing;
         for (int i = 0; i < kSteps; ++i) {
             sim.step(16);
         }
-        benchmark::DoNotOptimize(sim.mPlayers[0].mX);
+        benchmark::DoNotOptimize(sim.mWorld.mPlayers[0].mX);
     }
-    if (sim.mSuddenDeath.closedCount() == 0) {
+    if (sim.mWorld.mSuddenDeath.closedCount() == 0) {
         state.SkipWithError("no cell closed");
     }
     state.counters["per_step"] = benchmark::Counter(

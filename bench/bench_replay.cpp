@@ -14,8 +14,8 @@
 namespace {
 
 ReplayWorldView viewOf(const Simulation& sim) {
-    return ReplayWorldView{&sim.mMap, sim.mPlayers, sim.mPrevBombFlag, sim.mSlotIsAi,
-                           &sim.mSuddenDeath};
+    return ReplayWorldView{&sim.mWorld.mMap, sim.mWorld.mPlayers, sim.mWorld.mPrevBombFlag,
+                           sim.mWorld.mSlotIsAi, &sim.mWorld.mSuddenDeath};
 }
 
 struct Recording {

@@ -24,7 +24,8 @@ void PlayToMidGame(Simulation& sim) {
     sim.startRound(1000);
     for (int step = 0; step < 5000; ++step) {
         sim.step(16);
-        if (step > 300 && sim.mMap.mBombs.size() >= 2 && !sim.mMap.mExplosions.empty()) {
+        if (step > 300 && sim.mWorld.mMap.mBombs.size() >= 2 &&
+            !sim.mWorld.mMap.mExplosions.empty()) {
             break;
         }
     }
@@ -33,15 +34,17 @@ void PlayToMidGame(Simulation& sim) {
 // The most a board holds at once: 32 bombs and a flame on every free cell.
 void Crowd(Simulation& sim) {
     PlayToMidGame(sim);
-    sim.mMap.mBombs.clear();
-    for (int y = 1; y < kBoardHeight - 1 && sim.mMap.mBombs.size() < Map::kMaxBombs; y += 2) {
-        for (int x = 1; x < kBoardWidth - 1 && sim.mMap.mBombs.size() < Map::kMaxBombs; x += 3) {
-            sim.mMap.mBombs.emplace_back(x, y, x % 4, 5, 1234);
+    sim.mWorld.mMap.mBombs.clear();
+    for (int y = 1; y < kBoardHeight - 1 && sim.mWorld.mMap.mBombs.size() < Map::kMaxBombs;
+         y += 2) {
+        for (int x = 1; x < kBoardWidth - 1 && sim.mWorld.mMap.mBombs.size() < Map::kMaxBombs;
+             x += 3) {
+            sim.mWorld.mMap.mBombs.emplace_back(x, y, x % 4, 5, 1234);
         }
     }
     for (int y = 0; y < kBoardHeight; ++y) {
         for (int x = 0; x < kBoardWidth; ++x) {
-            sim.mMap.mExplosions.emplace_back(x, y, 321);
+            sim.mWorld.mMap.mExplosions.emplace_back(x, y, 321);
         }
     }
 }
@@ -69,7 +72,8 @@ private:
 void Save(benchmark::State& state, const Simulation& sim) {
     SaveDir dir;
     for (auto _ : state) {
-        const std::string text = composeGameSave(sim.mMap, sim.mPlayers, sim.mSlotIsAi);
+        const std::string text =
+            composeGameSave(sim.mWorld.mMap, sim.mWorld.mPlayers, sim.mWorld.mSlotIsAi);
         if (!writeFileReplacing(dir.path(), text)) {
             state.SkipWithError("save failed");
             break;
@@ -79,7 +83,8 @@ void Save(benchmark::State& state, const Simulation& sim) {
 
 void Load(benchmark::State& state, const Simulation& sim) {
     SaveDir dir;
-    writeFileReplacing(dir.path(), composeGameSave(sim.mMap, sim.mPlayers, sim.mSlotIsAi));
+    writeFileReplacing(dir.path(),
+                       composeGameSave(sim.mWorld.mMap, sim.mWorld.mPlayers, sim.mWorld.mSlotIsAi));
     Simulation target;
     for (auto _ : state) {
         std::string text;
@@ -88,14 +93,14 @@ void Load(benchmark::State& state, const Simulation& sim) {
             state.SkipWithError("load failed");
             break;
         }
-        std::memcpy(target.mMap.mGrid, saved.grid, sizeof saved.grid);
-        target.mMap.mBombs = std::move(saved.bombs);
-        target.mMap.mExplosions = std::move(saved.explosions);
+        std::memcpy(target.mWorld.mMap.mGrid, saved.grid, sizeof saved.grid);
+        target.mWorld.mMap.mBombs = std::move(saved.bombs);
+        target.mWorld.mMap.mExplosions = std::move(saved.explosions);
         for (int slot = 0; slot < kPlayerSlots; ++slot) {
-            target.mPlayers[slot] = saved.players[slot];
-            target.mSlotIsAi[slot] = saved.slotIsAi[slot];
+            target.mWorld.mPlayers[slot] = saved.players[slot];
+            target.mWorld.mSlotIsAi[slot] = saved.slotIsAi[slot];
         }
-        benchmark::DoNotOptimize(target.mMap.mGrid);
+        benchmark::DoNotOptimize(target.mWorld.mMap.mGrid);
     }
 }
 
@@ -104,7 +109,7 @@ void BM_SaveBoard(benchmark::State& state) {
     PlayToMidGame(sim);
     SaveDir dir;
     for (auto _ : state) {
-        if (!writeFileReplacing(dir.path(), sim.mMap.serialize())) {
+        if (!writeFileReplacing(dir.path(), sim.mWorld.mMap.serialize())) {
             state.SkipWithError("save failed");
             break;
         }

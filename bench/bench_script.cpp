@@ -33,14 +33,14 @@ struct Recording {
             if (sim.countAlive() < 3) {
                 continue;
             }
-            while (!sim.mPlayers[slot].isPlaying()) {
+            while (!sim.mWorld.mPlayers[slot].isPlaying()) {
                 ++slot;
             }
             for (int i = 0; i < 2000 / 16; ++i) {
                 Frame f;
-                f.map = sim.mMap;
+                f.map = sim.mWorld.mMap;
                 for (int p = 0; p < 4; ++p) {
-                    f.players[p] = sim.mPlayers[p];
+                    f.players[p] = sim.mWorld.mPlayers[p];
                 }
                 frames.push_back(f);
                 sim.step(16);

@@ -118,12 +118,12 @@ void loadBombsAndFlames(FuzzedDataProvider& fdp, Map& map) {
 
 void loadPlayers(FuzzedDataProvider& fdp, Simulation& sim) {
     for (int slot = 0; slot < 4; ++slot) {
-        Player& p = sim.mPlayers[slot];
+        Player& p = sim.mWorld.mPlayers[slot];
         int sx = 0;
         int sy = 0;
         Map::spawnCorner(slot, sx, sy);
         p.reset(slot, sx, sy);
-        sim.mSlotIsAi[slot] = fdp.ConsumeBool();
+        sim.mWorld.mSlotIsAi[slot] = fdp.ConsumeBool();
         if (!fdp.ConsumeBool()) {
             continue;
         }
@@ -140,11 +140,12 @@ void loadPlayers(FuzzedDataProvider& fdp, Simulation& sim) {
 }
 
 void playSlot(FuzzedDataProvider& fdp, Simulation& sim, int slot, int dtMs) {
-    Player& p = sim.mPlayers[slot];
+    Player& p = sim.mWorld.mPlayers[slot];
     switch (fdp.ConsumeIntegralInRange<int>(0, 3)) {
         case 0: {
-            const NetInputMsg in = sim.mAi.computeInput(sim.mMap, sim.mPlayers, slot, dtMs);
-            applyInputToPlayer(p, sim.mMap, in, sim.mPrevBombFlag[slot], dtMs);
+            const NetInputMsg in =
+                sim.mAi.computeInput(sim.mWorld.mMap, sim.mWorld.mPlayers, slot, dtMs);
+            applyInputToPlayer(p, sim.mWorld.mMap, in, sim.mWorld.mPrevBombFlag[slot], dtMs);
             break;
         }
         case 1: {
@@ -153,20 +154,21 @@ void playSlot(FuzzedDataProvider& fdp, Simulation& sim, int slot, int dtMs) {
             std::memcpy(bytes, raw.data(), raw.size());
             NetInputMsg in;
             netDecode(bytes, in);
-            applyInputToPlayer(p, sim.mMap, in, sim.mPrevBombFlag[slot], dtMs);
+            applyInputToPlayer(p, sim.mWorld.mMap, in, sim.mWorld.mPrevBombFlag[slot], dtMs);
             break;
         }
         case 2:
-            p.tryMove(sim.mMap, dtMs, fdp.ConsumeIntegral<int>(), fdp.ConsumeIntegral<int>());
+            p.tryMove(sim.mWorld.mMap, dtMs, fdp.ConsumeIntegral<int>(),
+                      fdp.ConsumeIntegral<int>());
             break;
         default:
-            p.tryPlaceBomb(sim.mMap);
+            p.tryPlaceBomb(sim.mWorld.mMap);
             break;
     }
 }
 
 void probeQueries(FuzzedDataProvider& fdp, const Simulation& sim) {
-    const Map& map = sim.mMap;
+    const Map& map = sim.mWorld.mMap;
     const int x = consumeCell(fdp, kBoardWidth);
     const int y = consumeCell(fdp, kBoardHeight);
     (void)map.getTile(x, y);
@@ -174,12 +176,12 @@ void probeQueries(FuzzedDataProvider& fdp, const Simulation& sim) {
     (void)map.hasBombAt(x, y);
     (void)map.canOccupy(consumePixel(fdp, kBoardWidth), consumePixel(fdp, kBoardHeight),
                         consumePixel(fdp, kBoardWidth), consumePixel(fdp, kBoardHeight));
-    (void)hasWorthwhileTarget(map, sim.mPlayers, fdp.ConsumeIntegralInRange<int>(-1, 4), x, y,
-                              consumeSmallOrAny(fdp, -1, 40));
+    (void)hasWorthwhileTarget(map, sim.mWorld.mPlayers, fdp.ConsumeIntegralInRange<int>(-1, 4), x,
+                              y, consumeSmallOrAny(fdp, -1, 40));
     DangerGrid danger;
     computeDanger(map, danger);
     markBombDanger(map, x, y, consumeSmallOrAny(fdp, -1, 40), danger);
-    for (const Player& p : sim.mPlayers) {
+    for (const Player& p : sim.mWorld.mPlayers) {
         (void)hitboxTouchesDanger(p, danger);
     }
 }
@@ -199,10 +201,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FuzzTimeLimit timeLimit;
     FuzzedDataProvider fdp(data, size);
     Simulation sim;
-    loadBoard(fdp, sim.mMap);
-    loadBombsAndFlames(fdp, sim.mMap);
+    loadBoard(fdp, sim.mWorld.mMap);
+    loadBombsAndFlames(fdp, sim.mWorld.mMap);
     loadPlayers(fdp, sim);
-    const size_t bombCap = std::max<size_t>(sim.mMap.mBombs.size(), Map::kMaxBombs);
+    const size_t bombCap = std::max<size_t>(sim.mWorld.mMap.mBombs.size(), Map::kMaxBombs);
 
     const int steps = fdp.ConsumeIntegralInRange<int>(1, kMaxSteps);
     for (int s = 0; s < steps; ++s) {
@@ -214,18 +216,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 playSlot(fdp, sim, slot, dtMs);
             }
             const bool withPlayers = fdp.ConsumeIntegralInRange<int>(0, 7) != 0;
-            sim.mMap.update(dtMs, withPlayers ? sim.mPlayers : nullptr,
-                            fdp.ConsumeIntegralInRange<int>(0, 4));
+            sim.mWorld.mMap.update(dtMs, withPlayers ? sim.mWorld.mPlayers : nullptr,
+                                   fdp.ConsumeIntegralInRange<int>(0, 4));
         }
-        if (sim.mMap.mBombs.size() > bombCap) {
+        if (sim.mWorld.mMap.mBombs.size() > bombCap) {
             std::abort();  // laying must stop at the limit, whatever was loaded
         }
         probeQueries(fdp, sim);
-        checkBoardText(sim.mMap);
+        checkBoardText(sim.mWorld.mMap);
     }
 
     static const NetMode kModes[] = {NET_MODE_LOCAL, NET_MODE_SERVER, NET_MODE_CLIENT};
-    (void)composeHudLine(fdp.PickValueInArray(kModes), sim.mPlayers, fdp.ConsumeBool(),
+    (void)composeHudLine(fdp.PickValueInArray(kModes), sim.mWorld.mPlayers, fdp.ConsumeBool(),
                          fdp.ConsumeIntegral<int>());
     (void)sim.countAlive();
     return 0;

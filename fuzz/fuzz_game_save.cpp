@@ -65,10 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int dtMs : {16, 100, 1}) {
         engine.simulateStep(dtMs);
         engine.drawScene();
-        (void)composeHudLine(NET_MODE_LOCAL, engine.mPlayers, false, 0);
+        (void)composeHudLine(NET_MODE_LOCAL, engine.world().mPlayers, false, 0);
     }
-    (void)composeHudLine(NET_MODE_CLIENT, engine.mPlayers, true, engine.mReconnectRetryMs);
-    if (composeGameSave(engine.mMap, engine.mPlayers, engine.mSlotIsAi).empty()) {
+    (void)composeHudLine(NET_MODE_CLIENT, engine.world().mPlayers, true, engine.mReconnectRetryMs);
+    if (composeGameSave(engine.world().mMap, engine.world().mPlayers, engine.world().mSlotIsAi)
+            .empty()) {
         std::abort();
     }
     return 0;

@@ -54,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         netDecode(bytes, snap);
         e.applySnapshot(snap);
         frame(e, fdp.ConsumeIntegralInRange<int>(1, 100));
-        const std::string hud = composeHudLine(NET_MODE_CLIENT, e.mPlayers, fdp.ConsumeBool(),
-                                               fdp.ConsumeIntegralInRange<int>(-5000, 5000));
+        const std::string hud =
+            composeHudLine(NET_MODE_CLIENT, e.world().mPlayers, fdp.ConsumeBool(),
+                           fdp.ConsumeIntegralInRange<int>(-5000, 5000));
         check(!hud.empty());
 
         NetSnapshot back;

@@ -33,12 +33,12 @@ void openBoard(ZindrelEngine& engine) {
     engine.resetGame(1000);
     for (int y = 1; y < kBoardHeight - 1; ++y) {
         for (int x = 1; x < kBoardWidth - 1; ++x) {
-            if (engine.mMap.getTile(x, y) == BRICK) {
-                engine.mMap.setTile(x, y, EMPTY);
+            if (engine.world().mMap.getTile(x, y) == BRICK) {
+                engine.world().mMap.setTile(x, y, EMPTY);
             }
         }
     }
-    engine.boardWatch().reset(engine.mMap);
+    engine.boardWatch().reset(engine.world().mMap);
 }
 
 // Three clients that send an input every frame and read every snapshot.

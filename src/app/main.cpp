@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
 
     configureNetwork(commandLine, *GlobalEngine);
     GlobalEngine->mMatch.start(match.winsToTake);
-    GlobalEngine->mSuddenDeath.setStartMs(match.suddenDeathMs);
+    GlobalEngine->world().mSuddenDeath.setStartMs(match.suddenDeathMs);
     GlobalEngine->init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
     GlobalEngine->run();
     const bool startFailed = GlobalEngine->headlessStartFailed();

@@ -101,7 +101,7 @@ void ZindrelEngine::presentStep(int dtMs) {
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         updateAntAnimation(slot, dtMs);
     }
-    const BoardEvents& events = mBoardWatch.step(mMap, mPlayers, dtMs);
+    const BoardEvents& events = mBoardWatch.step(mWorld.mMap, mWorld.mPlayers, dtMs);
     mTestmodeBombsPlaced += static_cast<int>(events.bombsLaid.size());
     mTestmodeBombsExploded += static_cast<int>(events.bombsGone.size());
     if (mAudio) {
@@ -115,7 +115,7 @@ void ZindrelEngine::onRoundReset() {
         resetAntAnimState(slot);
     }
     resetKeyPulseAndBombAnimation();
-    mBoardWatch.reset(mMap);
+    mBoardWatch.reset(mWorld.mMap);
     if (mAudio) {
         mAudio->reset();
     }
@@ -126,7 +126,7 @@ void ZindrelEngine::onWorldReplaced() {
         resetAntAnimState(slot);
     }
     resetKeyPulseAndBombAnimation();
-    mBoardWatch.takeOver(mMap);
+    mBoardWatch.takeOver(mWorld.mMap);
     if (mAudio) {
         mAudio->takeOver(mBoardWatch.bombCells());
     }

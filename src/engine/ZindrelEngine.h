@@ -25,7 +25,7 @@
 #include "Player.h"
 #include "ScriptEngine.h"
 #include "Simulation.h"
-#include "SuddenDeath.h"
+#include "World.h"
 #include "global.h"
 #include "network.h"
 
@@ -118,9 +118,10 @@ public:
     void gatherHostInput(NetInputMsg& out, int dtMs);
     int countAlive() const;
     void updateAiSlot(int slot, int dtMs);
-    // The board, players and slot flags as the shared world step sees them,
-    // and the computer's part in a step.
-    WorldRefs world();
+    // The board, the players, who plays each slot and the arena closing in.
+    World& world() { return mWorld; }
+    const World& world() const { return mWorld; }
+    // The computer's part in a step.
     StepSources computerSources();
     // A person (pad or network client) takes the slot with a fresh ant at
     // its spawn cell; the computer no longer plays it.
@@ -216,13 +217,8 @@ public:
     bool mTestmode = false;
     std::uint32_t mLastFrameTicks = 0;
 
-    // ---- World: board and players
-    Map mMap;
-    Player mPlayers[kPlayerSlots];
-    bool mPrevBombFlag[kPlayerSlots] = {false, false, false, false};
-    bool mSlotIsAi[kPlayerSlots] = {false, false, false, false};
-    // The arena closing in; off unless given a start time.
-    SuddenDeath mSuddenDeath;
+    // ---- World: board, players, slots and the arena closing in
+    World mWorld;
 
     // ---- Computer players
     AiController mAi;

@@ -18,8 +18,8 @@ void ZindrelEngine::updateAntAnimation(int slot, int dtMs) {
     if (!isPlayerSlot(slot)) {
         return;
     }
-    const Player& p = mPlayers[slot];
-    const bool bombAtSelf = p.mActive && mMap.hasBombAt(p.cellX(), p.cellY());
+    const Player& p = mWorld.mPlayers[slot];
+    const bool bombAtSelf = p.mActive && mWorld.mMap.hasBombAt(p.cellX(), p.cellY());
     if (bombAtSelf && !mAntPrevBombAtSelf[slot] && !mAntActionPlaying[slot]) {
         mAntActionPlaying[slot] = true;
         mAntAnimFrame[slot] = 0;
@@ -76,6 +76,6 @@ void ZindrelEngine::resetAntAnimState(int slot) {
     mAntActionPlaying[slot] = false;
     mAntPrevBombAtSelf[slot] = false;
     // The first step after a reset or spawn must not count as movement.
-    mAntLastX[slot] = mPlayers[slot].mX;
-    mAntLastY[slot] = mPlayers[slot].mY;
+    mAntLastX[slot] = mWorld.mPlayers[slot].mX;
+    mAntLastY[slot] = mWorld.mPlayers[slot].mY;
 }

@@ -52,7 +52,7 @@ bool ZindrelEngine::padPlaysSlot(int slot, NetInputMsg& in, int dtMs) {
     }
     // A new round or a loaded game may have left the slot empty or the
     // computer's; the pad's player comes back in with a fresh ant.
-    if (!mPlayers[slot].mActive || mSlotIsAi[slot]) {
+    if (!mWorld.mPlayers[slot].mActive || mWorld.mSlotIsAi[slot]) {
         seatPerson(slot);
     }
     in = NetInputMsg();

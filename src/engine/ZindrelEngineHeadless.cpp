@@ -38,14 +38,14 @@ void ZindrelEngine::startWhatIsDue(int dtMs) {
     // A match deals its own rounds but waits for R or Enter after its end,
     // and for a second ant before it decides one.
     if (mMatch.enabled()) {
-        const bool loneAntOut = mHeadless->loneAntOutDue(mPlayers, dtMs);
+        const bool loneAntOut = mHeadless->loneAntOutDue(mWorld.mPlayers, dtMs);
         if (mHeadless->newMatchDue(mMatch.phase() == Match::Phase::kMatchOver, dtMs)) {
             mxLog(MX_LOG_INFO, "New match");
             startNewGame();
         } else if (loneAntOut && mMatch.phase() == Match::Phase::kPlaying) {
             dealNewBoard();
         }
-    } else if (mHeadless->newRoundDue(mPlayers, dtMs)) {
+    } else if (mHeadless->newRoundDue(mWorld.mPlayers, dtMs)) {
         dealNewBoard();
     }
 }

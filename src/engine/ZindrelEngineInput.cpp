@@ -43,5 +43,5 @@ void ZindrelEngine::applyPlayerInput(int slot, const NetInputMsg& in, int dtMs) 
     if (!isPlayerSlot(slot)) {
         return;
     }
-    applyInputToPlayer(mPlayers[slot], mMap, in, mPrevBombFlag[slot], dtMs);
+    mWorld.applyInput(slot, toSlotInput(in), dtMs);
 }

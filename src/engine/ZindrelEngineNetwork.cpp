@@ -68,7 +68,7 @@ void ZindrelEngine::updateServer(int dtMs) {
             serveSlot(slot, dtMs);
         }
 
-        advanceBoard(world(), dtMs);
+        mWorld.advance(dtMs);
     }
     updateMatch(dtMs);
 
@@ -91,11 +91,11 @@ void ZindrelEngine::serveSlot(int slot, int dtMs) {
         state = mNetServer->slotState(slot);
     }
     const bool connected = state == NetSlotState::Connected;
-    Player& player = mPlayers[slot];
-    if (connected && (!player.mActive || mSlotIsAi[slot])) {
+    Player& player = mWorld.mPlayers[slot];
+    if (connected && (!player.mActive || mWorld.mSlotIsAi[slot])) {
         // A client takes over an empty or computer-played slot with a fresh ant.
         seatPerson(slot);
-    } else if (state == NetSlotState::Free && player.mActive && !mSlotIsAi[slot]) {
+    } else if (state == NetSlotState::Free && player.mActive && !mWorld.mSlotIsAi[slot]) {
         // The ant of a client that has gone waits while its slot is reserved.
         player.mActive = false;
         player.mAlive = false;
@@ -132,10 +132,10 @@ void ZindrelEngine::updateClient(int dtMs) {
     NetSnapshot snap;
     if (mNetClient->pollSnapshot(snap)) {
         Map::Grid before;
-        std::memcpy(before, mMap.mGrid, sizeof before);
+        std::memcpy(before, mWorld.mMap.mGrid, sizeof before);
         applySnapshot(snap);
-        mMatchFollower.observe(mPlayers, !mMap.mExplosions.empty(), isNewBoard(before, mMap.mGrid),
-                               mMsSinceLastSnapshot + dtMs);
+        mMatchFollower.observe(mWorld.mPlayers, !mWorld.mMap.mExplosions.empty(),
+                               isNewBoard(before, mWorld.mMap.mGrid), mMsSinceLastSnapshot + dtMs);
         mMsSinceLastSnapshot = 0;
     } else {
         mMsSinceLastSnapshot += dtMs;
@@ -147,9 +147,9 @@ void ZindrelEngine::updateClient(int dtMs) {
 }
 
 void ZindrelEngine::buildSnapshot(NetSnapshot& snap) const {
-    ::buildSnapshot(mMap, mPlayers, snap);
+    ::buildSnapshot(mWorld.mMap, mWorld.mPlayers, snap);
 }
 
 void ZindrelEngine::applySnapshot(const NetSnapshot& snap) {
-    ::applySnapshot(snap, mMap, mPlayers);
+    ::applySnapshot(snap, mWorld.mMap, mWorld.mPlayers);
 }

@@ -213,7 +213,7 @@ std::vector<ZindrelEngine::CellPos> ZindrelEngine::changedBoardCells() {
     std::vector<CellPos> changed;
     for (int y = 0; y < kBoardHeight; ++y) {
         for (int x = 0; x < kBoardWidth; ++x) {
-            const int code = mMap.getTile(x, y);
+            const int code = mWorld.mMap.getTile(x, y);
             if (!mBoardLayerValid || mBoardLayerGrid[y][x] != code) {
                 changed.push_back(CellPos{x, y});
                 mBoardLayerGrid[y][x] = code;
@@ -241,7 +241,7 @@ void ZindrelEngine::drawBoardCells(const std::vector<CellPos>& cells, int offset
         rects.clear();
     }
     for (const CellPos& c : cells) {
-        const int code = mMap.getTile(c.x, c.y);
+        const int code = mWorld.mMap.getTile(c.x, c.y);
         if (code != WALL && code != BRICK) {
             rects.push_back(rectOf(c));
         }
@@ -256,7 +256,7 @@ void ZindrelEngine::drawBoardCells(const std::vector<CellPos>& cells, int offset
             continue;
         }
         for (const CellPos& c : cells) {
-            if (mMap.getTile(c.x, c.y) == code) {
+            if (mWorld.mMap.getTile(c.x, c.y) == code) {
                 const SDL_Rect r = rectOf(c);
                 ShowTile(tile, r.x, r.y, SDL_FLIP_NONE);
             }
@@ -270,7 +270,7 @@ void ZindrelEngine::renderBombs() {
     if (tile == nullptr) {
         tile = mTile[5].get();
     }
-    for (const Bomb& bomb : mMap.mBombs) {
+    for (const Bomb& bomb : mWorld.mMap.mBombs) {
         if (nearBoard(bomb.mX, bomb.mY)) {
             showOverBoard(tile, screenX(bomb.mX), screenY(bomb.mY));
         }
@@ -282,7 +282,7 @@ void ZindrelEngine::renderExplosions() {
     // the same frame twice, so drawing them frame by frame looks the same and
     // switches textures at most 15 times.
     std::vector<const ExplosionCell*> byFrame[kExplosionFrames];
-    for (const ExplosionCell& cell : mMap.mExplosions) {
+    for (const ExplosionCell& cell : mWorld.mMap.mExplosions) {
         if (!nearBoard(cell.mX, cell.mY)) {
             continue;
         }
@@ -299,7 +299,7 @@ void ZindrelEngine::renderExplosions() {
 
 void ZindrelEngine::renderAnts() {
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        const Player& p = mPlayers[slot];
+        const Player& p = mWorld.mPlayers[slot];
         if (!p.mActive || !p.mAlive || !nearBoardPx(p.mX, p.mY)) {
             continue;
         }
@@ -320,7 +320,8 @@ void ZindrelEngine::drawHud() {
     if (mHudText == nullptr) {
         return;
     }
-    const std::string line = composeHudLine(mNetMode, mPlayers, mConnectionLost, mReconnectRetryMs);
+    const std::string line =
+        composeHudLine(mNetMode, mWorld.mPlayers, mConnectionLost, mReconnectRetryMs);
     mHudText->updateText("%s", line.c_str());
     mHudText->draw();
 }
@@ -331,11 +332,11 @@ void ZindrelEngine::drawHudBar() {
     }
     HudInputs in;
     in.mode = mNetMode;
-    in.players = mPlayers;
-    in.slotIsAi = mSlotIsAi;
+    in.players = mWorld.mPlayers;
+    in.slotIsAi = mWorld.mSlotIsAi;
     in.match = mNetMode == NET_MODE_CLIENT ? viewOf(mMatchFollower) : viewOf(mMatch);
-    in.suddenDeathOn = mNetMode != NET_MODE_CLIENT && mSuddenDeath.enabled();
-    in.msUntilClosing = mSuddenDeath.msUntilClosing();
+    in.suddenDeathOn = mNetMode != NET_MODE_CLIENT && mWorld.mSuddenDeath.enabled();
+    in.msUntilClosing = mWorld.mSuddenDeath.msUntilClosing();
     in.paused = mPaused;
     mHudBar->draw(composeHudStatus(in));
 }

@@ -7,7 +7,7 @@
 #include "ZindrelEngine.h"
 
 void ZindrelEngine::resetGame(std::uint32_t seed) {
-    mMap.generate(seed);
+    mWorld.mMap.generate(seed);
     resetRoundState();
 }
 
@@ -19,7 +19,7 @@ void ZindrelEngine::startNewGame() {
 }
 
 void ZindrelEngine::updateMatch(int dtMs) {
-    if (mMatch.update(mPlayers, !mMap.mExplosions.empty(), dtMs)) {
+    if (mMatch.update(mWorld.mPlayers, !mWorld.mMap.mExplosions.empty(), dtMs)) {
         resetGame(static_cast<std::uint32_t>(time(nullptr)));
     }
 }
@@ -34,17 +34,11 @@ void ZindrelEngine::togglePause() {
 }
 
 void ZindrelEngine::resetRoundState() {
-    mSuddenDeath.resetRound();
-    for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        // Slot 0 is someone at this machine, if it has a window; the others
-        // wait for the computer or a client to take them.
-        if (slot == 0 && !mHeadless) {
-            resetAtSpawn(mPlayers[slot], slot);
-        } else {
-            mPlayers[slot] = Player();
-        }
-        mPrevBombFlag[slot] = false;
-        mSlotIsAi[slot] = false;
+    mWorld.resetRound();
+    // Slot 0 is someone at this machine, if it has a window; the others
+    // wait for the computer or a client to take them.
+    if (!mHeadless) {
+        mWorld.seatPerson(0);
     }
     onRoundReset();
 }
@@ -59,11 +53,7 @@ void ZindrelEngine::resetKeyPulseAndBombAnimation() {
 }
 
 int ZindrelEngine::countAlive() const {
-    return countPlaying(mPlayers);
-}
-
-WorldRefs ZindrelEngine::world() {
-    return WorldRefs{mMap, mPlayers, mAi, mSlotIsAi, mPrevBombFlag, &mSuddenDeath};
+    return mWorld.countPlaying();
 }
 
 StepSources ZindrelEngine::computerSources() {
@@ -74,22 +64,18 @@ StepSources ZindrelEngine::computerSources() {
 }
 
 void ZindrelEngine::seatPerson(int slot) {
-    resetAtSpawn(mPlayers[slot], slot);
+    mWorld.seatPerson(slot);
     onSlotSeated(slot);
-    mPrevBombFlag[slot] = false;
-    mSlotIsAi[slot] = false;
 }
 
 void ZindrelEngine::emptySlot(int slot) {
-    mPlayers[slot] = Player();
+    mWorld.emptySlot(slot);
     onSlotSeated(slot);
-    mPrevBombFlag[slot] = false;
-    mSlotIsAi[slot] = false;
 }
 
 void ZindrelEngine::updateAiSlot(int slot, int dtMs) {
     NetInputMsg in;
-    if (isPlayerSlot(slot) && computerPlaysSlot(world(), computerSources(), slot, dtMs, in)) {
+    if (isPlayerSlot(slot) && computerPlaysSlot(mWorld, mAi, computerSources(), slot, dtMs, in)) {
         applyPlayerInput(slot, in, dtMs);
     }
 }
@@ -110,7 +96,7 @@ void ZindrelEngine::updateLocal(int dtMs) {
     };
     // While a match shows a result, the world waits for the next round.
     if (!mMatch.holdsWorld()) {
-        stepWorld(world(), sources, dtMs);
+        stepWorld(mWorld, mAi, sources, dtMs);
     }
     updateMatch(dtMs);
 }

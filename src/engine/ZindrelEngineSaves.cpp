@@ -3,9 +3,7 @@
 // reads; a loaded game then continues where it stood, with its animation and
 // sound bookkeeping in line so that nothing in the file counts as new.
 
-#include <cstring>
 #include <string>
-#include <utility>
 
 #include "GameSave.h"
 #include "WholeFile.h"
@@ -36,12 +34,12 @@ bool readGameStorage(std::string& out) {
 }  // namespace
 
 bool ZindrelEngine::saveMap() {
-    return writeMapStorage(mMap.serialize());
+    return writeMapStorage(mWorld.mMap.serialize());
 }
 
 bool ZindrelEngine::loadMap() {
     std::string text;
-    if (!readMapStorage(text) || !mMap.deserialize(text)) {
+    if (!readMapStorage(text) || !mWorld.mMap.deserialize(text)) {
         return false;
     }
     resetRoundState();
@@ -49,7 +47,7 @@ bool ZindrelEngine::loadMap() {
 }
 
 bool ZindrelEngine::saveGame() {
-    return writeGameStorage(composeGameSave(mMap, mPlayers, mSlotIsAi));
+    return writeGameStorage(composeGameSave(mWorld));
 }
 
 bool ZindrelEngine::loadGame() {
@@ -63,17 +61,6 @@ bool ZindrelEngine::loadGame() {
 }
 
 void ZindrelEngine::takeOverSavedGame(SavedGame& saved) {
-    std::memcpy(mMap.mGrid, saved.grid, sizeof mMap.mGrid);
-    mMap.mBombs = std::move(saved.bombs);
-    mMap.mExplosions = std::move(saved.explosions);
-
-    for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        mPlayers[slot] = saved.players[slot];
-        mSlotIsAi[slot] = saved.slotIsAi[slot];
-        mPrevBombFlag[slot] = false;
-    }
-
-    // The file holds no round clock: the loaded game starts one afresh.
-    mSuddenDeath.resetRound();
+    putInPlace(saved, mWorld);
     onWorldReplaced();
 }

@@ -28,7 +28,7 @@ void ZindrelEngine::testmodeStartRound() {
     resetGame(kTestmodeFirstSeed + static_cast<std::uint32_t>(mTestmodeRounds));
     ++mTestmodeRounds;
     mAi.resetSlot(0);
-    mSlotIsAi[0] = true;
+    mWorld.mSlotIsAi[0] = true;
     for (int slot = 1; slot < kPlayerSlots; ++slot) {
         updateAiSlot(slot, 0);
     }
@@ -37,7 +37,7 @@ void ZindrelEngine::testmodeStartRound() {
 
 void ZindrelEngine::testmodeCheckLua() {
     for (int slot = 1; slot < kPlayerSlots; ++slot) {
-        if (mSlotIsAi[slot] && !mAi.usesLua(slot)) {
+        if (mWorld.mSlotIsAi[slot] && !mAi.usesLua(slot)) {
             SDL_Log("Testmodus: Slot %d laeuft nicht per Lua (data/ai_slot%d.lua)", slot, slot);
             ++mTestmodeLuaFailures;
         }
@@ -49,11 +49,11 @@ void ZindrelEngine::testmodeRunSteps() {
         simulateStep(kTestmodeStepMs);
         mTestmodeGameMs += kTestmodeStepMs;
         int active = 0;
-        for (const Player& p : mPlayers) {
+        for (const Player& p : mWorld.mPlayers) {
             active += p.mActive ? 1 : 0;
         }
         // Over once at most one ant is left and the last flame has died down.
-        if (active > 1 && countAlive() <= 1 && mMap.mExplosions.empty()) {
+        if (active > 1 && countAlive() <= 1 && mWorld.mMap.mExplosions.empty()) {
             testmodeCheckLua();
             testmodeStartRound();
         }

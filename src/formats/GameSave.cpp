@@ -312,3 +312,17 @@ bool parseGameSave(const std::string& text, SavedGame& out) {
     out = std::move(game);
     return true;
 }
+
+std::string composeGameSave(const World& world) {
+    return composeGameSave(world.mMap, world.mPlayers, world.mSlotIsAi);
+}
+
+void putInPlace(SavedGame& saved, World& world) {
+    std::memcpy(world.mMap.mGrid, saved.grid, sizeof world.mMap.mGrid);
+    world.mMap.mBombs = std::move(saved.bombs);
+    world.mMap.mExplosions = std::move(saved.explosions);
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        world.handOver(slot, saved.players[slot], saved.slotIsAi[slot]);
+    }
+    world.mSuddenDeath.resetRound();
+}

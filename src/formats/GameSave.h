@@ -9,6 +9,7 @@
 #include "Bomb.h"
 #include "Map.h"
 #include "Player.h"
+#include "World.h"
 
 struct SavedGame {
     Map::Grid grid = {};
@@ -20,6 +21,7 @@ struct SavedGame {
 
 // players and slotIsAi: the four slots, slot 0 first.
 std::string composeGameSave(const Map& map, const Player* players, const bool* slotIsAi);
+std::string composeGameSave(const World& world);
 
 // All or nothing: out is replaced only when the whole text parses. Values are
 // taken as they stand (any cell digit, bombs and flames off the board, any
@@ -27,3 +29,8 @@ std::string composeGameSave(const Map& map, const Player* players, const bool* s
 // hold is refused: more than Map::kMaxBombs bombs, two bombs on one cell, or
 // more flame entries than that many crosses can make.
 bool parseGameSave(const std::string& text, SavedGame& out);
+
+// Makes a parsed game the world's: board, bombs, flames and slots. No bomb
+// key counts as held, and as the file holds no round clock the round clock
+// starts afresh; the arena's start time stays the world's.
+void putInPlace(SavedGame& saved, World& world);

@@ -86,8 +86,8 @@ TEST(Simulation, FirstStepTakesOverEverySlotAtItsSpawn) {
         int sx = 0;
         int sy = 0;
         Map::spawnCorner(slot, sx, sy);
-        const Player& p = sim.mPlayers[slot];
-        EXPECT_TRUE(sim.mSlotIsAi[slot]);
+        const Player& p = sim.mWorld.mPlayers[slot];
+        EXPECT_TRUE(sim.mWorld.mSlotIsAi[slot]);
         EXPECT_TRUE(p.mActive && p.mAlive);
         EXPECT_EQ(p.mId, slot);
         EXPECT_EQ(p.cellX(), sx);
@@ -104,15 +104,15 @@ TEST(Simulation, NewRoundClearsBombFlagsAndSlots) {
     for (int i = 0; i < 50; ++i) {
         sim.step(16);
     }
-    sim.mPrevBombFlag[1] = true;
-    sim.mPlayers[1].mAlive = false;
+    sim.mWorld.mPrevBombFlag[1] = true;
+    sim.mWorld.mPlayers[1].mAlive = false;
     sim.startRound(4);
     for (int slot = 0; slot < 4; ++slot) {
-        EXPECT_FALSE(sim.mPrevBombFlag[slot]);
-        EXPECT_FALSE(sim.mSlotIsAi[slot]);
-        EXPECT_FALSE(sim.mPlayers[slot].mActive);
+        EXPECT_FALSE(sim.mWorld.mPrevBombFlag[slot]);
+        EXPECT_FALSE(sim.mWorld.mSlotIsAi[slot]);
+        EXPECT_FALSE(sim.mWorld.mPlayers[slot].mActive);
     }
-    EXPECT_TRUE(sim.mMap.mBombs.empty());
+    EXPECT_TRUE(sim.mWorld.mMap.mBombs.empty());
     sim.step(16);
     EXPECT_EQ(sim.countAlive(), 4);
 }
@@ -130,11 +130,12 @@ TEST(Simulation, SameSeedPlaysTheSameRound) {
     }
     EXPECT_GT(laidA, 0);  // the computer players do play
     EXPECT_EQ(laidA, laidB);
-    EXPECT_EQ(std::memcmp(a.mMap.mGrid, b.mMap.mGrid, sizeof(a.mMap.mGrid)), 0);
+    EXPECT_EQ(std::memcmp(a.mWorld.mMap.mGrid, b.mWorld.mMap.mGrid, sizeof(a.mWorld.mMap.mGrid)),
+              0);
     for (int slot = 0; slot < 4; ++slot) {
-        EXPECT_EQ(a.mPlayers[slot].mX, b.mPlayers[slot].mX);
-        EXPECT_EQ(a.mPlayers[slot].mY, b.mPlayers[slot].mY);
-        EXPECT_EQ(a.mPlayers[slot].mAlive, b.mPlayers[slot].mAlive);
+        EXPECT_EQ(a.mWorld.mPlayers[slot].mX, b.mWorld.mPlayers[slot].mX);
+        EXPECT_EQ(a.mWorld.mPlayers[slot].mY, b.mWorld.mPlayers[slot].mY);
+        EXPECT_EQ(a.mWorld.mPlayers[slot].mAlive, b.mWorld.mPlayers[slot].mAlive);
     }
 }
 
@@ -144,10 +145,10 @@ TEST(Simulation, SameSeedPlaysTheSameRound) {
 // 60 s of the walls starting; a new round opens the arena again.
 TEST(Simulation, SuddenDeathEndsEveryRound) {
     Simulation sim;
-    sim.mSuddenDeath.setStartMs(2000);
+    sim.mWorld.mSuddenDeath.setStartMs(2000);
     for (uint32_t seed : {5u, 6u}) {
         sim.startRound(seed);
-        EXPECT_EQ(sim.mSuddenDeath.closedCount(), 0);
+        EXPECT_EQ(sim.mWorld.mSuddenDeath.closedCount(), 0);
         int ms = 0;
         sim.step(16);
         while (sim.countAlive() > 1 && ms < 2000 + 60000) {

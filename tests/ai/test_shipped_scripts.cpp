@@ -96,19 +96,19 @@ TEST(ShippedScripts, ShippedPlayerKeepsOutOfTheClosingCells) {
     for (int slot = 0; slot < 4; ++slot) {
         sim.mAi.setScriptCandidates(slot, {ZINDREL_SOURCE_DIR "/data/ai.lua"});
     }
-    sim.mSuddenDeath.setStartMs(1000);
+    sim.mWorld.mSuddenDeath.setStartMs(1000);
     sim.startRound(3000);
     const int twoRingsMs = 1000 + (92 + 88) * SuddenDeath::kCellIntervalMs;
     for (int ms = 0; ms < twoRingsMs && (ms == 0 || sim.countAlive() > 0); ms += 16) {
         bool wasAlive[4];
         for (int slot = 0; slot < 4; ++slot) {
-            wasAlive[slot] = sim.mPlayers[slot].isPlaying();
+            wasAlive[slot] = sim.mWorld.mPlayers[slot].isPlaying();
         }
         sim.step(16);
         for (int slot = 0; slot < 4; ++slot) {
-            const Player& p = sim.mPlayers[slot];
+            const Player& p = sim.mWorld.mPlayers[slot];
             if (wasAlive[slot] && !p.mAlive) {
-                EXPECT_NE(sim.mMap.getTile(p.cellX(), p.cellY()), WALL)
+                EXPECT_NE(sim.mWorld.mMap.getTile(p.cellX(), p.cellY()), WALL)
                     << "slot " << slot << " walled in after " << ms << " ms";
             }
         }

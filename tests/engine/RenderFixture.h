@@ -137,8 +137,8 @@ inline void startOn(ZindrelEngine& engine, RendererChoice renderer) {
 // The board watch sees the flames now on the engine's board as having
 // burned ageMs, as after steps of the game.
 inline void burnFlamesFor(ZindrelEngine& engine, int ageMs) {
-    engine.boardWatch().step(engine.mMap, engine.mPlayers, 0);
-    engine.boardWatch().step(engine.mMap, engine.mPlayers, ageMs);
+    engine.boardWatch().step(engine.world().mMap, engine.world().mPlayers, 0);
+    engine.boardWatch().step(engine.world().mMap, engine.world().mPlayers, ageMs);
 }
 
 // A started engine on the renderer of the test's parameter, with the build

@@ -145,11 +145,11 @@ struct WorldPicture {
 
 WorldPicture pictureOf(const ZindrelEngine& engine) {
     WorldPicture picture;
-    for (const Player& p : engine.mPlayers) {
+    for (const Player& p : engine.world().mPlayers) {
         picture.positions.push_back(p.mX);
         picture.positions.push_back(p.mY);
     }
-    for (const Bomb& b : engine.mMap.mBombs) {
+    for (const Bomb& b : engine.world().mMap.mBombs) {
         picture.fuses.push_back(b.mTimerMs);
     }
     picture.bombAnimMs = engine.mBombAnimTimerMs;
@@ -163,7 +163,7 @@ TEST_F(StartedEngine, PauseHoldsTheWorldAndEscapeStillQuits) {
     for (int i = 0; i < 30; ++i) {
         mEngine.runOneFrame();  // the computer takes its slots and starts moving
     }
-    ASSERT_TRUE(mEngine.mMap.placeBomb(1, 1, 0, 2));
+    ASSERT_TRUE(mEngine.world().mMap.placeBomb(1, 1, 0, 2));
     pushKey(SDLK_p);
     mEngine.runOneFrame();
     ASSERT_TRUE(mEngine.isPaused());

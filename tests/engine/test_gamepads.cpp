@@ -80,7 +80,7 @@ protected:
         mEngine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
         ASSERT_EQ(mEngine.mNetMode, mode);
         if (!mEngine.mTestmode) {
-            MakeOpenArena(mEngine.mMap);
+            MakeOpenArena(mEngine.world().mMap);
             mEngine.resetRoundState();
         }
         frames(1);
@@ -112,10 +112,10 @@ protected:
             mEngine.runOneFrame();
         }
     }
-    const Player& player(int slot) const { return mEngine.mPlayers[slot]; }
+    const Player& player(int slot) const { return mEngine.world().mPlayers[slot]; }
     int bombsOf(int slot) const {
         int count = 0;
-        for (const Bomb& bomb : mEngine.mMap.mBombs) {
+        for (const Bomb& bomb : mEngine.world().mMap.mBombs) {
             count += bomb.mOwner == slot ? 1 : 0;
         }
         return count;
@@ -198,20 +198,20 @@ TEST_F(Gamepads, FurtherPadsJoinTheNextSlotsAndHandThemBack) {
             SCOPED_TRACE(std::string(aiFill ? "computer fills" : "no computer") +
                          (byUnplugging ? ", unplugged" : ", Back"));
             start(NET_MODE_LOCAL, aiFill);
-            EXPECT_EQ(mEngine.mSlotIsAi[1], aiFill);
-            mEngine.mPlayers[1].mAlive = false;  // a fresh ant, even for a dead one
+            EXPECT_EQ(mEngine.world().mSlotIsAi[1], aiFill);
+            mEngine.world().mPlayers[1].mAlive = false;  // a fresh ant, even for a dead one
 
             plug();
             VirtualPad& second = plug();
             press(second, SDL_CONTROLLER_BUTTON_A);
-            EXPECT_FALSE(mEngine.mSlotIsAi[1]);
+            EXPECT_FALSE(mEngine.world().mSlotIsAi[1]);
             expectFreshAtSpawn(player(1), 1);
 
             VirtualPad& third = plug();
             press(third, SDL_CONTROLLER_BUTTON_START);
-            EXPECT_FALSE(mEngine.mSlotIsAi[2]);
+            EXPECT_FALSE(mEngine.world().mSlotIsAi[2]);
             expectFreshAtSpawn(player(2), 2);
-            EXPECT_EQ(mEngine.mSlotIsAi[3], aiFill);
+            EXPECT_EQ(mEngine.world().mSlotIsAi[3], aiFill);
 
             // The joined pad plays its slot.
             const float x = player(1).mX;
@@ -228,18 +228,18 @@ TEST_F(Gamepads, FurtherPadsJoinTheNextSlotsAndHandThemBack) {
             } else {
                 press(second, SDL_CONTROLLER_BUTTON_BACK);
             }
-            EXPECT_EQ(mEngine.mSlotIsAi[1], aiFill);
+            EXPECT_EQ(mEngine.world().mSlotIsAi[1], aiFill);
             EXPECT_EQ(player(1).mActive, aiFill);
             if (aiFill) {
                 EXPECT_EQ(player(1).cellX(), 28);
                 EXPECT_EQ(player(1).cellY(), 1);
             }
-            EXPECT_FALSE(mEngine.mSlotIsAi[2]);  // the third pad plays on
+            EXPECT_FALSE(mEngine.world().mSlotIsAi[2]);  // the third pad plays on
 
             // A pad that left can join again: slot 1 is the next free one.
             if (!byUnplugging) {
                 press(second, SDL_CONTROLLER_BUTTON_A);
-                EXPECT_FALSE(mEngine.mSlotIsAi[1]);
+                EXPECT_FALSE(mEngine.world().mSlotIsAi[1]);
                 EXPECT_TRUE(player(1).isPlaying());
             }
             stop();
@@ -252,13 +252,13 @@ TEST_F(Gamepads, NewRoundKeepsJoinedPadsInTheirSlots) {
     plug();
     VirtualPad& second = plug();
     press(second, SDL_CONTROLLER_BUTTON_A);
-    mEngine.mPlayers[1].mAlive = false;
+    mEngine.world().mPlayers[1].mAlive = false;
 
     mEngine.resetGame(7);
     frames(1);
-    EXPECT_FALSE(mEngine.mSlotIsAi[1]);
+    EXPECT_FALSE(mEngine.world().mSlotIsAi[1]);
     EXPECT_TRUE(player(1).isPlaying());
-    EXPECT_TRUE(mEngine.mSlotIsAi[2]);
+    EXPECT_TRUE(mEngine.world().mSlotIsAi[2]);
 }
 
 TEST_F(Gamepads, OnAServerTheFirstPadSteersTheHostAndNoPadJoins) {
@@ -266,11 +266,12 @@ TEST_F(Gamepads, OnAServerTheFirstPadSteersTheHostAndNoPadJoins) {
     start(NET_MODE_SERVER, true);
     VirtualPad& first = plug();
     VirtualPad& second = plug();
-    const bool aiBefore[] = {mEngine.mSlotIsAi[1], mEngine.mSlotIsAi[2], mEngine.mSlotIsAi[3]};
+    const bool aiBefore[] = {mEngine.world().mSlotIsAi[1], mEngine.world().mSlotIsAi[2],
+                             mEngine.world().mSlotIsAi[3]};
     press(second, SDL_CONTROLLER_BUTTON_A);
     press(second, SDL_CONTROLLER_BUTTON_START);
     for (int slot = 1; slot < kPlayerSlots; ++slot) {
-        EXPECT_EQ(mEngine.mSlotIsAi[slot], aiBefore[slot - 1]) << slot;
+        EXPECT_EQ(mEngine.world().mSlotIsAi[slot], aiBefore[slot - 1]) << slot;
         EXPECT_FALSE(mEngine.mPads.holdsSlot(slot)) << slot;
     }
 
@@ -319,9 +320,9 @@ TEST_F(Gamepads, APadChangesNothingInTestMode) {
         for (int slot = 0; slot < kPlayerSlots; ++slot) {
             seen.x[slot] = player(slot).mX;
             seen.y[slot] = player(slot).mY;
-            seen.ai[slot] = mEngine.mSlotIsAi[slot];
+            seen.ai[slot] = mEngine.world().mSlotIsAi[slot];
         }
-        seen.bombs = mEngine.mMap.mBombs.size() + mEngine.mTestmodeBombsPlaced;
+        seen.bombs = mEngine.world().mMap.mBombs.size() + mEngine.mTestmodeBombsPlaced;
         EXPECT_FALSE(mEngine.mQuit);
         stop();
         mEngine.mTestmode = false;
@@ -357,7 +358,7 @@ TEST_F(Gamepads, APadChangesNothingAsAClient) {
         EXPECT_EQ(sent.up + sent.down + sent.left + sent.right + sent.bomb, 0) << frame;
     }
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        EXPECT_FALSE(mEngine.mSlotIsAi[slot]) << slot;
+        EXPECT_FALSE(mEngine.world().mSlotIsAi[slot]) << slot;
         EXPECT_FALSE(mEngine.mPads.holdsSlot(slot) && slot > 0) << slot;
     }
 }

@@ -131,18 +131,18 @@ TEST(HeadlessEngine, StartsNoSdlPlaysSlotZeroByComputerAndDealsANewBoardItself) 
     EXPECT_EQ(engine.mTileSheet, nullptr);
     EXPECT_EQ(engine.mAssetErrors, 0) << "no asset is even tried";
     ASSERT_EQ(engine.mNetMode, NET_MODE_SERVER);
-    EXPECT_FALSE(engine.mPlayers[0].mActive) << "nobody sits at the server";
+    EXPECT_FALSE(engine.world().mPlayers[0].mActive) << "nobody sits at the server";
 
     engine.simulateStep(16);
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        EXPECT_TRUE(engine.mPlayers[slot].isPlaying()) << slot;
-        EXPECT_TRUE(engine.mSlotIsAi[slot]) << slot;
+        EXPECT_TRUE(engine.world().mPlayers[slot].isPlaying()) << slot;
+        EXPECT_TRUE(engine.world().mSlotIsAi[slot]) << slot;
     }
 
     // Three ants out: the round is decided, and the loop deals a new board
     // without anyone pressing R. The stop signal ends the loop either way.
     for (int slot = 1; slot < kPlayerSlots; ++slot) {
-        engine.mPlayers[slot].mAlive = false;
+        engine.world().mPlayers[slot].mAlive = false;
     }
     std::thread stopper([&] {
         nettest::waitUntil([&] { return log.has("New round, board seed "); });
@@ -154,7 +154,7 @@ TEST(HeadlessEngine, StartsNoSdlPlaysSlotZeroByComputerAndDealsANewBoardItself) 
     EXPECT_TRUE(log.has("Server stopping on signal " + std::to_string(SIGTERM))) << log.text();
     EXPECT_TRUE(engine.mQuit);
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        const Player& p = engine.mPlayers[slot];
+        const Player& p = engine.world().mPlayers[slot];
         EXPECT_FALSE(p.mActive && !p.mAlive) << "slot " << slot << " still out";
     }
 }
@@ -166,9 +166,9 @@ TEST(HeadlessEngine, AMatchGivesALonePlayerWhoIsOutAFreshBoard) {
     engine.setHeadless();
     engine.mMatch.start(3);
     engine.resetGame(7);
-    engine.mPlayers[2].mActive = true;
-    engine.mPlayers[2].mAlive = false;
-    engine.mMatch.update(engine.mPlayers, false, 16);
+    engine.world().mPlayers[2].mActive = true;
+    engine.world().mPlayers[2].mAlive = false;
+    engine.mMatch.update(engine.world().mPlayers, false, 16);
     ASSERT_EQ(engine.mMatch.phase(), Match::Phase::kPlaying) << "one ant decides no round";
 
     engine.startWhatIsDue(HeadlessLoop::kNewRoundDelayMs - 1);

@@ -38,7 +38,7 @@ private:
 class LocalPlay : public ::testing::Test {
 protected:
     void SetUp() override {
-        MakeOpenArena(mEngine.mMap);
+        MakeOpenArena(mEngine.world().mMap);
         mEngine.resetRoundState();
     }
 
@@ -90,21 +90,22 @@ TEST_F(LocalPlay, BombPulseRisesOncePerPressAndLastsOneHundredFiftyMs) {
         }
         EXPECT_EQ(rises, c.rises);
         EXPECT_EQ(high, c.highMessages);
-        EXPECT_EQ(mEngine.mMap.mBombs.size(), 1u) << "the ant stood still on its first bomb";
+        EXPECT_EQ(mEngine.world().mMap.mBombs.size(), 1u)
+            << "the ant stood still on its first bomb";
     }
 }
 
 TEST_F(LocalPlay, SecondPressAfterThePulseLaysASecondBombWhereTheAntStands) {
-    mEngine.mPlayers[0].mMaxBombs = 2;
+    mEngine.world().mPlayers[0].mMaxBombs = 2;
     keyStep({SDL_SCANCODE_SPACE});
     for (int i = 0; i < 12; ++i) {  // past the pulse and one cell to the right
         keyStep({SDL_SCANCODE_D});
     }
-    ASSERT_EQ(mEngine.mPlayers[0].cellX(), 2);
+    ASSERT_EQ(mEngine.world().mPlayers[0].cellX(), 2);
     keyStep({SDL_SCANCODE_SPACE});
-    ASSERT_EQ(mEngine.mMap.mBombs.size(), 2u);
-    EXPECT_EQ(mEngine.mMap.mBombs[0].mX, 1);
-    EXPECT_EQ(mEngine.mMap.mBombs[1].mX, 2);
+    ASSERT_EQ(mEngine.world().mMap.mBombs.size(), 2u);
+    EXPECT_EQ(mEngine.world().mMap.mBombs[0].mX, 1);
+    EXPECT_EQ(mEngine.world().mMap.mBombs[1].mX, 2);
 }
 
 TEST_F(LocalPlay, OneDirectionAtATimeFromArrowsOrWasd) {
@@ -125,7 +126,7 @@ TEST_F(LocalPlay, OneDirectionAtATimeFromArrowsOrWasd) {
         {{SDL_SCANCODE_Q, SDL_SCANCODE_E}, 0, 0},
     };
     for (const Case& c : cases) {
-        Player& p = mEngine.mPlayers[0];
+        Player& p = mEngine.world().mPlayers[0];
         p.reset(0, 3, 3);  // free in all four directions
         const float x0 = p.mX;
         const float y0 = p.mY;
@@ -138,21 +139,21 @@ TEST_F(LocalPlay, OneDirectionAtATimeFromArrowsOrWasd) {
 }
 
 TEST_F(LocalPlay, DeadOrEmptySlotsMoveNothingButTheirBombFlagFollowsTheInput) {
-    mEngine.mPlayers[0].mAlive = false;
-    const float x0 = mEngine.mPlayers[0].mX;
+    mEngine.world().mPlayers[0].mAlive = false;
+    const float x0 = mEngine.world().mPlayers[0].mX;
     NetInputMsg in;
     in.bomb = 1;
     in.right = 1;
     for (int slot : {0, 2}) {  // dead, empty
         mEngine.applyPlayerInput(slot, in, kStepMs);
-        EXPECT_TRUE(mEngine.mPrevBombFlag[slot]);
+        EXPECT_TRUE(mEngine.world().mPrevBombFlag[slot]);
     }
-    EXPECT_EQ(mEngine.mPlayers[0].mX, x0);
-    EXPECT_TRUE(mEngine.mMap.mBombs.empty());
+    EXPECT_EQ(mEngine.world().mPlayers[0].mX, x0);
+    EXPECT_TRUE(mEngine.world().mMap.mBombs.empty());
 
     in.bomb = 0;
     mEngine.applyPlayerInput(0, in, kStepMs);
-    EXPECT_FALSE(mEngine.mPrevBombFlag[0]);
+    EXPECT_FALSE(mEngine.world().mPrevBombFlag[0]);
 
     mEngine.applyPlayerInput(4, in, kStepMs);  // no such slot: ignored
     mEngine.applyPlayerInput(-1, in, kStepMs);
@@ -164,22 +165,22 @@ TEST_F(LocalPlay, NewRoundClearsBombFlagsAndPulseSoAFirstBombBitLaysABomb) {
     keyStep({SDL_SCANCODE_SPACE});
     for (int slot = 0; slot < 4; ++slot) {
         mEngine.applyPlayerInput(slot, bomb, kStepMs);
-        ASSERT_TRUE(mEngine.mPrevBombFlag[slot]);
+        ASSERT_TRUE(mEngine.world().mPrevBombFlag[slot]);
     }
     ASSERT_TRUE(mEngine.mBombPulseActive);
 
     mEngine.resetGame(7);
     for (int slot = 0; slot < 4; ++slot) {
-        EXPECT_FALSE(mEngine.mPrevBombFlag[slot]);
-        EXPECT_FALSE(mEngine.mSlotIsAi[slot]);
+        EXPECT_FALSE(mEngine.world().mPrevBombFlag[slot]);
+        EXPECT_FALSE(mEngine.world().mSlotIsAi[slot]);
     }
     EXPECT_FALSE(mEngine.mBombKeyWasDown);
     EXPECT_FALSE(mEngine.mBombPulseActive);
     EXPECT_EQ(mEngine.mBombPulseRemainingMs, 0);
-    EXPECT_TRUE(mEngine.mMap.mBombs.empty());
+    EXPECT_TRUE(mEngine.world().mMap.mBombs.empty());
 
     mEngine.applyPlayerInput(0, bomb, kStepMs);
-    EXPECT_EQ(mEngine.mMap.mBombs.size(), 1u);
+    EXPECT_EQ(mEngine.world().mMap.mBombs.size(), 1u);
 }
 
 void expectAtSpawn(const Player& p, int slot) {
@@ -197,7 +198,7 @@ TEST(LocalRounds, ComputerPlayersReappearAtTheirSpawnsAfterR) {
     engine.mAiFillEmptySlots = true;
     engine.resetGame(42);
     for (int slot = 1; slot < 4; ++slot) {
-        EXPECT_FALSE(engine.mPlayers[slot].mActive) << "empty until the first step";
+        EXPECT_FALSE(engine.world().mPlayers[slot].mActive) << "empty until the first step";
     }
     for (int i = 0; i < 600; ++i) {  // 9.6 s: the computer players walk off and bomb
         engine.updateLocal(kStepMs);
@@ -207,24 +208,24 @@ TEST(LocalRounds, ComputerPlayersReappearAtTheirSpawnsAfterR) {
         int sx = 0;
         int sy = 0;
         Map::spawnCorner(slot, sx, sy);
-        const Player& p = engine.mPlayers[slot];
+        const Player& p = engine.world().mPlayers[slot];
         awayFromSpawn += (!p.mAlive || p.cellX() != sx || p.cellY() != sy) ? 1 : 0;
     }
     ASSERT_GT(awayFromSpawn, 0) << "the computer players did not move";
 
     engine.handleKeyDown(SDLK_r);
-    expectAtSpawn(engine.mPlayers[0], 0);
+    expectAtSpawn(engine.world().mPlayers[0], 0);
     for (int slot = 1; slot < 4; ++slot) {
-        EXPECT_FALSE(engine.mPlayers[slot].mActive);
-        EXPECT_FALSE(engine.mSlotIsAi[slot]);
+        EXPECT_FALSE(engine.world().mPlayers[slot].mActive);
+        EXPECT_FALSE(engine.world().mSlotIsAi[slot]);
     }
-    EXPECT_TRUE(engine.mMap.mBombs.empty());
+    EXPECT_TRUE(engine.world().mMap.mBombs.empty());
 
     engine.updateLocal(kStepMs);
     EXPECT_EQ(engine.countAlive(), 4);
     for (int slot = 0; slot < 4; ++slot) {
-        expectAtSpawn(engine.mPlayers[slot], slot);
-        EXPECT_EQ(engine.mSlotIsAi[slot], slot != 0);
+        expectAtSpawn(engine.world().mPlayers[slot], slot);
+        EXPECT_EQ(engine.world().mSlotIsAi[slot], slot != 0);
     }
 }
 
@@ -248,11 +249,13 @@ TEST(LocalRounds, NewGamePlaysLikeAFreshStart) {
         fresh.updateLocal(kStepMs);
     }
     for (int slot = 0; slot < 4; ++slot) {
-        EXPECT_EQ(played.mPlayers[slot].mX, fresh.mPlayers[slot].mX) << "slot " << slot;
-        EXPECT_EQ(played.mPlayers[slot].mY, fresh.mPlayers[slot].mY) << "slot " << slot;
-        EXPECT_EQ(played.mPlayers[slot].mAlive, fresh.mPlayers[slot].mAlive);
+        EXPECT_EQ(played.world().mPlayers[slot].mX, fresh.world().mPlayers[slot].mX)
+            << "slot " << slot;
+        EXPECT_EQ(played.world().mPlayers[slot].mY, fresh.world().mPlayers[slot].mY)
+            << "slot " << slot;
+        EXPECT_EQ(played.world().mPlayers[slot].mAlive, fresh.world().mPlayers[slot].mAlive);
     }
-    EXPECT_EQ(played.mMap.serialize(), fresh.mMap.serialize());
+    EXPECT_EQ(played.world().mMap.serialize(), fresh.world().mMap.serialize());
 }
 
 TEST(LocalRounds, WithoutComputerPlayersOnlySlotZeroPlays) {
@@ -263,10 +266,10 @@ TEST(LocalRounds, WithoutComputerPlayersOnlySlotZeroPlays) {
     }
     EXPECT_EQ(engine.countAlive(), 1);
     for (int slot = 1; slot < 4; ++slot) {
-        EXPECT_FALSE(engine.mPlayers[slot].mActive);
-        EXPECT_FALSE(engine.mSlotIsAi[slot]);
+        EXPECT_FALSE(engine.world().mPlayers[slot].mActive);
+        EXPECT_FALSE(engine.world().mSlotIsAi[slot]);
     }
-    engine.mPlayers[0].mAlive = false;
+    engine.world().mPlayers[0].mAlive = false;
     EXPECT_EQ(engine.countAlive(), 0);
 }
 
@@ -278,13 +281,13 @@ TEST(LocalRounds, TestModeLetsTheComputerPlaySlotZero) {
     engine.mAiFillEmptySlots = true;
     engine.resetGame(11);
     engine.mAi.resetSlot(0);
-    engine.mSlotIsAi[0] = true;
-    const float x0 = engine.mPlayers[0].mX;
-    const float y0 = engine.mPlayers[0].mY;
+    engine.world().mSlotIsAi[0] = true;
+    const float x0 = engine.world().mPlayers[0].mX;
+    const float y0 = engine.world().mPlayers[0].mY;
     for (int i = 0; i < 100; ++i) {
         engine.updateLocal(kStepMs);
     }
-    const Player& p = engine.mPlayers[0];
+    const Player& p = engine.world().mPlayers[0];
     EXPECT_TRUE(p.mX != x0 || p.mY != y0 || !p.mAlive);
 }
 
@@ -294,12 +297,12 @@ TEST(LocalRounds, DeadComputerPlayerStaysDead) {
     engine.mAiFillEmptySlots = true;
     engine.resetGame(13);
     engine.updateLocal(kStepMs);
-    engine.mPlayers[2].mAlive = false;
+    engine.world().mPlayers[2].mAlive = false;
     for (int i = 0; i < 50; ++i) {
         engine.updateLocal(kStepMs);
     }
-    EXPECT_FALSE(engine.mPlayers[2].mAlive);
-    EXPECT_TRUE(engine.mPlayers[2].mActive);
+    EXPECT_FALSE(engine.world().mPlayers[2].mAlive);
+    EXPECT_TRUE(engine.world().mPlayers[2].mActive);
 }
 
 }  // namespace
@@ -313,33 +316,34 @@ TEST(LocalRounds, ClientRefusesNewGameKey) {
         ZindrelEngine engine;
         engine.mNetMode = mode;
         engine.resetGame(42);
-        engine.mPlayers[0].mX += 7.0f;
-        engine.mMap.setTile(1, 1, BRICK);
+        engine.world().mPlayers[0].mX += 7.0f;
+        engine.world().mMap.setTile(1, 1, BRICK);
         for (int key : {SDLK_r, SDLK_F2, SDLK_F9, SDLK_F4, SDLK_F10}) {
             engine.handleKeyDown(key);
         }
         const bool refused = mode == NET_MODE_CLIENT;
-        EXPECT_EQ(engine.mMap.getTile(1, 1), refused ? BRICK : EMPTY) << mode;
-        EXPECT_EQ(engine.mPlayers[0].mX, refused ? 39.0f : 32.0f) << mode;
+        EXPECT_EQ(engine.world().mMap.getTile(1, 1), refused ? BRICK : EMPTY) << mode;
+        EXPECT_EQ(engine.world().mPlayers[0].mX, refused ? 39.0f : 32.0f) << mode;
     }
 }
 
 namespace {
 
 void expectSameWorld(const ZindrelEngine& engine, const Simulation& sim, int step) {
-    ASSERT_EQ(engine.mMap.serialize(), sim.mMap.serialize()) << "step " << step;
-    ASSERT_EQ(engine.mMap.mBombs.size(), sim.mMap.mBombs.size()) << "step " << step;
-    for (std::size_t i = 0; i < sim.mMap.mBombs.size(); ++i) {
-        const Bomb& a = engine.mMap.mBombs[i];
-        const Bomb& b = sim.mMap.mBombs[i];
+    ASSERT_EQ(engine.world().mMap.serialize(), sim.mWorld.mMap.serialize()) << "step " << step;
+    ASSERT_EQ(engine.world().mMap.mBombs.size(), sim.mWorld.mMap.mBombs.size()) << "step " << step;
+    for (std::size_t i = 0; i < sim.mWorld.mMap.mBombs.size(); ++i) {
+        const Bomb& a = engine.world().mMap.mBombs[i];
+        const Bomb& b = sim.mWorld.mMap.mBombs[i];
         ASSERT_TRUE(a.mX == b.mX && a.mY == b.mY && a.mOwner == b.mOwner && a.mRange == b.mRange &&
                     a.mTimerMs == b.mTimerMs)
             << "step " << step << " bomb " << i;
     }
-    ASSERT_EQ(engine.mMap.mExplosions.size(), sim.mMap.mExplosions.size()) << "step " << step;
+    ASSERT_EQ(engine.world().mMap.mExplosions.size(), sim.mWorld.mMap.mExplosions.size())
+        << "step " << step;
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        const Player& a = engine.mPlayers[slot];
-        const Player& b = sim.mPlayers[slot];
+        const Player& a = engine.world().mPlayers[slot];
+        const Player& b = sim.mWorld.mPlayers[slot];
         // Positions bit for bit: the same float operations in the same order.
         ASSERT_TRUE(a.mX == b.mX && a.mY == b.mY && a.mAlive == b.mAlive &&
                     a.mActive == b.mActive && a.mBombRange == b.mBombRange &&
@@ -359,11 +363,11 @@ TEST(LocalRounds, EngineAndSimulatorPlayTheSameRound) {
         ZindrelEngine engine;
         engine.mTestmode = true;  // the computer plays slot 0 too, as in the simulator
         engine.mAiFillEmptySlots = true;
-        engine.mSuddenDeath.setStartMs(suddenDeathMs);
+        engine.world().mSuddenDeath.setStartMs(suddenDeathMs);
         engine.resetGame(1000);
-        engine.mPlayers[0] = Player();
+        engine.world().mPlayers[0] = Player();
         Simulation sim;
-        sim.mSuddenDeath.setStartMs(suddenDeathMs);
+        sim.mWorld.mSuddenDeath.setStartMs(suddenDeathMs);
         sim.startRound(1000);
 
         int bombsSeen = 0;
@@ -372,15 +376,16 @@ TEST(LocalRounds, EngineAndSimulatorPlayTheSameRound) {
             engine.updateLocal(dtMs);
             sim.step(dtMs);
             expectSameWorld(engine, sim, step);
-            ASSERT_EQ(engine.mSuddenDeath.closedCount(), sim.mSuddenDeath.closedCount());
-            bombsSeen += static_cast<int>(sim.mMap.mBombs.size());
+            ASSERT_EQ(engine.world().mSuddenDeath.closedCount(),
+                      sim.mWorld.mSuddenDeath.closedCount());
+            bombsSeen += static_cast<int>(sim.mWorld.mMap.mBombs.size());
             if (sim.countAlive() <= 1) {
                 break;
             }
         }
         EXPECT_GT(bombsSeen, 0) << "the round never got going";
         if (suddenDeathMs > 0) {
-            EXPECT_GT(sim.mSuddenDeath.closedCount(), 0) << "the walls never moved";
+            EXPECT_GT(sim.mWorld.mSuddenDeath.closedCount(), 0) << "the walls never moved";
         }
     }
 }
@@ -389,7 +394,7 @@ namespace {
 
 void killComputerPlayers(ZindrelEngine& engine) {
     for (int slot = 1; slot < 4; ++slot) {
-        engine.mPlayers[slot].mAlive = false;
+        engine.world().mPlayers[slot].mAlive = false;
     }
 }
 
@@ -405,25 +410,25 @@ TEST(LocalRounds, MatchHoldsTheResultThenPlaysTheNextRoundOnAFreshBoard) {
     engine.resetGame(42);
     engine.updateLocal(kStepMs);
     ASSERT_EQ(engine.countAlive(), 4);
-    ASSERT_TRUE(engine.mMap.placeBomb(1, 1, 0, 2));
+    ASSERT_TRUE(engine.world().mMap.placeBomb(1, 1, 0, 2));
     killComputerPlayers(engine);
     engine.updateLocal(kStepMs);
     ASSERT_EQ(engine.mMatch.phase(), Match::Phase::kRoundOver);
     EXPECT_EQ(engine.mMatch.wins(0), 1);
 
-    const std::string held = engine.mMap.serialize();
-    const int fuse = engine.mMap.mBombs.at(0).mTimerMs;
+    const std::string held = engine.world().mMap.serialize();
+    const int fuse = engine.world().mMap.mBombs.at(0).mTimerMs;
     for (int ms = kStepMs; ms < Match::kResultMs; ms += kStepMs) {
         engine.updateLocal(kStepMs);
     }
-    EXPECT_EQ(engine.mMap.serialize(), held);
-    EXPECT_EQ(engine.mMap.mBombs.at(0).mTimerMs, fuse) << "the fuse waits with the world";
+    EXPECT_EQ(engine.world().mMap.serialize(), held);
+    EXPECT_EQ(engine.world().mMap.mBombs.at(0).mTimerMs, fuse) << "the fuse waits with the world";
     engine.handleKeyDown(SDLK_RETURN);
     EXPECT_EQ(engine.mMatch.round(), 1) << "Enter only after the match";
 
     engine.updateLocal(kStepMs);
     EXPECT_EQ(engine.mMatch.round(), 2);
-    EXPECT_TRUE(engine.mMap.mBombs.empty()) << "a fresh board";
+    EXPECT_TRUE(engine.world().mMap.mBombs.empty()) << "a fresh board";
     engine.updateLocal(kStepMs);
     EXPECT_EQ(engine.countAlive(), 4) << "the computer plays the new round";
     EXPECT_EQ(engine.mMatch.phase(), Match::Phase::kPlaying);

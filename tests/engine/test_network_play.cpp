@@ -51,7 +51,7 @@ void expectAtSpawnFresh(const Player& p, int slot) {
 class ServerStep : public ::testing::Test {
 protected:
     void SetUp() override {
-        MakeOpenArena(mEngine.mMap);
+        MakeOpenArena(mEngine.world().mMap);
         mEngine.resetRoundState();
         mEngine.mNetMode = NET_MODE_SERVER;
         mEngine.mNetServer = std::make_unique<NetServer>(0);
@@ -86,7 +86,7 @@ TEST_F(ServerStep, IdleClientKeepsItsSlotFor5000MsAndLosesItAt5001) {
     const long long t0 = sFakeMs.load();
     auto peer = join(31, 1);
     step();
-    expectAtSpawnFresh(mEngine.mPlayers[1], 1);
+    expectAtSpawnFresh(mEngine.world().mPlayers[1], 1);
 
     sFakeMs = t0 + 5000;
     step();
@@ -98,7 +98,7 @@ TEST_F(ServerStep, IdleClientKeepsItsSlotFor5000MsAndLosesItAt5001) {
     EXPECT_FALSE(server().isSlotConnected(1));
     EXPECT_TRUE(peer->closedByPeer());
     // Timed out is gone, not forgotten: the ant waits for its client.
-    EXPECT_TRUE(mEngine.mPlayers[1].mActive);
+    EXPECT_TRUE(mEngine.world().mPlayers[1].mActive);
     EXPECT_EQ(server().msSinceDisconnected(1), 0);
 }
 
@@ -109,27 +109,27 @@ TEST_F(ServerStep, GoneClientsAntStaysFor30000MsThenLeavesOrTheComputerTakesOver
         mEngine.mAiFillEmptySlots = aiFill;
         auto peer = join(40, 1);
         step();
-        mEngine.mPlayers[1].mX += 5.0f;
-        const float x = mEngine.mPlayers[1].mX;
+        mEngine.world().mPlayers[1].mX += 5.0f;
+        const float x = mEngine.world().mPlayers[1].mX;
         leave(peer, 1);
         const long long gone = sFakeMs.load();
 
         sFakeMs = gone + 30000;
         step();
-        EXPECT_TRUE(mEngine.mPlayers[1].mActive);
-        EXPECT_FALSE(mEngine.mSlotIsAi[1]);
-        EXPECT_FLOAT_EQ(mEngine.mPlayers[1].mX, x);
+        EXPECT_TRUE(mEngine.world().mPlayers[1].mActive);
+        EXPECT_FALSE(mEngine.world().mSlotIsAi[1]);
+        EXPECT_FLOAT_EQ(mEngine.world().mPlayers[1].mX, x);
 
         sFakeMs = gone + 30001;
         step();
         EXPECT_EQ(server().msSinceDisconnected(1), -1);  // reservation cleared
-        EXPECT_EQ(mEngine.mSlotIsAi[1], aiFill);
-        EXPECT_EQ(mEngine.mPlayers[1].mActive, aiFill);
+        EXPECT_EQ(mEngine.world().mSlotIsAi[1], aiFill);
+        EXPECT_EQ(mEngine.world().mPlayers[1].mActive, aiFill);
         if (aiFill) {
             // at its spawn cell, one computer step in
             const Player fresh = freshAtSpawn(1);
-            EXPECT_EQ(mEngine.mPlayers[1].cellX(), fresh.cellX());
-            EXPECT_EQ(mEngine.mPlayers[1].cellY(), fresh.cellY());
+            EXPECT_EQ(mEngine.world().mPlayers[1].cellX(), fresh.cellX());
+            EXPECT_EQ(mEngine.world().mPlayers[1].cellY(), fresh.cellY());
         }
         TearDown();
     }
@@ -162,7 +162,7 @@ TEST_F(ServerStep, ReservationsEndAfter30000MsWhateverTheAnts) {
         step();
         auto newcomer = join(99, 1);
         step();
-        expectAtSpawnFresh(mEngine.mPlayers[1], 1);
+        expectAtSpawnFresh(mEngine.world().mPlayers[1], 1);
         TearDown();
     }
 }
@@ -170,18 +170,18 @@ TEST_F(ServerStep, ReservationsEndAfter30000MsWhateverTheAnts) {
 TEST_F(ServerStep, ClientTakesOverAComputerSlotWithAFreshAnt) {
     mEngine.mAiFillEmptySlots = true;
     step();
-    ASSERT_TRUE(mEngine.mSlotIsAi[2]);
-    mEngine.mPlayers[2].mX += 40.0f;
-    mEngine.mPlayers[2].mLives = 1;
-    mEngine.mPlayers[2].mBombRange = 6;
+    ASSERT_TRUE(mEngine.world().mSlotIsAi[2]);
+    mEngine.world().mPlayers[2].mX += 40.0f;
+    mEngine.world().mPlayers[2].mLives = 1;
+    mEngine.world().mPlayers[2].mBombRange = 6;
 
     auto first = join(1, 1);
     auto second = join(2, 2);
     step();
-    EXPECT_FALSE(mEngine.mSlotIsAi[2]);
-    EXPECT_FALSE(mEngine.mPrevBombFlag[2]);
-    expectAtSpawnFresh(mEngine.mPlayers[2], 2);
-    EXPECT_TRUE(mEngine.mSlotIsAi[3]);
+    EXPECT_FALSE(mEngine.world().mSlotIsAi[2]);
+    EXPECT_FALSE(mEngine.world().mPrevBombFlag[2]);
+    expectAtSpawnFresh(mEngine.world().mPlayers[2], 2);
+    EXPECT_TRUE(mEngine.world().mSlotIsAi[3]);
 
     // What the clients got is the frame's game after the board moved on.
     NetSnapshot got;
@@ -194,7 +194,7 @@ TEST_F(ServerStep, ClientTakesOverAComputerSlotWithAFreshAnt) {
 TEST_F(ServerStep, ClientBackWithinTheReservationGetsItsOldAnt) {
     auto peer = join(77, 1);
     step();
-    Player& ant = mEngine.mPlayers[1];
+    Player& ant = mEngine.world().mPlayers[1];
     ant.mX -= 32.0f;
     ant.mLives = 2;
     ant.mBombRange = 4;
@@ -257,12 +257,12 @@ TEST_F(ClientStep, ShowsSnapshotsCountsTheirAbsenceAndReconnects) {
     ASSERT_TRUE(waitUntil([&] {
         mServer->broadcastSnapshot(snap);
         mEngine.updateClient(kStepMs);
-        return mEngine.mPlayers[1].mX == 100.0f;
+        return mEngine.world().mPlayers[1].mX == 100.0f;
     }));
     EXPECT_EQ(mEngine.mMsSinceLastSnapshot, 0);
-    EXPECT_EQ(mEngine.mMap.getTile(1, 1), BRICK);
-    ASSERT_EQ(mEngine.mMap.mExplosions.size(), 1u);
-    EXPECT_EQ(mEngine.mMap.mExplosions[0].mRemainingMs, 500);
+    EXPECT_EQ(mEngine.world().mMap.getTile(1, 1), BRICK);
+    ASSERT_EQ(mEngine.world().mMap.mExplosions.size(), 1u);
+    EXPECT_EQ(mEngine.world().mMap.mExplosions[0].mRemainingMs, 500);
 
     // Quiet server: 5000 ms are still a connection, the next ms is not.
     // (A snapshot sent before the last poll may still be under way.)
@@ -328,7 +328,7 @@ TEST_F(ClientStep, LostServerIsTriedAgainEvery2000Ms) {
     EXPECT_EQ(mEngine.mReconnectRetryMs, 2000);
     EXPECT_TRUE(mLog.has("NetClient: connect() failed: "));
 
-    const float shownX = mEngine.mPlayers[1].mX;
+    const float shownX = mEngine.world().mPlayers[1].mX;
     mEngine.updateClient(1999);
     EXPECT_EQ(mEngine.mReconnectRetryMs, 1);
 
@@ -337,7 +337,7 @@ TEST_F(ClientStep, LostServerIsTriedAgainEvery2000Ms) {
     ASSERT_TRUE(mServer->start());
     mEngine.updateClient(1);
     EXPECT_FALSE(mEngine.mConnectionLost);
-    EXPECT_EQ(mEngine.mPlayers[1].mX, shownX);
+    EXPECT_EQ(mEngine.world().mPlayers[1].mX, shownX);
 }
 
 TEST(NetworkStart, FallsBackToLocalPlayWithItsLine) {

@@ -36,14 +36,14 @@ std::string fileText(const char* path) {
 // The whole game as its saved text: equal texts, equal games (floats by bits,
 // as nine digits give every float back).
 std::string gameText(const ZindrelEngine& engine) {
-    return composeGameSave(engine.mMap, engine.mPlayers, engine.mSlotIsAi);
+    return composeGameSave(engine.world().mMap, engine.world().mPlayers, engine.world().mSlotIsAi);
 }
 
 // A game in the middle of a round: live, exploded and off-board bombs,
 // flames (one cell listed twice), a digit without a cell code, power-ups,
 // players with odd positions, dead and computer-played slots.
 void setUpMidGame(ZindrelEngine& engine) {
-    Map& map = engine.mMap;
+    Map& map = engine.world().mMap;
     MakeOpenArena(map);
     map.setTile(9, 1, 7);
     map.setTile(11, 1, POWERUP_BOMB);
@@ -56,7 +56,7 @@ void setUpMidGame(ZindrelEngine& engine) {
     map.mExplosions.emplace_back(7, 1, 200);
     map.mExplosions.emplace_back(7, 1, 450);  // listed last: its age counts
     map.mExplosions.emplace_back(40, 3, 300);
-    Player* p = engine.mPlayers;
+    Player* p = engine.world().mPlayers;
     p[0].reset(0, 1, 1);
     p[0].mX = 100.333336f;
     p[0].mY = 32.0f;
@@ -67,8 +67,8 @@ void setUpMidGame(ZindrelEngine& engine) {
     p[2].reset(2, 1, 20);
     p[2].mAlive = false;
     p[3] = Player();
-    engine.mSlotIsAi[1] = true;
-    engine.mSlotIsAi[2] = true;
+    engine.world().mSlotIsAi[1] = true;
+    engine.world().mSlotIsAi[2] = true;
 }
 
 class Saves : public ::testing::Test {
@@ -94,10 +94,10 @@ TEST_F(Saves, GameSavedAndLoadedContinuesWhereItStood) {
 
     ASSERT_TRUE(mEngine.loadGame());
     EXPECT_EQ(gameText(mEngine), saved);
-    EXPECT_EQ(mEngine.mMap.getTile(9, 1), 7);
-    EXPECT_EQ(mEngine.mMap.mBombs.size(), 3u);  // off the board, yet kept
-    EXPECT_TRUE(mEngine.mSlotIsAi[1] && mEngine.mSlotIsAi[2]);
-    EXPECT_FALSE(mEngine.mSlotIsAi[0] || mEngine.mSlotIsAi[3]);
+    EXPECT_EQ(mEngine.world().mMap.getTile(9, 1), 7);
+    EXPECT_EQ(mEngine.world().mMap.mBombs.size(), 3u);  // off the board, yet kept
+    EXPECT_TRUE(mEngine.world().mSlotIsAi[1] && mEngine.world().mSlotIsAi[2]);
+    EXPECT_FALSE(mEngine.world().mSlotIsAi[0] || mEngine.world().mSlotIsAi[3]);
     EXPECT_EQ(fileText(kGameFile), saved);  // a load leaves the file alone
 }
 
@@ -107,8 +107,8 @@ TEST_F(Saves, LoadBringsAnimationAndSoundBookkeepingInLine) {
 
     // Bookkeeping of some other game, all of which must go.
     mEngine.resetGame(5);
-    mEngine.mMap.mBombs.emplace_back(10, 10, 0, 2, Map::kFuseMs);
-    mEngine.mMap.mExplosions.emplace_back(10, 10, Map::kBurnMs);
+    mEngine.world().mMap.mBombs.emplace_back(10, 10, 0, 2, Map::kFuseMs);
+    mEngine.world().mMap.mExplosions.emplace_back(10, 10, Map::kBurnMs);
     mEngine.presentStep(kStepMs);
     mEngine.presentStep(300);
     mEngine.mBombKeyWasDown = true;
@@ -117,7 +117,7 @@ TEST_F(Saves, LoadBringsAnimationAndSoundBookkeepingInLine) {
     mEngine.mBombAnimTimerMs = 90;
     mEngine.mBombAnimFrame = 5;
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        mEngine.mPrevBombFlag[slot] = true;
+        mEngine.world().mPrevBombFlag[slot] = true;
         mEngine.mAntAnimRow[slot] = 2;
         mEngine.mAntActionPlaying[slot] = true;
         mEngine.mAntLastX[slot] = -500.0f;
@@ -130,10 +130,10 @@ TEST_F(Saves, LoadBringsAnimationAndSoundBookkeepingInLine) {
     EXPECT_EQ(mEngine.mBombAnimTimerMs, 0);
     EXPECT_EQ(mEngine.mBombAnimFrame, 0);
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        EXPECT_FALSE(mEngine.mPrevBombFlag[slot]);
+        EXPECT_FALSE(mEngine.world().mPrevBombFlag[slot]);
         EXPECT_EQ(mEngine.mAntAnimRow[slot], 0);
         EXPECT_FALSE(mEngine.mAntActionPlaying[slot]);
-        EXPECT_EQ(mEngine.mAntLastX[slot], mEngine.mPlayers[slot].mX);
+        EXPECT_EQ(mEngine.mAntLastX[slot], mEngine.world().mPlayers[slot].mX);
     }
     for (int y = 0; y < kBoardHeight; ++y) {
         for (int x = 0; x < kBoardWidth; ++x) {
@@ -143,7 +143,7 @@ TEST_F(Saves, LoadBringsAnimationAndSoundBookkeepingInLine) {
             EXPECT_EQ(watch.bombCells()[y][x], x == 3 && y == 3);
             EXPECT_EQ(watch.flameCells()[y][x], x == 7 && y == 1);
             EXPECT_EQ(watch.flameAgeMs(x, y), (x == 7 && y == 1) ? 50 : 0);
-            EXPECT_EQ(watch.previousGrid()[y][x], mEngine.mMap.mGrid[y][x]);
+            EXPECT_EQ(watch.previousGrid()[y][x], mEngine.world().mMap.mGrid[y][x]);
         }
     }
 
@@ -160,8 +160,8 @@ TEST_F(Saves, LoadBringsAnimationAndSoundBookkeepingInLine) {
 TEST_F(Saves, AFailedLoadLeavesTheGameAsItWas) {
     ZindrelEngine other;
     setUpMidGame(other);
-    other.mMap.setTile(1, 3, BRICK);
-    other.mPlayers[0].mX = 200.0f;
+    other.world().mMap.setTile(1, 3, BRICK);
+    other.world().mPlayers[0].mX = 200.0f;
     const std::string otherText = gameText(other);
 
     setUpMidGame(mEngine);
@@ -192,34 +192,34 @@ TEST_F(Saves, AFailedLoadLeavesTheGameAsItWas) {
 
 TEST_F(Saves, BoardSaveAndLoadStartsAFreshRoundOnTheSameBoard) {
     setUpMidGame(mEngine);
-    mEngine.mMap.generate(42);
-    mEngine.mMap.setTile(3, 1, 9);
-    mEngine.mMap.placeBomb(1, 1, 0, 2);
-    const std::string board = mEngine.mMap.serialize();
+    mEngine.world().mMap.generate(42);
+    mEngine.world().mMap.setTile(3, 1, 9);
+    mEngine.world().mMap.placeBomb(1, 1, 0, 2);
+    const std::string board = mEngine.world().mMap.serialize();
     ASSERT_TRUE(mEngine.saveMap());
     EXPECT_EQ(fileText(kMapFile), board);
 
     mEngine.resetGame(7);
-    mEngine.mPlayers[0].mX = 300.0f;
-    mEngine.mMap.mExplosions.emplace_back(2, 1, 100);
+    mEngine.world().mPlayers[0].mX = 300.0f;
+    mEngine.world().mMap.mExplosions.emplace_back(2, 1, 100);
     ASSERT_TRUE(mEngine.loadMap());
-    EXPECT_EQ(mEngine.mMap.serialize(), board);
-    EXPECT_TRUE(mEngine.mMap.mBombs.empty());
-    EXPECT_TRUE(mEngine.mMap.mExplosions.empty());
-    EXPECT_EQ(mEngine.mPlayers[0].mX, 32.0f);
-    EXPECT_EQ(mEngine.mPlayers[0].mY, 32.0f);
-    EXPECT_TRUE(mEngine.mPlayers[0].isPlaying());
+    EXPECT_EQ(mEngine.world().mMap.serialize(), board);
+    EXPECT_TRUE(mEngine.world().mMap.mBombs.empty());
+    EXPECT_TRUE(mEngine.world().mMap.mExplosions.empty());
+    EXPECT_EQ(mEngine.world().mPlayers[0].mX, 32.0f);
+    EXPECT_EQ(mEngine.world().mPlayers[0].mY, 32.0f);
+    EXPECT_TRUE(mEngine.world().mPlayers[0].isPlaying());
     for (int slot = 1; slot < kPlayerSlots; ++slot) {
-        EXPECT_FALSE(mEngine.mPlayers[slot].mActive);
-        EXPECT_FALSE(mEngine.mSlotIsAi[slot]);
+        EXPECT_FALSE(mEngine.world().mPlayers[slot].mActive);
+        EXPECT_FALSE(mEngine.world().mSlotIsAi[slot]);
     }
 
     // A rejected board text changes nothing.
     ASSERT_TRUE(writeFileReplacing(kMapFile, "ZINDRELMAP1 31 22\n" + std::string(660, '0')));
-    mEngine.mPlayers[0].mX = 300.0f;
+    mEngine.world().mPlayers[0].mX = 300.0f;
     EXPECT_FALSE(mEngine.loadMap());
-    EXPECT_EQ(mEngine.mPlayers[0].mX, 300.0f);
-    EXPECT_EQ(mEngine.mMap.serialize(), board);
+    EXPECT_EQ(mEngine.world().mPlayers[0].mX, 300.0f);
+    EXPECT_EQ(mEngine.world().mMap.serialize(), board);
 }
 
 TEST_F(Saves, TheFourKeysSaveAndLoadExceptOnAClient) {
@@ -231,7 +231,7 @@ TEST_F(Saves, TheFourKeysSaveAndLoadExceptOnAClient) {
         engine.mNetMode = mode;
         setUpMidGame(engine);
         const std::string game = gameText(engine);
-        const std::string board = engine.mMap.serialize();
+        const std::string board = engine.world().mMap.serialize();
         engine.handleKeyDown(SDLK_F4);
         engine.handleKeyDown(SDLK_F2);
         const bool refused = mode == NET_MODE_CLIENT;
@@ -248,9 +248,9 @@ TEST_F(Saves, TheFourKeysSaveAndLoadExceptOnAClient) {
         engine.handleKeyDown(SDLK_F10);
         EXPECT_EQ(gameText(engine), refused ? fresh : game);
         engine.resetGame(3);
-        const std::string freshBoard = engine.mMap.serialize();
+        const std::string freshBoard = engine.world().mMap.serialize();
         engine.handleKeyDown(SDLK_F9);
-        EXPECT_EQ(engine.mMap.serialize(), refused ? freshBoard : board);
+        EXPECT_EQ(engine.world().mMap.serialize(), refused ? freshBoard : board);
     }
 }
 
@@ -265,7 +265,7 @@ TEST_F(Saves, AGameThatCannotBeWrittenReportsFailure) {
         WorkingDir inside(gone);
         ASSERT_TRUE(inside.ok());
         ASSERT_EQ(rmdir(gone.c_str()), 0);
-        mEngine.mPlayers[0].mX = 64.0f;
+        mEngine.world().mPlayers[0].mX = 64.0f;
         EXPECT_FALSE(mEngine.saveGame());
         EXPECT_FALSE(mEngine.saveMap());
     }
@@ -323,7 +323,7 @@ TEST_F(SavesInAStartedGame, LoadedLiveBombsTickFromTheFirstFrameAndNothingElseSo
 
     // Another game with a ticking bomb of its own.
     mEngine.resetGame(11);
-    mEngine.mMap.mBombs.emplace_back(9, 9, 0, 2, Map::kFuseMs);
+    mEngine.world().mMap.mBombs.emplace_back(9, 9, 0, 2, Map::kFuseMs);
     mEngine.presentStep(kStepMs);
     ASSERT_TRUE(ticking(9, 9));
     const int otherChannel = audio().tickChannel(9, 9);

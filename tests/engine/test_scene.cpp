@@ -20,7 +20,7 @@ namespace {
 constexpr int kCell = 32;
 
 void placeAnt(ZindrelEngine& engine, int slot, int cellX, int cellY) {
-    Player& p = engine.mPlayers[slot];
+    Player& p = engine.world().mPlayers[slot];
     p.mId = slot;
     p.mActive = true;
     p.mAlive = true;
@@ -35,7 +35,7 @@ class AntAnimation : public ::testing::Test {
 protected:
     void SetUp() override {
         placeAnt(mEngine, 0, 5, 5);
-        mEngine.mMap.mBombs.clear();
+        mEngine.world().mMap.mBombs.clear();
     }
     void step(int dtMs = 16) { mEngine.updateAntAnimation(0, dtMs); }
     void stepFor(int ms) {
@@ -50,7 +50,7 @@ protected:
 TEST_F(AntAnimation, LayingABombPlaysTheActionRowOnce) {
     step();
     EXPECT_FALSE(mEngine.mAntActionPlaying[0]) << "a reset is not a movement";
-    ASSERT_TRUE(mEngine.mMap.placeBomb(5, 5, 0, 2));
+    ASSERT_TRUE(mEngine.world().mMap.placeBomb(5, 5, 0, 2));
     step(16);
     EXPECT_TRUE(mEngine.mAntActionPlaying[0]);
     EXPECT_EQ(mEngine.mAntAnimFrame[0], 0);
@@ -67,7 +67,7 @@ TEST_F(AntAnimation, LayingABombPlaysTheActionRowOnce) {
 }
 
 TEST_F(AntAnimation, WalkingCancelsTheActionAndPicksTheRow) {
-    ASSERT_TRUE(mEngine.mMap.placeBomb(5, 5, 0, 2));
+    ASSERT_TRUE(mEngine.world().mMap.placeBomb(5, 5, 0, 2));
     step();
     ASSERT_TRUE(mEngine.mAntActionPlaying[0]);
 
@@ -82,8 +82,8 @@ TEST_F(AntAnimation, WalkingCancelsTheActionAndPicksTheRow) {
         {0.5f, 0.0f, 2, false},
     };
     for (const Move& m : moves) {
-        mEngine.mPlayers[0].mX += m.dx;
-        mEngine.mPlayers[0].mY += m.dy;
+        mEngine.world().mPlayers[0].mX += m.dx;
+        mEngine.world().mPlayers[0].mY += m.dy;
         step();
         EXPECT_FALSE(mEngine.mAntActionPlaying[0]);
         EXPECT_EQ(mEngine.mAntAnimRow[0], m.row) << m.dx << ", " << m.dy;
@@ -92,7 +92,7 @@ TEST_F(AntAnimation, WalkingCancelsTheActionAndPicksTheRow) {
     // Walking advances a frame every 100 ms; standing shows frame 0 of the last row.
     const int before = mEngine.mAntAnimFrame[0];
     for (int i = 0; i < 10; ++i) {
-        mEngine.mPlayers[0].mX += 1.0f;
+        mEngine.world().mPlayers[0].mX += 1.0f;
         step(10);
     }
     EXPECT_EQ(mEngine.mAntAnimFrame[0], before + 1);
@@ -131,7 +131,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        Map& map = mEngine.mMap;
+        Map& map = mEngine.world().mMap;
         for (auto& row : map.mGrid) {
             for (int& cell : row) {
                 cell = EMPTY;
@@ -140,7 +140,7 @@ protected:
         map.mBombs.clear();
         map.mExplosions.clear();
         for (int slot = 0; slot < 4; ++slot) {
-            mEngine.mPlayers[slot] = Player();
+            mEngine.world().mPlayers[slot] = Player();
         }
     }
     Pixels frame() {
@@ -187,7 +187,7 @@ protected:
 };
 
 TEST_P(Scene, DrawsBarFloorWallsBricksAndFourAnts) {
-    Map& map = mEngine.mMap;
+    Map& map = mEngine.world().mMap;
     map.mGrid[0][0] = WALL;
     map.mGrid[9][21] = WALL;
     map.mGrid[0][2] = BRICK;
@@ -233,7 +233,7 @@ TEST_P(Scene, DrawsBarFloorWallsBricksAndFourAnts) {
 }
 
 TEST_P(Scene, LayersBombsUnderFlamesUnderAntsAndHidesTheDead) {
-    Map& map = mEngine.mMap;
+    Map& map = mEngine.world().mMap;
     map.mBombs.emplace_back(4, 4, 0, 2, 2500);
     map.mBombs.emplace_back(6, 4, 0, 2, 2500);
     map.mExplosions.emplace_back(6, 4, 500);  // flame over the second bomb
@@ -241,7 +241,7 @@ TEST_P(Scene, LayersBombsUnderFlamesUnderAntsAndHidesTheDead) {
     burnFlamesFor(mEngine, 250);
     placeAnt(mEngine, 1, 8, 4);  // ant over the flame
     placeAnt(mEngine, 2, 10, 4);
-    mEngine.mPlayers[2].mAlive = false;
+    mEngine.world().mPlayers[2].mAlive = false;
     placeAnt(mEngine, 3, 12, 4);
     mEngine.mAntAnimRow[3] = 2;
 
@@ -263,7 +263,7 @@ TEST_P(Scene, LayersBombsUnderFlamesUnderAntsAndHidesTheDead) {
 }
 
 TEST_P(Scene, BoardRedrawnCellByCellMatchesAWholeRedraw) {
-    Map& map = mEngine.mMap;
+    Map& map = mEngine.world().mMap;
     map.mGrid[4][4] = BRICK;
     map.mGrid[4][5] = POWERUP_BOMB;
     map.mGrid[4][6] = WALL;
@@ -284,26 +284,26 @@ TEST_P(Scene, BoardRedrawnCellByCellMatchesAWholeRedraw) {
 // The software renderer copies back only the places drawn over last frame:
 // whatever moved, burned out or died must leave no trace.
 TEST_P(Scene, FramesAfterMovesLookLikeAWholeRedraw) {
-    Map& map = mEngine.mMap;
+    Map& map = mEngine.world().mMap;
     map.mGrid[4][4] = BRICK;
     map.mBombs.emplace_back(6, 4, 0, 2, 2500);
     map.mExplosions.emplace_back(8, 4, 500);
     burnFlamesFor(mEngine, 250);
     placeAnt(mEngine, 0, 10, 4);
     placeAnt(mEngine, 1, 0, 0);
-    mEngine.mPlayers[1].mY = -12.0f;  // half over the head-up bar
+    mEngine.world().mPlayers[1].mY = -12.0f;  // half over the head-up bar
     placeAnt(mEngine, 2, 29, 21);
-    mEngine.mPlayers[2].mX += 13.0f;  // half beyond the right edge
+    mEngine.world().mPlayers[2].mX += 13.0f;  // half beyond the right edge
     placeAnt(mEngine, 3, 14, 9);
     frame();
 
     map.mGrid[4][4] = POWERUP_BOMB;
     map.mBombs.clear();
     map.mExplosions.clear();
-    mEngine.mPlayers[0].mX += 7.0f;
-    mEngine.mPlayers[1].mY = 3.0f;
-    mEngine.mPlayers[2].mX -= 40.0f;
-    mEngine.mPlayers[3].mAlive = false;
+    mEngine.world().mPlayers[0].mX += 7.0f;
+    mEngine.world().mPlayers[1].mY = 3.0f;
+    mEngine.world().mPlayers[2].mX -= 40.0f;
+    mEngine.world().mPlayers[3].mAlive = false;
     Pixels moved = frame();
     EXPECT_EQ(mEngine.mBoardRepaint.partial(), GetParam() == RendererChoice::kSoftware);
 
@@ -316,7 +316,7 @@ TEST_P(Scene, FramesAfterMovesLookLikeAWholeRedraw) {
 TEST_P(Scene, RoundsAntPositionsHalfAwayFromZero) {
     placeAnt(mEngine, 0, 10, 5);
     auto drawnAt = [&](float x) {
-        mEngine.mPlayers[0].mX = x;
+        mEngine.world().mPlayers[0].mX = x;
         return cell(frame(), 10, 5);
     };
     const std::string at320 = drawnAt(320.0f);
@@ -362,9 +362,9 @@ bool sameColour(SDL_Color a, SDL_Color b) {
 TEST_P(Scene, ChipsShowEachAntsColourAndWhoIsAPersonBesideAnUnchangedLine) {
     for (int slot = 0; slot < 4; ++slot) {
         placeAnt(mEngine, slot, 3 + 2 * slot, 3);
-        mEngine.mSlotIsAi[slot] = slot != 0;
+        mEngine.world().mSlotIsAi[slot] = slot != 0;
     }
-    mEngine.mPlayers[2].mAlive = false;
+    mEngine.world().mPlayers[2].mAlive = false;
     ASSERT_NE(mEngine.mHudBar, nullptr);
     const Pixels withBar = frame();
     std::unique_ptr<HudBar> bar = std::move(mEngine.mHudBar);

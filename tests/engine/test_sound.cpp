@@ -224,10 +224,10 @@ TEST(EngineSound, NewRoundSilencesTheOldBoard) {
     ASSERT_NE(engine.audio(), nullptr);
     ASSERT_TRUE(
         engine.audio()->loadSound(Audio::kSoundBombTick, (kDataDir + "bomb_tick.wav").c_str()));
-    MakeOpenArena(engine.mMap);
+    MakeOpenArena(engine.world().mMap);
     engine.resetRoundState();
-    engine.mMap.mBombs.emplace_back(3, 3, 0, 2, Map::kFuseMs);
-    engine.mMap.mExplosions.emplace_back(4, 4, Map::kBurnMs);
+    engine.world().mMap.mBombs.emplace_back(3, 3, 0, 2, Map::kFuseMs);
+    engine.world().mMap.mExplosions.emplace_back(4, 4, Map::kBurnMs);
     engine.presentStep(kStepMs);
     engine.presentStep(kStepMs);
     ASSERT_GE(engine.audio()->tickChannel(3, 3), 0);
@@ -244,11 +244,11 @@ TEST(EngineSound, NewRoundSilencesTheOldBoard) {
 TEST(EngineSound, WithoutADeviceTheBoardIsWatchedSilently) {
     ZindrelEngine engine;
     ASSERT_EQ(engine.audio(), nullptr);
-    MakeOpenArena(engine.mMap);
+    MakeOpenArena(engine.world().mMap);
     engine.resetRoundState();
-    engine.mMap.mBombs.emplace_back(3, 3, 0, 2, Map::kFuseMs);
+    engine.world().mMap.mBombs.emplace_back(3, 3, 0, 2, Map::kFuseMs);
     engine.presentStep(kStepMs);
-    engine.mMap.mBombs.clear();
+    engine.world().mMap.mBombs.clear();
     engine.presentStep(kStepMs);
     engine.toggleMusic();
     EXPECT_EQ(engine.boardWatch().events().bombsGone.size(), 1u);
@@ -321,14 +321,14 @@ TEST(MixedOutput, FourExplosionsInOneFrameWithTicksAndMusicStayBelowMinusOneDbfs
         ASSERT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 1);
         ASSERT_EQ(format, AUDIO_S16LSB);
 
-        MakeOpenArena(engine.mMap);
+        MakeOpenArena(engine.world().mMap);
         engine.resetRoundState();
-        engine.mPlayers[0] = Player();
+        engine.world().mPlayers[0] = Player();
         // Eight bombs laid in one step tick in step with each other, on
         // every mixer channel; four of them will go off.
         for (int x : {5, 9, 13, 17}) {
-            engine.mMap.mBombs.emplace_back(x, 5, 0, 1, 60000);
-            engine.mMap.mBombs.emplace_back(x, 15, 0, 1, 60000);
+            engine.world().mMap.mBombs.emplace_back(x, 5, 0, 1, 60000);
+            engine.world().mMap.mBombs.emplace_back(x, 15, 0, 1, 60000);
         }
         engine.handleKeyDown(SDLK_m);
         for (int i = 0; i < 20; ++i) {
@@ -339,9 +339,9 @@ TEST(MixedOutput, FourExplosionsInOneFrameWithTicksAndMusicStayBelowMinusOneDbfs
         // The four go off in four steps of one frame (as at a higher test-mode
         // speed), while the theme plays its loudest moment.
         Mix_SetMusicPosition(std::max(0.0, loudestMomentOfMainTheme() - 0.02));
-        for (size_t i = 0; i < engine.mMap.mBombs.size(); ++i) {
-            if (engine.mMap.mBombs[i].mY == 5) {
-                engine.mMap.mBombs[i].mTimerMs = 16 * static_cast<int>(i / 2 + 1);
+        for (size_t i = 0; i < engine.world().mMap.mBombs.size(); ++i) {
+            if (engine.world().mMap.mBombs[i].mY == 5) {
+                engine.world().mMap.mBombs[i].mTimerMs = 16 * static_cast<int>(i / 2 + 1);
             }
         }
         for (int step = 0; step < 4; ++step) {

@@ -76,8 +76,8 @@ TEST(Testmode, PlaysSixtySecondsInFixedStepsAndFailsWithoutScriptsOrWindow) {
     EXPECT_EQ(engine.mTestmodeRounds, 1);
     Map first;
     first.generate(1000);
-    EXPECT_EQ(0, std::memcmp(first.mGrid, engine.mMap.mGrid, sizeof(first.mGrid)));
-    EXPECT_TRUE(engine.mSlotIsAi[0]);
+    EXPECT_EQ(0, std::memcmp(first.mGrid, engine.world().mMap.mGrid, sizeof(first.mGrid)));
+    EXPECT_TRUE(engine.world().mSlotIsAi[0]);
 
     int frames = 0;
     while (!engine.mQuit && frames < 1000) {
@@ -118,10 +118,10 @@ TEST(Testmode, SpeedChangesOnlyHowManyStepsAFrameMakes) {
     }
     EXPECT_EQ(slow.mTestmodeGameMs, fast.mTestmodeGameMs);
     for (int slot = 0; slot < 4; ++slot) {
-        EXPECT_EQ(slow.mPlayers[slot].mX, fast.mPlayers[slot].mX);
-        EXPECT_EQ(slow.mPlayers[slot].mY, fast.mPlayers[slot].mY);
+        EXPECT_EQ(slow.world().mPlayers[slot].mX, fast.world().mPlayers[slot].mX);
+        EXPECT_EQ(slow.world().mPlayers[slot].mY, fast.world().mPlayers[slot].mY);
     }
-    EXPECT_EQ(slow.mMap.mBombs.size(), fast.mMap.mBombs.size());
+    EXPECT_EQ(slow.world().mMap.mBombs.size(), fast.world().mMap.mBombs.size());
 }
 
 }  // namespace

@@ -66,13 +66,13 @@ protected:
         }
         ASSERT_EQ(mEngine.mWindow.rendererName(),
                   GetParam() == RendererChoice::kSoftware ? "software" : "opengl");
-        for (auto& row : mEngine.mMap.mGrid) {
+        for (auto& row : mEngine.world().mMap.mGrid) {
             std::fill(std::begin(row), std::end(row), EMPTY);
         }
-        mEngine.mMap.mGrid[kWallY][kWallX] = WALL;
-        mEngine.mMap.mBombs.clear();
-        mEngine.mMap.mExplosions.clear();
-        for (Player& p : mEngine.mPlayers) {
+        mEngine.world().mMap.mGrid[kWallY][kWallX] = WALL;
+        mEngine.world().mMap.mBombs.clear();
+        mEngine.world().mMap.mExplosions.clear();
+        for (Player& p : mEngine.world().mPlayers) {
             p = Player();
         }
     }
@@ -249,7 +249,7 @@ Pixels drawBusyScene(RendererChoice renderer) {
     engine.mAiFillEmptySlots = true;
     startOn(engine, renderer);
     engine.resetGame(7);
-    Map& map = engine.mMap;
+    Map& map = engine.world().mMap;
     map.mGrid[3][5] = POWERUP_BOMB;
     map.mGrid[3][7] = POWERUP_RANGE;
     map.mBombs.emplace_back(9, 3, 0, 2, 2500);
@@ -257,7 +257,7 @@ Pixels drawBusyScene(RendererChoice renderer) {
     // Flames of ages 0, 110, ... 440 ms, the oldest on the right.
     for (int i = 4; i >= 0; --i) {
         map.mExplosions.emplace(map.mExplosions.begin(), 13 + i, 5, 500);
-        engine.boardWatch().step(map, engine.mPlayers, 110);
+        engine.boardWatch().step(map, engine.world().mPlayers, 110);
     }
     engine.mBombAnimFrame = 5;
     engine.mAntAnimRow[1] = 2;
@@ -265,7 +265,7 @@ Pixels drawBusyScene(RendererChoice renderer) {
     engine.mAntAnimFrame[1] = 3;
     engine.mAntActionPlaying[2] = true;
     engine.mAntAnimFrame[2] = 6;
-    engine.mPlayers[3].mAlive = false;
+    engine.world().mPlayers[3].mAlive = false;
     engine.drawScene();
     Pixels p = Pixels::read(GlobalGameRenderer, kSceneW, kSceneH);
     engine.close();

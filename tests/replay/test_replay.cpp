@@ -16,8 +16,8 @@
 namespace {
 
 ReplayWorldView viewOf(const Simulation& sim) {
-    return ReplayWorldView{&sim.mMap, sim.mPlayers, sim.mPrevBombFlag, sim.mSlotIsAi,
-                           &sim.mSuddenDeath};
+    return ReplayWorldView{&sim.mWorld.mMap, sim.mWorld.mPlayers, sim.mWorld.mPrevBombFlag,
+                           sim.mWorld.mSlotIsAi, &sim.mWorld.mSuddenDeath};
 }
 
 // A game played by the simulator's computer players while a writer records
@@ -30,7 +30,7 @@ public:
         header.suddenDeathMs = suddenDeathMs;
         header.matchWins = matchWins;
         mWriter = std::make_unique<ReplayWriter>(header);
-        mSim.mSuddenDeath.setStartMs(suddenDeathMs);
+        mSim.mWorld.mSuddenDeath.setStartMs(suddenDeathMs);
     }
 
     void startRound(uint32_t seed) {
@@ -43,28 +43,28 @@ public:
     void loadGame(const std::string& text) {
         SavedGame saved;
         ASSERT_TRUE(parseGameSave(text, saved));
-        std::memcpy(mSim.mMap.mGrid, saved.grid, sizeof saved.grid);
-        mSim.mMap.mBombs = saved.bombs;
-        mSim.mMap.mExplosions = saved.explosions;
+        std::memcpy(mSim.mWorld.mMap.mGrid, saved.grid, sizeof saved.grid);
+        mSim.mWorld.mMap.mBombs = saved.bombs;
+        mSim.mWorld.mMap.mExplosions = saved.explosions;
         for (int slot = 0; slot < kPlayerSlots; ++slot) {
-            mSim.mPlayers[slot] = saved.players[slot];
-            mSim.mSlotIsAi[slot] = saved.slotIsAi[slot];
-            mSim.mPrevBombFlag[slot] = false;
+            mSim.mWorld.mPlayers[slot] = saved.players[slot];
+            mSim.mWorld.mSlotIsAi[slot] = saved.slotIsAi[slot];
+            mSim.mWorld.mPrevBombFlag[slot] = false;
         }
-        mSim.mSuddenDeath.resetRound();
+        mSim.mWorld.mSuddenDeath.resetRound();
         mWriter->startRound(RoundStart::kGame, 0, text, viewOf(mSim));
     }
 
     // A loaded board, as F9 puts it in place: a fresh round on it.
     void loadBoard(const std::string& text) {
-        ASSERT_TRUE(mSim.mMap.deserialize(text));
-        mSim.mSuddenDeath.resetRound();
+        ASSERT_TRUE(mSim.mWorld.mMap.deserialize(text));
+        mSim.mWorld.mSuddenDeath.resetRound();
         for (int slot = 0; slot < kPlayerSlots; ++slot) {
-            mSim.mPlayers[slot] = Player();
-            mSim.mSlotIsAi[slot] = false;
-            mSim.mPrevBombFlag[slot] = false;
+            mSim.mWorld.mPlayers[slot] = Player();
+            mSim.mWorld.mSlotIsAi[slot] = false;
+            mSim.mWorld.mPrevBombFlag[slot] = false;
         }
-        resetAtSpawn(mSim.mPlayers[0], 0);
+        resetAtSpawn(mSim.mWorld.mPlayers[0], 0);
         mWriter->startRound(RoundStart::kBoard, 0, text, viewOf(mSim));
     }
 
@@ -144,7 +144,7 @@ TEST(ReplayRoundTrip, SuddenDeathClosesTheArenaAlike) {
     RecordedGame game(3000);
     game.startRound(21);
     game.steps(2000);
-    ASSERT_GT(game.mSim.mSuddenDeath.closedCount(), 100);
+    ASSERT_GT(game.mSim.mWorld.mSuddenDeath.closedCount(), 100);
     expectPlaysBack(game.finish(), game.mHashes, 1);
 }
 
@@ -159,7 +159,8 @@ TEST(ReplayRoundTrip, MatchWithHeldResultsAndNextRounds) {
     for (int i = 0; i < 60000 && match.phase() != Match::Phase::kMatchOver; ++i) {
         game.step(16, match.holdsWorld());
         const int roundBefore = match.round();
-        const bool next = match.update(game.mSim.mPlayers, !game.mSim.mMap.mExplosions.empty(), 16);
+        const bool next =
+            match.update(game.mSim.mWorld.mPlayers, !game.mSim.mWorld.mMap.mExplosions.empty(), 16);
         if (next) {
             int wins[kPlayerSlots];
             for (int s = 0; s < kPlayerSlots; ++s) {
@@ -184,9 +185,9 @@ TEST(ReplayRoundTrip, LoadedGameAndBoardStartRoundsOfTheirOwn) {
     RecordedGame game;
     game.startRound(3);
     game.steps(700);
-    const std::string saved =
-        composeGameSave(game.mSim.mMap, game.mSim.mPlayers, game.mSim.mSlotIsAi);
-    const std::string board = game.mSim.mMap.serialize();
+    const std::string saved = composeGameSave(game.mSim.mWorld.mMap, game.mSim.mWorld.mPlayers,
+                                              game.mSim.mWorld.mSlotIsAi);
+    const std::string board = game.mSim.mWorld.mMap.serialize();
     game.steps(300);
     game.loadGame(saved);
     game.steps(700);
@@ -318,7 +319,7 @@ TEST(ReplayDamage, ABoardTheWorldCannotHoldIsRefused) {
     RecordedGame game;
     game.startRound(9);
     game.steps(10);
-    std::string board = game.mSim.mMap.serialize();
+    std::string board = game.mSim.mWorld.mMap.serialize();
     board[5] = 'x';
     game.mWriter->startRound(RoundStart::kBoard, 0, board, viewOf(game.mSim));
     const ReplayVerdict verdict = verifyReplay(game.finish());

@@ -213,11 +213,11 @@ private:
 
 // Faults the rules must never produce; returns an empty text when all hold.
 std::string checkInvariants(const Simulation& sim) {
-    if (sim.mMap.mBombs.size() > 32) {
+    if (sim.mWorld.mMap.mBombs.size() > 32) {
         return "more than 32 bombs on the board";
     }
     for (int i = 0; i < 4; ++i) {
-        const Player& p = sim.mPlayers[i];
+        const Player& p = sim.mWorld.mPlayers[i];
         if (!p.mActive) {
             continue;
         }
@@ -229,9 +229,9 @@ std::string checkInvariants(const Simulation& sim) {
             return "slot " + std::to_string(i) + " left the board";
         }
         // Walls closing in may catch a live ant's edge, never its centre.
-        const bool caught = sim.mSuddenDeath.closedCount() > 0
-                                ? isBlockingTile(sim.mMap.getTile(p.cellX(), p.cellY()))
-                                : !sim.mMap.canOccupy(p.mX, p.mY, p.mX, p.mY);
+        const bool caught = sim.mWorld.mSuddenDeath.closedCount() > 0
+                                ? isBlockingTile(sim.mWorld.mMap.getTile(p.cellX(), p.cellY()))
+                                : !sim.mWorld.mMap.canOccupy(p.mX, p.mY, p.mX, p.mY);
         if (p.mAlive && caught) {
             return "slot " + std::to_string(i) + " stands inside a wall or brick";
         }
@@ -240,8 +240,8 @@ std::string checkInvariants(const Simulation& sim) {
 }
 
 ReplayWorldView viewOf(const Simulation& sim) {
-    return ReplayWorldView{&sim.mMap, sim.mPlayers, sim.mPrevBombFlag, sim.mSlotIsAi,
-                           &sim.mSuddenDeath};
+    return ReplayWorldView{&sim.mWorld.mMap, sim.mWorld.mPlayers, sim.mWorld.mPrevBombFlag,
+                           sim.mWorld.mSlotIsAi, &sim.mWorld.mSuddenDeath};
 }
 
 std::string baseName(const std::string& path) {
@@ -313,10 +313,10 @@ bool playSteps(Simulation& sim, const Options& opt, FlameOwners& owners, RoundSt
                std::string& fault, RoundRecorder* recorder) {
     Map before;
     while (rs.gameMs < opt.capMs) {
-        before = sim.mMap;
+        before = sim.mWorld.mMap;
         bool wasAlive[4];
         for (int i = 0; i < 4; ++i) {
-            wasAlive[i] = sim.mPlayers[i].isPlaying();
+            wasAlive[i] = sim.mWorld.mPlayers[i].isPlaying();
         }
         rs.bombsLaid +=
             recorder != nullptr ? recorder->step(sim, opt.stepMs) : sim.step(opt.stepMs);
@@ -324,13 +324,13 @@ bool playSteps(Simulation& sim, const Options& opt, FlameOwners& owners, RoundSt
         // A cell holds at most one bomb, and a bomb laid this step cannot go
         // off in it, so a bomb of the old list that is gone has exploded.
         for (const Bomb& b : before.mBombs) {
-            if (!sim.mMap.hasBombAt(b.mX, b.mY)) {
+            if (!sim.mWorld.mMap.hasBombAt(b.mX, b.mY)) {
                 ++rs.bombsExploded;
                 owners.addBomb(before, b, rs.gameMs);
             }
         }
         for (int i = 0; i < 4; ++i) {
-            const Player& p = sim.mPlayers[i];
+            const Player& p = sim.mWorld.mPlayers[i];
             if (wasAlive[i] && !p.mAlive) {
                 ++rs.deaths;
                 rs.died[i] = true;
@@ -355,7 +355,7 @@ bool playSteps(Simulation& sim, const Options& opt, FlameOwners& owners, RoundSt
         if (sim.countAlive() <= 1) {
             rs.decided = true;
             for (int i = 0; i < 4; ++i) {
-                if (sim.mPlayers[i].isPlaying()) {
+                if (sim.mWorld.mPlayers[i].isPlaying()) {
                     rs.winner = i;
                 }
             }
@@ -369,7 +369,7 @@ bool playRound(Simulation& sim, const Options& opt, uint32_t seed, const bool (&
                RoundStats& rs, std::string& fault) {
     FlameOwners owners;
     owners.clear();
-    sim.mSuddenDeath.setStartMs(opt.suddenDeathMs);
+    sim.mWorld.mSuddenDeath.setStartMs(opt.suddenDeathMs);
     sim.startRound(seed);
     std::unique_ptr<RoundRecorder> recorder;
     if (!opt.recordDir.empty()) {
