@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "DamageBox.h"
 #include "ScriptEngine.h"
 
 namespace {
@@ -64,13 +65,6 @@ bool visitCross(const Map& map, int bx, int by, int range, Visit visit) {
         }
     }
     return false;
-}
-
-// The far edges of the damage box stop just short of the next cell.
-constexpr float kDamageEdgeEpsilon = 0.001f;
-
-int hitboxCell(float pixel, int cellCount) {
-    return pixelToCell(pixel, cellCount, CellRounding::TowardZero);
 }
 
 void setDirectionFlags(int dx, int dy, NetInputMsg& in) {
@@ -142,20 +136,7 @@ bool hasWorthwhileTarget(const Map& map, const Player* players, int aiSlot, int 
 }
 
 bool hitboxTouchesDanger(const Player& p, const DangerGrid& danger) {
-    const float left = p.mX + kDamageInset;
-    const float top = p.mY + kDamageInset;
-    const int x0 = hitboxCell(left, kBoardWidth);
-    const int x1 = hitboxCell(left + kDamageBox - kDamageEdgeEpsilon, kBoardWidth);
-    const int y0 = hitboxCell(top, kBoardHeight);
-    const int y1 = hitboxCell(top + kDamageBox - kDamageEdgeEpsilon, kBoardHeight);
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            if (onBoard(x, y) && danger[y][x]) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return anyDamageCell(p, [&danger](int x, int y) { return onBoard(x, y) && danger[y][x]; });
 }
 
 AiController::AiController() {

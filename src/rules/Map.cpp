@@ -6,11 +6,11 @@
 #include <optional>
 #include <random>
 
+#include "DamageBox.h"
 #include "Player.h"
 
 namespace {
 
-constexpr float kCellSizeF = static_cast<float>(kCellSize);
 constexpr float kCollisionInset = 5.0f;
 constexpr float kCollisionBox = 22.0f;
 constexpr float kEdgeEpsilon = 0.01f;
@@ -25,12 +25,6 @@ int drawPercent(std::mt19937& rng) {
             return static_cast<int>(product >> 32);
         }
     }
-}
-
-bool rectOverlapsCell(float x, float y, int cellX, int cellY, float boxSize) {
-    const float left = static_cast<float>(cellX) * kCellSizeF;
-    const float top = static_cast<float>(cellY) * kCellSizeF;
-    return x < left + kCellSizeF && x + boxSize > left && y < top + kCellSizeF && y + boxSize > top;
 }
 
 int cellOfPixel(float pixel, int cellCount) {
@@ -144,8 +138,8 @@ bool Map::canOccupy(float oldX, float oldY, float newX, float newY) const {
         if (bomb.mExploded) {
             continue;
         }
-        if (rectOverlapsCell(bx, by, bomb.mX, bomb.mY, kCollisionBox) &&
-            !rectOverlapsCell(oldBx, oldBy, bomb.mX, bomb.mY, kCollisionBox)) {
+        if (boxOverlapsCell(bx, by, bomb.mX, bomb.mY, kCollisionBox) &&
+            !boxOverlapsCell(oldBx, oldBy, bomb.mX, bomb.mY, kCollisionBox)) {
             return false;
         }
     }
@@ -283,9 +277,7 @@ void Map::applyExplosionDamage(Player* players, int numPlayers) {
     for (const ExplosionCell& cell : mExplosions) {
         for (int i = 0; i < numPlayers; ++i) {
             Player& player = players[i];
-            if (player.mActive && player.mAlive &&
-                rectOverlapsCell(player.mX + kDamageInset, player.mY + kDamageInset, cell.mX,
-                                 cell.mY, kDamageBox)) {
+            if (player.mActive && player.mAlive && damageBoxTouches(player, cell.mX, cell.mY)) {
                 player.mAlive = false;
             }
         }

@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "DamageBox.h"
 #include "ReplayPlayer.h"
 #include "ReplayWriter.h"
 #include "Simulation.h"
@@ -191,20 +192,8 @@ public:
     }
 
     bool touchesFlameOf(const Player& p, int owner, int nowMs) const {
-        const float left = p.mX + 11.0f;
-        const float top = p.mY + 11.0f;
-        const int x0 = static_cast<int>(left / kCellSize);
-        const int x1 = static_cast<int>((left + 10.0f - 0.001f) / kCellSize);
-        const int y0 = static_cast<int>(top / kCellSize);
-        const int y1 = static_cast<int>((top + 10.0f - 0.001f) / kCellSize);
-        for (int y = y0; y <= y1; ++y) {
-            for (int x = x0; x <= x1; ++x) {
-                if (Map::inBounds(x, y) && nowMs < mUntilMs[y][x][owner]) {
-                    return true;
-                }
-            }
-        }
-        return false;
+        return anyDamageCell(
+            p, [&](int x, int y) { return Map::inBounds(x, y) && nowMs < mUntilMs[y][x][owner]; });
     }
 
 private:
