@@ -8,8 +8,6 @@
 #include "CommandLine.h"
 #include "NetMode.h"
 
-constexpr std::uint16_t kDefaultNetPort = 6779;
-
 // Leading decimal digits (after optional blanks and a sign) taken modulo
 // 65536; text without digits gives 0.
 std::uint16_t readPort(const std::string& text);
