@@ -62,7 +62,7 @@ void ZindrelEngine::init(int width, int height, const char* title) {
 void ZindrelEngine::startGame() {
     mScriptEngine.reset(new ScriptEngine());
 
-    if (mTestmode) {
+    if (mTestMode) {
         testmodeStartRound();
     } else {
         resetGame(static_cast<std::uint32_t>(time(nullptr)));
@@ -102,8 +102,10 @@ void ZindrelEngine::presentStep(int dtMs) {
         updateAntAnimation(slot, dtMs);
     }
     const BoardEvents& events = mBoardWatch.step(mWorld.mMap, mWorld.mPlayers, dtMs);
-    mTestmodeBombsPlaced += static_cast<int>(events.bombsLaid.size());
-    mTestmodeBombsExploded += static_cast<int>(events.bombsGone.size());
+    if (mTestMode) {
+        mTestMode->countBombs(static_cast<int>(events.bombsLaid.size()),
+                              static_cast<int>(events.bombsGone.size()));
+    }
     if (mAudio) {
         mAudio->hear(events, dtMs);
     }

@@ -25,6 +25,7 @@
 #include "Player.h"
 #include "ScriptEngine.h"
 #include "Simulation.h"
+#include "TestModeRun.h"
 #include "World.h"
 #include "global.h"
 #include "network.h"
@@ -188,6 +189,8 @@ public:
     void testmodeRunSteps();
     // The verdict, after run; writes the summary line.
     bool testmodePassed();
+    // The run's counts; null outside the test mode.
+    const TestModeRun* testMode() const { return mTestMode.get(); }
     // Server without a window (ZindrelEngineHeadless.cpp); set before init.
     // Nobody sits at such a server, so slot 0 is an empty slot like the
     // others: the computer plays it with mAiFillEmptySlots.
@@ -206,7 +209,7 @@ public:
     // ---- Network configuration (written by main before init)
     NetMode mNetMode = NET_MODE_LOCAL;
     std::string mConnectHost;
-    std::uint16_t mNetPort = 6779;
+    std::uint16_t mNetPort = kDefaultNetPort;
     bool mAiFillEmptySlots = false;
 
     // ---- Window and renderer (set its options before init)
@@ -214,7 +217,6 @@ public:
 
     // ---- Frame loop
     bool mQuit = false;
-    bool mTestmode = false;
     std::uint32_t mLastFrameTicks = 0;
 
     // ---- World: board, players, slots and the arena closing in
@@ -291,11 +293,6 @@ public:
 
     // ---- Asset errors and test mode
     int mAssetErrors = 0;
-    int mTestmodeSteps = 1;   // simulation steps per frame
-    int mTestmodeGameMs = 0;  // all rounds together
-    int mTestmodeRounds = 0;  // started so far, the first one included
-    int mTestmodeLuaFailures = 0;
-    int mTestmodeBombsPlaced = 0;
-    int mTestmodeBombsExploded = 0;
-    bool mTestmodeAborted = false;
+    // Set in the test mode only.
+    std::unique_ptr<TestModeRun> mTestMode;
 };

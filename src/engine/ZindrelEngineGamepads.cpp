@@ -9,7 +9,7 @@
 void ZindrelEngine::handlePadEvent(const SDL_Event& event) {
     const Pads::Request request = mPads.handleEvent(event);
     // A client's game and the test mode are not this machine's to change.
-    if (mTestmode || mNetMode == NET_MODE_CLIENT) {
+    if (mTestMode || mNetMode == NET_MODE_CLIENT) {
         return;
     }
     switch (request.kind) {

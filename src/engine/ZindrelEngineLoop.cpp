@@ -64,8 +64,8 @@ void ZindrelEngine::runOneFrame() {
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) {
             mQuit = true;
-            if (mTestmode) {
-                mTestmodeAborted = true;
+            if (mTestMode) {
+                mTestMode->abort();
             }
         } else if (event.type == SDL_RENDER_TARGETS_RESET) {
             mBoardLayerValid = false;  // its pixels are gone; redraw every cell
@@ -79,10 +79,10 @@ void ZindrelEngine::runOneFrame() {
                 mBoardRepaint.forget();
             }
         } else if (event.type == SDL_KEYDOWN) {
-            if (mTestmode) {
+            if (mTestMode) {
                 if (event.key.keysym.sym == SDLK_ESCAPE) {
                     mQuit = true;
-                    mTestmodeAborted = true;
+                    mTestMode->abort();
                 }
             } else {
                 handleKeyDown(event.key.keysym.sym);
@@ -92,7 +92,7 @@ void ZindrelEngine::runOneFrame() {
         }
     }
 
-    if (mTestmode) {
+    if (mTestMode) {
         if (!mQuit) {
             testmodeRunSteps();
         }

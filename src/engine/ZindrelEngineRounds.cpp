@@ -26,7 +26,7 @@ void ZindrelEngine::updateMatch(int dtMs) {
 
 void ZindrelEngine::togglePause() {
     // A server's clients and the test mode's clock do not wait for a key.
-    if (mNetMode != NET_MODE_LOCAL || mTestmode) {
+    if (mNetMode != NET_MODE_LOCAL || mTestMode) {
         return;
     }
     mPaused = !mPaused;
@@ -85,7 +85,7 @@ void ZindrelEngine::updateLocal(int dtMs) {
     StepSources sources = computerSources();
     sources.ownInput = [this, dtMs](int slot, NetInputMsg& in) {
         // In the test mode the computer plays every slot.
-        if (mTestmode) {
+        if (mTestMode) {
             return false;
         }
         if (slot == 0) {

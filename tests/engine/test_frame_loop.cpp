@@ -92,7 +92,7 @@ TEST_F(StartedEngine, OtherKeysKeepRunningEscapeQuits) {
     pushKey(SDLK_ESCAPE);
     mEngine.runOneFrame();
     EXPECT_TRUE(mEngine.mQuit);
-    EXPECT_FALSE(mEngine.mTestmodeAborted);
+    EXPECT_EQ(mEngine.testMode(), nullptr);
 }
 
 TEST_F(StartedEngine, CloseRequestEndsRun) {
@@ -102,23 +102,23 @@ TEST_F(StartedEngine, CloseRequestEndsRun) {
 }
 
 TEST_F(StartedEngine, TestModeCountsEscapeAndCloseAsBreakingOff) {
-    mEngine.mTestmode = true;
+    mEngine.setTestmode(1.0);
     pushKey(SDLK_r);
     mEngine.runOneFrame();
     EXPECT_FALSE(mEngine.mQuit);
-    EXPECT_FALSE(mEngine.mTestmodeAborted);
+    EXPECT_FALSE(mEngine.testMode()->aborted());
     pushKey(SDLK_ESCAPE);
     mEngine.runOneFrame();
     EXPECT_TRUE(mEngine.mQuit);
-    EXPECT_TRUE(mEngine.mTestmodeAborted);
+    EXPECT_TRUE(mEngine.testMode()->aborted());
 }
 
 TEST_F(StartedEngine, TestModeCloseRequestBreaksOff) {
-    mEngine.mTestmode = true;
+    mEngine.setTestmode(1.0);
     pushQuit();
     mEngine.runOneFrame();
     EXPECT_TRUE(mEngine.mQuit);
-    EXPECT_TRUE(mEngine.mTestmodeAborted);
+    EXPECT_TRUE(mEngine.testMode()->aborted());
 }
 
 TEST_F(StartedEngine, FrameLastsAtLeastSixteenMilliseconds) {

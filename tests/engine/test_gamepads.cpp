@@ -79,7 +79,7 @@ protected:
         mEngine.mAiFillEmptySlots = aiFill;
         mEngine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
         ASSERT_EQ(mEngine.mNetMode, mode);
-        if (!mEngine.mTestmode) {
+        if (mEngine.testMode() == nullptr) {
             MakeOpenArena(mEngine.world().mMap);
             mEngine.resetRoundState();
         }
@@ -301,10 +301,7 @@ TEST_F(Gamepads, APadChangesNothingInTestMode) {
         size_t bombs;
     };
     auto run = [this](bool withPads) {
-        mEngine.setTestmode(8.0);
-        mEngine.mTestmodeRounds = 0;
-        mEngine.mTestmodeGameMs = 0;
-        mEngine.mTestmodeBombsPlaced = 0;
+        mEngine.setTestmode(8.0);  // a fresh run each time
         start(NET_MODE_LOCAL, true);
         if (withPads) {
             plug();
@@ -322,10 +319,9 @@ TEST_F(Gamepads, APadChangesNothingInTestMode) {
             seen.y[slot] = player(slot).mY;
             seen.ai[slot] = mEngine.world().mSlotIsAi[slot];
         }
-        seen.bombs = mEngine.world().mMap.mBombs.size() + mEngine.mTestmodeBombsPlaced;
+        seen.bombs = mEngine.world().mMap.mBombs.size() + mEngine.testMode()->bombsPlaced();
         EXPECT_FALSE(mEngine.mQuit);
         stop();
-        mEngine.mTestmode = false;
         return seen;
     };
     const Seen quiet = run(false);

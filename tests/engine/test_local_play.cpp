@@ -277,8 +277,7 @@ TEST(LocalRounds, WithoutComputerPlayersOnlySlotZeroPlays) {
 // then asks the controller, not the keyboard.
 TEST(LocalRounds, TestModeLetsTheComputerPlaySlotZero) {
     ZindrelEngine engine;
-    engine.mTestmode = true;
-    engine.mAiFillEmptySlots = true;
+    engine.setTestmode(1.0);
     engine.resetGame(11);
     engine.mAi.resetSlot(0);
     engine.world().mSlotIsAi[0] = true;
@@ -361,8 +360,7 @@ TEST(LocalRounds, EngineAndSimulatorPlayTheSameRound) {
     for (const int suddenDeathMs : {0, 4000}) {
         SCOPED_TRACE(suddenDeathMs);
         ZindrelEngine engine;
-        engine.mTestmode = true;  // the computer plays slot 0 too, as in the simulator
-        engine.mAiFillEmptySlots = true;
+        engine.setTestmode(1.0);  // the computer plays slot 0 too, as in the simulator
         engine.world().mSuddenDeath.setStartMs(suddenDeathMs);
         engine.resetGame(1000);
         engine.world().mPlayers[0] = Player();

@@ -123,7 +123,6 @@ TEST_F(Saves, LoadBringsAnimationAndSoundBookkeepingInLine) {
         mEngine.mAntLastX[slot] = -500.0f;
     }
 
-    const int bombsPlaced = mEngine.mTestmodeBombsPlaced;
     ASSERT_TRUE(mEngine.loadGame());
     EXPECT_FALSE(mEngine.mBombKeyWasDown || mEngine.mBombPulseActive);
     EXPECT_EQ(mEngine.mBombPulseRemainingMs, 0);
@@ -152,7 +151,6 @@ TEST_F(Saves, LoadBringsAnimationAndSoundBookkeepingInLine) {
     EXPECT_EQ(mEngine.boardWatch().flameAgeMs(7, 1), 50 + kStepMs);
     EXPECT_TRUE(mEngine.boardWatch().events().bombsLaid.empty());
     EXPECT_TRUE(mEngine.boardWatch().events().bombsGone.empty());
-    EXPECT_EQ(mEngine.mTestmodeBombsPlaced, bombsPlaced);
 }
 
 // Nothing is touched unless the whole file reads, the bookkeeping neither,

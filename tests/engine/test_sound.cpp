@@ -244,6 +244,7 @@ TEST(EngineSound, NewRoundSilencesTheOldBoard) {
 TEST(EngineSound, WithoutADeviceTheBoardIsWatchedSilently) {
     ZindrelEngine engine;
     ASSERT_EQ(engine.audio(), nullptr);
+    engine.setTestmode(1.0);
     MakeOpenArena(engine.world().mMap);
     engine.resetRoundState();
     engine.world().mMap.mBombs.emplace_back(3, 3, 0, 2, Map::kFuseMs);
@@ -252,8 +253,8 @@ TEST(EngineSound, WithoutADeviceTheBoardIsWatchedSilently) {
     engine.presentStep(kStepMs);
     engine.toggleMusic();
     EXPECT_EQ(engine.boardWatch().events().bombsGone.size(), 1u);
-    EXPECT_EQ(engine.mTestmodeBombsPlaced, 1);
-    EXPECT_EQ(engine.mTestmodeBombsExploded, 1);
+    EXPECT_EQ(engine.testMode()->bombsPlaced(), 1);
+    EXPECT_EQ(engine.testMode()->bombsExploded(), 1);
 }
 
 // ---- The mixed output, as SDL's disk audio driver writes it to a file

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "WorldFixtures.h"
 #include "ZindrelEngine.h"
 
 namespace {
@@ -21,8 +22,8 @@ TEST(Testmode, SpeedGivesWholeStepsPerFrameAndForcesLocalPlayWithComputers) {
         engine.mNetMode = NET_MODE_CLIENT;
         engine.mAiFillEmptySlots = false;
         engine.setTestmode(c.first);
-        EXPECT_TRUE(engine.mTestmode);
-        EXPECT_EQ(engine.mTestmodeSteps, c.second) << c.first;
+        ASSERT_NE(engine.testMode(), nullptr);
+        EXPECT_EQ(engine.testMode()->stepsPerFrame(), c.second) << c.first;
         EXPECT_EQ(engine.mNetMode, NET_MODE_LOCAL);
         EXPECT_TRUE(engine.mAiFillEmptySlots);
     }
@@ -73,7 +74,7 @@ TEST(Testmode, PlaysSixtySecondsInFixedStepsAndFailsWithoutScriptsOrWindow) {
     withoutScripts(engine);
     engine.setTestmode(100);
     engine.testmodeStartRound();
-    EXPECT_EQ(engine.mTestmodeRounds, 1);
+    EXPECT_EQ(engine.testMode()->rounds(), 1);
     Map first;
     first.generate(1000);
     EXPECT_EQ(0, std::memcmp(first.mGrid, engine.world().mMap.mGrid, sizeof(first.mGrid)));
@@ -85,7 +86,7 @@ TEST(Testmode, PlaysSixtySecondsInFixedStepsAndFailsWithoutScriptsOrWindow) {
         ++frames;
     }
     EXPECT_EQ(frames, 38);  // 3750 steps, 100 per frame
-    EXPECT_EQ(engine.mTestmodeGameMs, 60000);
+    EXPECT_EQ(engine.testMode()->gameMs(), 60000);
 
     EXPECT_FALSE(engine.testmodePassed());
     for (int slot = 1; slot <= 3; ++slot) {
@@ -93,9 +94,9 @@ TEST(Testmode, PlaysSixtySecondsInFixedStepsAndFailsWithoutScriptsOrWindow) {
                                  " laeuft nicht per Lua (data/ai_slot" + std::to_string(slot) +
                                  ".lua)";
         // Round start and verdict at least; every round adds two.
-        EXPECT_EQ(log.count(line), 2 * engine.mTestmodeRounds) << line;
+        EXPECT_EQ(log.count(line), 2 * engine.testMode()->rounds()) << line;
     }
-    EXPECT_EQ(engine.mTestmodeLuaFailures, 3 * 2 * engine.mTestmodeRounds);
+    EXPECT_EQ(engine.testMode()->luaFailures(), 3 * 2 * engine.testMode()->rounds());
     ASSERT_GE(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[log.lines.size() - 2].rfind("Testmodus: 60 s Spielzeit, ", 0), 0u);
     EXPECT_EQ(log.lines.back().rfind("Testmodus: kein Fenster/Renderer: ", 0), 0u);
@@ -116,7 +117,7 @@ TEST(Testmode, SpeedChangesOnlyHowManyStepsAFrameMakes) {
     for (int frame = 0; frame < 40; ++frame) {
         fast.testmodeRunSteps();
     }
-    EXPECT_EQ(slow.mTestmodeGameMs, fast.mTestmodeGameMs);
+    EXPECT_EQ(slow.testMode()->gameMs(), fast.testMode()->gameMs());
     for (int slot = 0; slot < 4; ++slot) {
         EXPECT_EQ(slow.world().mPlayers[slot].mX, fast.world().mPlayers[slot].mX);
         EXPECT_EQ(slow.world().mPlayers[slot].mY, fast.world().mPlayers[slot].mY);
@@ -125,3 +126,51 @@ TEST(Testmode, SpeedChangesOnlyHowManyStepsAFrameMakes) {
 }
 
 }  // namespace
+
+// The run's own rule for the end of a round: the one a match goes by.
+TEST(TestModeRun, RoundEndsWithOneAntOrNoneLeftOnceTheFlamesAreOut) {
+    const struct {
+        const char* slots;
+        bool flames;
+        bool over;
+    } cases[] = {
+        {"AAAA", false, false}, {"AXXX", false, true},  {"AXXX", true, false},
+        {"XXXX", false, true},  {"AA--", false, false}, {"AX--", false, true},
+        {"A---", false, false},  // one ant alone decides nothing
+    };
+    for (const auto& c : cases) {
+        World world;
+        SetSlots(world.mPlayers, c.slots);
+        if (c.flames) {
+            world.mMap.mExplosions.emplace_back(3, 3, Map::kBurnMs);
+        }
+        EXPECT_EQ(TestModeRun::roundOver(world), c.over) << c.slots << " flames " << c.flames;
+    }
+}
+
+TEST(TestModeRun, PassesOnlyAWholeCleanRunWithBombsLaidAndGone) {
+    auto played = [](int laid, int gone) {
+        TestModeRun run(1.0);
+        run.startRound();
+        run.countBombs(laid, gone);
+        while (!run.timeUp()) {
+            run.stepPlayed();
+        }
+        return run;
+    };
+    EXPECT_TRUE(played(1, 1).verdict(0, true));
+    EXPECT_FALSE(played(1, 1).verdict(0, false));  // no window
+    EXPECT_FALSE(played(1, 1).verdict(1, true));   // a load error
+    EXPECT_FALSE(played(0, 0).verdict(0, true));
+    EXPECT_FALSE(played(1, 0).verdict(0, true));
+    TestModeRun aborted = played(1, 1);
+    aborted.abort();
+    EXPECT_FALSE(aborted.verdict(0, true));
+    TestModeRun script = played(1, 1);
+    script.countLuaFailure();
+    EXPECT_FALSE(script.verdict(0, true));
+    TestModeRun cut(1.0);
+    cut.countBombs(1, 1);
+    cut.stepPlayed();
+    EXPECT_FALSE(cut.verdict(0, true));  // time not up
+}
