@@ -100,3 +100,18 @@ bool headlessRefused(const CommandLine& commandLine) {
     }
     return chooseNetMode(commandLine).mode != NET_MODE_SERVER || commandLine.hasFlag("testmode");
 }
+
+RecordChoice chooseRecord(const CommandLine& commandLine) {
+    RecordChoice choice;
+    if (commandLine.hasFlag("record")) {
+        choice.valid = false;  // the file is missing
+        return choice;
+    }
+    choice.path = commandLine.getOption("record", "");
+    if (!choice.path.empty() &&
+        (chooseNetMode(commandLine).mode == NET_MODE_CLIENT || commandLine.hasFlag("testmode"))) {
+        choice.valid = false;
+        choice.path.clear();
+    }
+    return choice;
+}

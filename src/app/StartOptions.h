@@ -49,3 +49,12 @@ MatchChoice chooseMatch(const CommandLine& commandLine);
 // "headless" works only as a flag beside "server", and not in the test mode,
 // which needs its window; anything else is a call to refuse.
 bool headlessRefused(const CommandLine& commandLine);
+
+// "--record FILE": record the game as a replay. It needs a file, and a
+// joined player (client mode) or the test mode records nothing, so those
+// calls are refused.
+struct RecordChoice {
+    bool valid = true;
+    std::string path;  // empty: no recording
+};
+RecordChoice chooseRecord(const CommandLine& commandLine);

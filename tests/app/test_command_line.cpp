@@ -157,6 +157,31 @@ TEST(StartOptions, HeadlessOnlyAsAFlagBesideTheServer) {
     }
 }
 
+TEST(StartOptions, RecordNeedsAFileAndAGameOfItsOwn) {
+    struct Case {
+        Strings args;
+        bool valid;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {{}, true, ""},
+        {{"--record", "a.zreplay"}, true, "a.zreplay"},
+        {{"--server", "--headless", "--record", "s.zreplay"}, true, "s.zreplay"},
+        {{"--match", "--record", "m.zreplay"}, true, "m.zreplay"},
+        {{"--server", "--connect", "h", "--record", "s.zreplay"}, true, "s.zreplay"},
+        {{"--record"}, false, ""},
+        {{"--record", "--match"}, false, ""},
+        {{"--connect", "h", "--record", "c.zreplay"}, false, ""},
+        {{"--testmode", "--record", "t.zreplay"}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const RecordChoice choice = chooseRecord(parse(c.args));
+        EXPECT_EQ(choice.valid, c.valid);
+        EXPECT_EQ(choice.path, c.path);
+    }
+}
+
 struct MatchCase {
     std::vector<std::string> args;
     bool valid;

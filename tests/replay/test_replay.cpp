@@ -8,6 +8,7 @@
 
 #include "GameSave.h"
 #include "Match.h"
+#include "ReplayControl.h"
 #include "ReplayPlayer.h"
 #include "ReplayReader.h"
 #include "ReplayWriter.h"
@@ -227,6 +228,60 @@ TEST(ReplaySeek, AnyKeyframeGivesTheWorldOfPlayingFromTheStart) {
     }
     EXPECT_FALSE(player.mismatched());
     EXPECT_EQ(player.steps(), game.mHashes.size());
+}
+
+TEST(ReplayControl, SpeedPauseStepAndSeekFollowTheReplaysOwnClock) {
+    RecordedGame game;
+    game.startRound(64);
+    game.steps(2000, [](int i) { return 16 + i % 2; });
+    ReplayPlayer player;
+    ASSERT_EQ(player.open(game.finish()), ReplayPlayer::Open::kOk);
+    ReplayControl control(player);
+
+    // A second of 16 ms frames at each speed, from the start.
+    struct Case {
+        int presses;  // of Up (+) or Down (-) from 1x
+        double speed;
+    };
+    for (const Case& c :
+         {Case{0, 1.0}, Case{3, 8.0}, Case{9, 8.0}, Case{-2, 0.25}, Case{-5, 0.25}}) {
+        control.home();
+        for (int i = 0; i < 6; ++i) {
+            control.slower();
+        }
+        for (int i = 0; i < 2 + c.presses; ++i) {
+            control.faster();
+        }
+        EXPECT_EQ(control.speed(), c.speed);
+        for (int frame = 0; frame < 1000 / 16; ++frame) {
+            control.advance(16);
+        }
+        const double expected = 992 * c.speed;
+        EXPECT_NEAR(static_cast<double>(player.timeMs()), expected, 17.0) << c.speed;
+    }
+
+    control.home();
+    for (int i = 0; i < 6; ++i) {
+        control.slower();
+    }
+    control.faster();
+    control.faster();
+    control.togglePause();
+    EXPECT_EQ(control.advance(500), 0);
+    control.stepOnce();
+    EXPECT_EQ(player.steps(), 1u);
+    control.togglePause();
+    control.stepOnce();
+    EXPECT_EQ(player.steps(), 1u);
+
+    player.seekToTime(12000);
+    control.seekBy(-ReplayControl::kSeekMs);
+    EXPECT_TRUE(control.jumped());
+    EXPECT_GE(player.timeMs(), 7000u);
+    EXPECT_LT(player.timeMs(), 7017u);
+    EXPECT_EQ(worldHash(viewOf(player.world())), game.mHashes[player.steps() - 1]);
+    control.seekBy(-60000);
+    EXPECT_EQ(player.steps(), 0u);
 }
 
 // One short recorded round to damage.
