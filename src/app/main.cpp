@@ -43,7 +43,8 @@ const char kUsage[] =
     "  --headless  Server ohne Fenster, Grafik und Ton (nur mit --server), Ende mit "
     "SIGINT/SIGTERM.\n"
     "  --fullscreen  startet im Vollbild; F11 schaltet um.\n"
-    "  --renderer auto|software|opengl  waehlt den Renderer (Standard: auto).\n";
+    "  --renderer auto|software|opengl  waehlt den Renderer (Standard: auto).\n"
+    "  --record DATEI  zeichnet das Spiel als Replay auf (Lokalspiel, --server, Match).\n";
 
 void writeLogLine(FILE* out, SDL_LogPriority priority, const char* message) {
     struct timeval now {};
@@ -186,6 +187,12 @@ int main(int argc, char** argv) {
         fputs(kUsage, stdout);
         return 2;
     }
+    RecordChoice record = chooseRecord(commandLine);
+    if (!record.valid) {
+        SDL_Log("--record braucht eine Datei und geht nicht mit --connect oder --testmode");
+        fputs(kUsage, stdout);
+        return 2;
+    }
     GameWindow::Options windowOptions;
     if (!readWindowOptions(commandLine, windowOptions)) {
         SDL_Log("--renderer kennt nur auto, software und opengl");
@@ -193,6 +200,13 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The file is named from where the game was started, not from the
+    // game's own directory.
+    if (!record.path.empty()) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(record.path, error);
+        record.path = error ? record.path : absolute.string();
+    }
     enterExecutableDir();
 
     GlobalEngine = new (std::nothrow) ZindrelEngine();
@@ -209,6 +223,9 @@ int main(int argc, char** argv) {
     configureNetwork(commandLine, *GlobalEngine);
     GlobalEngine->mMatch.start(match.winsToTake);
     GlobalEngine->world().mSuddenDeath.setStartMs(match.suddenDeathMs);
+    if (!record.path.empty()) {
+        GlobalEngine->startRecording(record.path, ZINDREL_VERSION_BANNER);
+    }
     GlobalEngine->init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
     GlobalEngine->run();
     const bool startFailed = GlobalEngine->headlessStartFailed();

@@ -72,6 +72,7 @@ void ZindrelEngine::startGame() {
 }
 
 void ZindrelEngine::close() {
+    mRecorder.stop(recordedWorld());
     stopNetwork();
     mScriptEngine.reset();
     mPads.close();

@@ -23,6 +23,7 @@
 #include "NetMode.h"
 #include "Pads.h"
 #include "Player.h"
+#include "ReplayRecorder.h"
 #include "ScriptEngine.h"
 #include "Simulation.h"
 #include "TestModeRun.h"
@@ -205,6 +206,16 @@ public:
     void dealNewBoard();
     // A headless server that could not listen, and so did not run.
     bool headlessStartFailed() const;
+    // Replay recording (ZindrelEngineRecording.cpp); nothing unless started.
+    // Records every round from the first on into path; call before init.
+    bool startRecording(const std::string& path, const std::string& gameVersion);
+    void recordRound(RoundStart kind, std::uint32_t seed, const std::string& text);
+    void recordSlot(int slot, SlotAction action, SlotController controller);
+    // After the world's part of a step; held: a match result kept it still.
+    void recordStep(int dtMs, bool held);
+    // The round or match result that the match's last update decided.
+    void recordMatchResult(Match::Phase before);
+    ReplayWorldView recordedWorld() const;
 
     // ---- Network configuration (written by main before init)
     NetMode mNetMode = NET_MODE_LOCAL;
@@ -285,6 +296,10 @@ public:
     int mReconnectRetryMs = 0;
     // Set on a server without a window: its pacing and its stop signals.
     std::unique_ptr<HeadlessLoop> mHeadless;
+
+    // ---- Replay recording: the recorder and what this step applied
+    ReplayRecorder mRecorder;
+    AppliedInputs mStepInputs;
 
     // ---- Local keyboard bomb pulse
     bool mBombKeyWasDown = false;

@@ -44,4 +44,6 @@ void ZindrelEngine::applyPlayerInput(int slot, const NetInputMsg& in, int dtMs) 
         return;
     }
     mWorld.applyInput(slot, toSlotInput(in), dtMs);
+    mStepInputs.applied[slot] = true;
+    mStepInputs.input[slot] = in;
 }

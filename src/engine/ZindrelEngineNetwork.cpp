@@ -55,7 +55,8 @@ void ZindrelEngine::stopNetwork() {
 
 void ZindrelEngine::updateServer(int dtMs) {
     // While a match shows a result the world waits, and the clients see it.
-    if (!mMatch.holdsWorld()) {
+    const bool held = mMatch.holdsWorld();
+    if (!held) {
         if (mHeadless) {
             updateAiSlot(0, dtMs);
         } else {
@@ -70,6 +71,7 @@ void ZindrelEngine::updateServer(int dtMs) {
 
         mWorld.advance(dtMs);
     }
+    recordStep(dtMs, held);
     updateMatch(dtMs);
 
     if (mNetServer) {
@@ -99,6 +101,7 @@ void ZindrelEngine::serveSlot(int slot, int dtMs) {
         // The ant of a client that has gone waits while its slot is reserved.
         player.mActive = false;
         player.mAlive = false;
+        recordSlot(slot, SlotAction::kLeave, SlotController::kRemote);
     }
     if (connected) {
         applyPlayerInput(slot, mNetServer->getInput(slot), dtMs);

@@ -9,9 +9,13 @@
 void ZindrelEngine::resetGame(std::uint32_t seed) {
     mWorld.mMap.generate(seed);
     resetRoundState();
+    recordRound(RoundStart::kSeed, seed, std::string());
 }
 
 void ZindrelEngine::startNewGame() {
+    if (ReplayWriter* writer = mRecorder.writer()) {
+        writer->newGame();
+    }
     resetGame(static_cast<std::uint32_t>(time(nullptr)));
     if (mMatch.enabled()) {
         mMatch.restart();
@@ -19,7 +23,10 @@ void ZindrelEngine::startNewGame() {
 }
 
 void ZindrelEngine::updateMatch(int dtMs) {
-    if (mMatch.update(mWorld.mPlayers, !mWorld.mMap.mExplosions.empty(), dtMs)) {
+    const Match::Phase before = mMatch.phase();
+    const bool nextRound = mMatch.update(mWorld.mPlayers, !mWorld.mMap.mExplosions.empty(), dtMs);
+    recordMatchResult(before);
+    if (nextRound) {
         resetGame(static_cast<std::uint32_t>(time(nullptr)));
     }
 }
@@ -59,18 +66,26 @@ int ZindrelEngine::countAlive() const {
 StepSources ZindrelEngine::computerSources() {
     StepSources sources;
     sources.aiTakesEmptySlots = mAiFillEmptySlots;
-    sources.onTakeOver = [this](int slot) { onSlotSeated(slot); };
+    sources.onTakeOver = [this](int slot) {
+        onSlotSeated(slot);
+        recordSlot(slot, SlotAction::kSpawn,
+                   mAi.usesLua(slot) ? SlotController::kScript : SlotController::kComputer);
+    };
     return sources;
 }
 
 void ZindrelEngine::seatPerson(int slot) {
     mWorld.seatPerson(slot);
     onSlotSeated(slot);
+    // A server's slots are its clients'; in local play a pad takes one.
+    recordSlot(slot, SlotAction::kSeat,
+               mNetMode == NET_MODE_SERVER ? SlotController::kRemote : SlotController::kPad);
 }
 
 void ZindrelEngine::emptySlot(int slot) {
     mWorld.emptySlot(slot);
     onSlotSeated(slot);
+    recordSlot(slot, SlotAction::kEmpty, SlotController::kNone);
 }
 
 void ZindrelEngine::updateAiSlot(int slot, int dtMs) {
@@ -83,6 +98,7 @@ void ZindrelEngine::updateAiSlot(int slot, int dtMs) {
 void ZindrelEngine::updateLocal(int dtMs) {
     // The simulator runs the same step, so what it measures is this game.
     StepSources sources = computerSources();
+    sources.applied = &mStepInputs;
     sources.ownInput = [this, dtMs](int slot, NetInputMsg& in) {
         // In the test mode the computer plays every slot.
         if (mTestMode) {
@@ -95,8 +111,10 @@ void ZindrelEngine::updateLocal(int dtMs) {
         return padPlaysSlot(slot, in, dtMs);
     };
     // While a match shows a result, the world waits for the next round.
-    if (!mMatch.holdsWorld()) {
+    const bool held = mMatch.holdsWorld();
+    if (!held) {
         stepWorld(mWorld, mAi, sources, dtMs);
     }
+    recordStep(dtMs, held);
     updateMatch(dtMs);
 }

@@ -43,6 +43,7 @@ bool ZindrelEngine::loadMap() {
         return false;
     }
     resetRoundState();
+    recordRound(RoundStart::kBoard, 0, text);
     return true;
 }
 
@@ -57,6 +58,7 @@ bool ZindrelEngine::loadGame() {
         return false;
     }
     takeOverSavedGame(saved);
+    recordRound(RoundStart::kGame, 0, text);
     return true;
 }
 

@@ -111,11 +111,10 @@ bool ReplayPlayer::scan() {
 
 void ReplayPlayer::restart() {
     mWorld = ReplayWorld();
-    mWorld.suddenDeath.setStartMs(mHeader.suddenDeathMs);
+    mWorld.mSuddenDeath.setStartMs(mHeader.suddenDeathMs);
     mReader = std::make_unique<ReplayReader>(mBytes, mBodyStart);
+    mStepInputs = StepInputs();
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        mInputs[slot] = NetInputMsg();
-        mApplied[slot] = false;
         mSlots[slot] = mHeader.slots[slot];
         mWins[slot] = 0;
     }
@@ -167,16 +166,9 @@ ReplayPlayer::Step ReplayPlayer::step() {
 void ReplayPlayer::playStep() {
     ++mSteps;
     mTimeMs += static_cast<uint64_t>(mDtMs);
-    if (mHeld) {
-        return;
+    if (!mHeld) {
+        mWorld.step(mStepInputs, mDtMs);
     }
-    for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        if (mApplied[slot]) {
-            applyInputToPlayer(mWorld.players[slot], mWorld.map, mInputs[slot],
-                               mWorld.prevBombFlag[slot], mDtMs);
-        }
-    }
-    advanceBoard(mWorld.map, mWorld.players, &mWorld.suddenDeath, mDtMs);
 }
 
 void ReplayPlayer::apply(const ReplayRecord& r) {
@@ -189,8 +181,8 @@ void ReplayPlayer::apply(const ReplayRecord& r) {
             bool applied = false;
             NetInputMsg in;
             unpackInput(r.input, slot, applied, in);
-            mInputs[slot] = in;
-            mApplied[slot] = applied;
+            mStepInputs.input[slot] = toSlotInput(in);
+            mStepInputs.played[slot] = applied;
             break;
         }
         case kTagHold:
@@ -223,39 +215,30 @@ void ReplayPlayer::applyRound(const ReplayRecord& r) {
         return;
     }
     if (r.roundKind == RoundStart::kSeed) {
-        mWorld.map.generate(r.seed);
+        mWorld.startRound(r.seed);
     } else {
-        mWorld.map.deserialize(r.text);
+        mWorld.mMap.deserialize(r.text);
+        mWorld.resetRound();
     }
-    mWorld.suddenDeath.resetRound();
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        mWorld.players[slot] = Player();
-        mWorld.prevBombFlag[slot] = false;
-        mWorld.slotIsAi[slot] = false;
         if ((r.spawned >> slot) & 1) {
-            resetAtSpawn(mWorld.players[slot], slot);
+            mWorld.seatPerson(slot);
         }
     }
 }
 
 void ReplayPlayer::applySlot(const ReplayRecord& r) {
     const int s = r.slot;
-    Player& p = mWorld.players[s];
+    Player& p = mWorld.mPlayers[s];
     switch (r.action) {
         case SlotAction::kSpawn:
-            // The computer keeps the bomb bit it had.
-            resetAtSpawn(p, s);
-            mWorld.slotIsAi[s] = true;
+            mWorld.handOver(s, playerAtSpawn(s), true);
             break;
         case SlotAction::kSeat:
-            resetAtSpawn(p, s);
-            mWorld.prevBombFlag[s] = false;
-            mWorld.slotIsAi[s] = false;
+            mWorld.seatPerson(s);
             break;
         case SlotAction::kEmpty:
-            p = Player();
-            mWorld.prevBombFlag[s] = false;
-            mWorld.slotIsAi[s] = false;
+            mWorld.emptySlot(s);
             break;
         case SlotAction::kLeave:
             p.mActive = false;
@@ -326,7 +309,9 @@ void ReplayPlayer::fromKeyframe(const KeyframeMark& mark) {
     restoreWorld(k, mWorld);
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         int packedSlot = 0;
-        unpackInput(k.inputs[slot], packedSlot, mApplied[slot], mInputs[slot]);
+        NetInputMsg in;
+        unpackInput(k.inputs[slot], packedSlot, mStepInputs.played[slot], in);
+        mStepInputs.input[slot] = toSlotInput(in);
         mSlots[slot] = mark.slots[slot];
         mWins[slot] = k.wins[slot];
     }
@@ -336,6 +321,8 @@ void ReplayPlayer::fromKeyframe(const KeyframeMark& mark) {
     mTimeMs = k.timeMs;
     mRounds = k.rounds;
     mMatchRound = k.matchRound;
+    mLastRoundWinner = k.lastRoundWinner;
+    mMatchWinner = k.matchWinner;
     mLastMatchedStep = k.step;
     mReader->resumeAfterKeyframe(reader.pos(), k);
 }

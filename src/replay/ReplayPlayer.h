@@ -76,7 +76,7 @@ public:
     // Who plays each slot now.
     const ReplaySlot& slot(int index) const { return mSlots[index]; }
     int matchRound() const { return mMatchRound; }
-    int wins(int slot) const { return mWins[slot]; }
+    int wins(int slot) const { return isPlayerSlot(slot) ? mWins[slot] : 0; }
     // The result of the last decided round, -1 for a draw; -2 before one.
     int lastRoundWinner() const { return mLastRoundWinner; }
     int matchWinner() const { return mMatchWinner; }
@@ -116,8 +116,7 @@ private:
     std::vector<KeyframeMark> mKeyframes;
 
     ReplayWorld mWorld;
-    NetInputMsg mInputs[kPlayerSlots];
-    bool mApplied[kPlayerSlots] = {false, false, false, false};
+    StepInputs mStepInputs;  // the inputs the next step applies
     ReplaySlot mSlots[kPlayerSlots];
     int mDtMs = 0;
     uint64_t mPendingRun = 0;

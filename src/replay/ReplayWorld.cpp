@@ -68,8 +68,8 @@ int clampToInt(uint64_t value) {
 }  // namespace
 
 ReplayWorldView viewOf(const ReplayWorld& world) {
-    return ReplayWorldView{&world.map, world.players, world.prevBombFlag, world.slotIsAi,
-                           &world.suddenDeath};
+    return ReplayWorldView{&world.mMap, world.mPlayers, world.mPrevBombFlag, world.mSlotIsAi,
+                           &world.mSuddenDeath};
 }
 
 uint64_t worldHash(const ReplayWorldView& world) {
@@ -101,6 +101,8 @@ void writeKeyframe(const ReplayKeyframe& k, ByteOut& out) {
     for (int w : k.wins) {
         out.varint(static_cast<uint64_t>(w));
     }
+    out.signedVarint(k.lastRoundWinner);
+    out.signedVarint(k.matchWinner);
 }
 
 bool readKeyframe(ByteIn& in, ReplayKeyframe& out) {
@@ -133,6 +135,14 @@ bool readKeyframe(ByteIn& in, ReplayKeyframe& out) {
         }
         w = static_cast<int>(wins);
     }
+    int64_t roundWinner = 0;
+    int64_t matchWinner = 0;
+    if (!in.signedVarint(roundWinner) || !in.signedVarint(matchWinner) || roundWinner < -2 ||
+        roundWinner >= kPlayerSlots || matchWinner < -2 || matchWinner >= kPlayerSlots) {
+        return false;
+    }
+    k.lastRoundWinner = static_cast<int>(roundWinner);
+    k.matchWinner = static_cast<int>(matchWinner);
     k.roundMs = clampToInt(roundMs);
     k.closedCells = static_cast<int>(closed);
     k.prevBombMask = flags & 0x0f;
@@ -159,15 +169,7 @@ bool loadGameText(const std::string& text, ReplayWorld& world) {
     if (!parseGameSave(text, saved)) {
         return false;
     }
-    std::memcpy(world.map.mGrid, saved.grid, sizeof world.map.mGrid);
-    world.map.mBombs = std::move(saved.bombs);
-    world.map.mExplosions = std::move(saved.explosions);
-    for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        world.players[slot] = saved.players[slot];
-        world.slotIsAi[slot] = saved.slotIsAi[slot];
-        world.prevBombFlag[slot] = false;
-    }
-    world.suddenDeath.resetRound();
+    putInPlace(saved, world);
     return true;
 }
 
@@ -176,8 +178,8 @@ bool restoreWorld(const ReplayKeyframe& k, ReplayWorld& world) {
         return false;
     }
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        world.prevBombFlag[slot] = (k.prevBombMask >> slot) & 1;
+        world.mPrevBombFlag[slot] = (k.prevBombMask >> slot) & 1;
     }
-    world.suddenDeath.restoreClock(k.roundMs, k.closedCells);
+    world.mSuddenDeath.restoreClock(k.roundMs, k.closedCells);
     return true;
 }

@@ -8,14 +8,10 @@
 #include "Map.h"
 #include "Player.h"
 #include "SuddenDeath.h"
+#include "World.h"
 
-struct ReplayWorld {
-    Map map;
-    Player players[kPlayerSlots];
-    bool prevBombFlag[kPlayerSlots] = {false, false, false, false};
-    bool slotIsAi[kPlayerSlots] = {false, false, false, false};
-    SuddenDeath suddenDeath;
-};
+// A replay plays into the game's own world.
+using ReplayWorld = World;
 
 // The same parts of a running game, wherever it keeps them.
 struct ReplayWorldView {
@@ -47,6 +43,8 @@ struct ReplayKeyframe {
     int rounds = 0;  // rounds begun so far
     int matchRound = 0;
     int wins[kPlayerSlots] = {0, 0, 0, 0};
+    int lastRoundWinner = -2;  // -1 a draw, -2 none yet
+    int matchWinner = -2;
 };
 
 class ByteIn;

@@ -3,6 +3,15 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// A slot, or -1 for a draw.
+int winnerOf(int winner) {
+    return std::min(std::max(winner, -1), kPlayerSlots - 1);
+}
+
+}  // namespace
+
 ReplayWriter::ReplayWriter(const ReplayHeader& header) {
     writeReplayHeader(header, mBytes);
 }
@@ -63,15 +72,18 @@ void ReplayWriter::newGame() {
     mOut.byte(static_cast<uint8_t>(ReplayEventKind::kNewGame));
     mMatchRound = 0;
     std::fill(mWins, mWins + kPlayerSlots, 0);
+    mLastRoundWinner = -2;
+    mMatchWinner = -2;
 }
 
 void ReplayWriter::roundResult(int winner, int round, const int* wins) {
     flushSteps();
     mOut.byte(kTagEvent);
     mOut.byte(static_cast<uint8_t>(ReplayEventKind::kRoundResult));
-    mOut.signedVarint(winner);
+    mOut.signedVarint(winnerOf(winner));
     mOut.varint(static_cast<uint64_t>(std::max(round, 0)));
     mMatchRound = std::max(round, 0);
+    mLastRoundWinner = winnerOf(winner);
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         mWins[slot] = std::max(wins[slot], 0);
         mOut.varint(static_cast<uint64_t>(mWins[slot]));
@@ -82,7 +94,8 @@ void ReplayWriter::matchResult(int winner) {
     flushSteps();
     mOut.byte(kTagEvent);
     mOut.byte(static_cast<uint8_t>(ReplayEventKind::kMatchResult));
-    mOut.signedVarint(winner);
+    mOut.signedVarint(winnerOf(winner));
+    mMatchWinner = winnerOf(winner);
 }
 
 void ReplayWriter::noteInputs(const AppliedInputs& applied) {
@@ -148,6 +161,8 @@ void ReplayWriter::writeKeyframe(const ReplayWorldView& world) {
     k.rounds = mRounds;
     k.matchRound = mMatchRound;
     std::copy(mWins, mWins + kPlayerSlots, k.wins);
+    k.lastRoundWinner = mLastRoundWinner;
+    k.matchWinner = mMatchWinner;
     mOut.byte(kTagKeyframe);
     ::writeKeyframe(k, mOut);
 }

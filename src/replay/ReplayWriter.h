@@ -67,4 +67,6 @@ private:
     int mRounds = 0;
     int mMatchRound = 0;
     int mWins[kPlayerSlots] = {0, 0, 0, 0};
+    int mLastRoundWinner = -2;
+    int mMatchWinner = -2;
 };

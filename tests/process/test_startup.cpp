@@ -34,7 +34,8 @@ const char kUsage[] =
     "  --headless  Server ohne Fenster, Grafik und Ton (nur mit --server), Ende mit "
     "SIGINT/SIGTERM.\n"
     "  --fullscreen  startet im Vollbild; F11 schaltet um.\n"
-    "  --renderer auto|software|opengl  waehlt den Renderer (Standard: auto).\n";
+    "  --renderer auto|software|opengl  waehlt den Renderer (Standard: auto).\n"
+    "  --record DATEI  zeichnet das Spiel als Replay auf (Lokalspiel, --server, Match).\n";
 
 const char kSpeedRefused[] = "--demo-speed braucht einen positiven Faktor";
 

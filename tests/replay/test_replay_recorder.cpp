@@ -20,8 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 ReplayWorldView viewOf(const Simulation& sim) {
-    return ReplayWorldView{&sim.mMap, sim.mPlayers, sim.mPrevBombFlag, sim.mSlotIsAi,
-                           &sim.mSuddenDeath};
+    return viewOf(sim.mWorld);
 }
 
 class TempDir {

@@ -1,0 +1,60 @@
+// Recording the game as a replay: the rounds as they begin, slots changing
+// hands, every step's applied inputs and the match's results. The recorder
+// writes on a thread of its own, so a frame never waits for the disk.
+
+#include "ZindrelEngine.h"
+
+bool ZindrelEngine::startRecording(const std::string& path, const std::string& gameVersion) {
+    ReplayHeader header;
+    header.gameVersion = gameVersion;
+    header.matchWins = mMatch.winsToTake();
+    header.suddenDeathMs = mWorld.mSuddenDeath.startMs();
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        const bool host = slot == 0 && !mHeadless;
+        header.slots[slot].controller = host                ? SlotController::kKeyboard
+                                        : mAiFillEmptySlots ? SlotController::kComputer
+                                                            : SlotController::kNone;
+    }
+    return mRecorder.start(path, header);
+}
+
+ReplayWorldView ZindrelEngine::recordedWorld() const {
+    return viewOf(mWorld);
+}
+
+void ZindrelEngine::recordRound(RoundStart kind, std::uint32_t seed, const std::string& text) {
+    if (ReplayWriter* writer = mRecorder.writer()) {
+        writer->startRound(kind, seed, text, recordedWorld());
+    }
+}
+
+void ZindrelEngine::recordSlot(int slot, SlotAction action, SlotController controller) {
+    if (ReplayWriter* writer = mRecorder.writer()) {
+        writer->slotChanged(slot, action, controller);
+    }
+}
+
+void ZindrelEngine::recordStep(int dtMs, bool held) {
+    if (ReplayWriter* writer = mRecorder.writer()) {
+        writer->step(dtMs, mStepInputs, held, recordedWorld());
+        mRecorder.poll();
+    }
+    mStepInputs = AppliedInputs();
+}
+
+void ZindrelEngine::recordMatchResult(Match::Phase before) {
+    ReplayWriter* writer = mRecorder.writer();
+    const Match::Phase now = mMatch.phase();
+    if (writer == nullptr || before != Match::Phase::kPlaying || now == before ||
+        !mMatch.holdsWorld()) {
+        return;
+    }
+    int wins[kPlayerSlots];
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        wins[slot] = mMatch.wins(slot);
+    }
+    writer->roundResult(mMatch.roundWinner(), mMatch.round(), wins);
+    if (now == Match::Phase::kMatchOver) {
+        writer->matchResult(mMatch.roundWinner());
+    }
+}

@@ -1,0 +1,112 @@
+// Recording in the engine: whatever the game does to its world (rounds by
+// seed, R, loaded boards and games, pads and clients taking and leaving
+// slots, a match holding its results), the replay plays back to the same
+// world, step for step as its hashes check.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "RenderFixture.h"
+#include "ReplayPlayer.h"
+#include "WholeFile.h"
+#include "ZindrelEngine.h"
+
+namespace {
+
+const char* const kReplayFile = "game.zreplay";
+
+void steps(ZindrelEngine& engine, int count) {
+    for (int i = 0; i < count; ++i) {
+        // Frames of uneven length, as the window's clock gives them.
+        engine.simulateStep(16 + (i % 5 == 0 ? 1 : 0) + (i % 97 == 0 ? 40 : 0));
+    }
+}
+
+// Plays the file to its end and holds the last world against the engine's.
+void expectReplayEndsAt(const ZindrelEngine& engine, int rounds) {
+    const ReplayVerdict verdict = verifyReplayFile(kReplayFile);
+    EXPECT_EQ(verdict.exitCode, 0) << verdict.message;
+    EXPECT_NE(verdict.message.find(", " + std::to_string(rounds) + " rounds"), std::string::npos)
+        << verdict.message;
+    std::string bytes;
+    ASSERT_TRUE(readWholeFile(kReplayFile, bytes));
+    ReplayPlayer player;
+    ASSERT_EQ(player.open(bytes), ReplayPlayer::Open::kOk);
+    player.seekToStep(player.totalSteps());
+    EXPECT_EQ(worldHash(viewOf(player.world())), worldHash(engine.recordedWorld()));
+}
+
+class Recording : public ::testing::TestWithParam<NetMode> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mDir.ok());
+        mEngine.mNetMode = GetParam();
+        mEngine.mAiFillEmptySlots = true;
+    }
+
+    ScratchWorkingDir mDir;
+    ZindrelEngine mEngine;
+};
+
+TEST_P(Recording, EveryKindOfRoundAndSlotChangePlaysBack) {
+    ASSERT_TRUE(mEngine.startRecording(kReplayFile, "test"));
+    mEngine.resetGame(4242);
+    steps(mEngine, 400);
+    mEngine.handleKeyDown(SDLK_F4);  // save the game
+    mEngine.handleKeyDown(SDLK_F2);  // and the board
+    steps(mEngine, 300);
+    mEngine.seatPerson(2);
+    steps(mEngine, 200);
+    mEngine.emptySlot(2);
+    steps(mEngine, 100);
+    mEngine.handleKeyDown(SDLK_F10);
+    steps(mEngine, 300);
+    mEngine.handleKeyDown(SDLK_F9);
+    steps(mEngine, 300);
+    mEngine.handleKeyDown(SDLK_r);
+    steps(mEngine, 700);
+    mEngine.close();
+    expectReplayEndsAt(mEngine, 4);
+}
+
+TEST_P(Recording, AMatchWithItsHeldResultsPlaysBack) {
+    mEngine.mMatch.start(2);
+    mEngine.world().mSuddenDeath.setStartMs(3000);
+    ASSERT_TRUE(mEngine.startRecording(kReplayFile, "test"));
+    mEngine.resetGame(99);
+    for (int i = 0; i < 40000 && mEngine.mMatch.phase() != Match::Phase::kMatchOver; ++i) {
+        mEngine.simulateStep(16);
+    }
+    ASSERT_EQ(mEngine.mMatch.phase(), Match::Phase::kMatchOver);
+    steps(mEngine, 100);
+    mEngine.close();
+    expectReplayEndsAt(mEngine, mEngine.mMatch.round());
+
+    std::string bytes;
+    ASSERT_TRUE(readWholeFile(kReplayFile, bytes));
+    ReplayPlayer player;
+    ASSERT_EQ(player.open(bytes), ReplayPlayer::Open::kOk);
+    EXPECT_EQ(player.header().matchWins, 2);
+    player.seekToStep(player.totalSteps());
+    EXPECT_EQ(player.matchWinner(), mEngine.mMatch.roundWinner());
+    EXPECT_EQ(player.wins(player.matchWinner()), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalAndServer, Recording,
+                         ::testing::Values(NET_MODE_LOCAL, NET_MODE_SERVER));
+
+TEST(RecordingOff, TheGameWithoutRecordingWritesNothing) {
+    ScratchWorkingDir dir;
+    ASSERT_TRUE(dir.ok());
+    ZindrelEngine engine;
+    engine.mAiFillEmptySlots = true;
+    engine.resetGame(7);
+    steps(engine, 100);
+    engine.close();
+    EXPECT_FALSE(std::filesystem::exists(kReplayFile));
+    EXPECT_FALSE(engine.mRecorder.recording());
+}
+
+}  // namespace
