@@ -50,9 +50,10 @@ struct Recording {
     }
 };
 
-void runScript(benchmark::State& state, const std::string& path) {
+void runScript(benchmark::State& state, const std::string& path, AiLevel level = AiLevel::Normal) {
     static const Recording rec;
     AiController ai;
+    ai.setLevel(rec.slot, level);
     ai.setScriptCandidates(rec.slot, {path});
     ai.resetSlot(rec.slot);
     if (!ai.usesLua(rec.slot)) {
@@ -75,6 +76,13 @@ void BM_ScriptedComputeInput(benchmark::State& state) {
     runScript(state, ZINDREL_SOURCE_DIR "/data/ai.lua");
 }
 BENCHMARK(BM_ScriptedComputeInput);
+
+// The same at each level the shipped script plays.
+void BM_ScriptedComputeInputAtLevel(benchmark::State& state, AiLevel level) {
+    runScript(state, ZINDREL_SOURCE_DIR "/data/ai.lua", level);
+}
+BENCHMARK_CAPTURE(BM_ScriptedComputeInputAtLevel, easy, AiLevel::Easy);
+BENCHMARK_CAPTURE(BM_ScriptedComputeInputAtLevel, hard, AiLevel::Hard);
 
 // The host's share of a scripted step: the state table and the protected
 // call, with a script that does nothing.

@@ -38,6 +38,19 @@ local TRAP_BONUS = 100  -- for standing in line with an enemy in a dead end
 local CLOSE_LOOK = 5000 -- cells that close within this many ms are kept clear of
 local CLOSE_MARGIN = 250  -- and left this long before they close
 local OFF = { 1, -1, W, -W }  -- right, left, down, up
+local ROOM = 40         -- an enemy shares a space this small or smaller: room is scarce
+local TRAP_DIST = 8     -- enemies this close are checked for a trap before each bomb
+
+-- What the levels change. react: how late other players' bombs are noticed;
+-- hunt: hunting at all; trap: lay bombs that leave an enemy no way out once
+-- room is scarce, and from how far before the walls move (ms); bold: trap
+-- bombs need a way out of our own cross only, not of the enemies' answers.
+local LEVELS = {
+  easy = { react = 350, hunt = false, trap = nil, bold = false },
+  normal = { react = 0, hunt = true, trap = 0, bold = false },
+  hard = { react = 0, hunt = true, trap = 1e9, bold = true },
+}
+local lv = LEVELS.normal
 
 local clock = 0
 local burnUntil = {}    -- idx -> clock when its flame dies (flames we saw start)
@@ -47,6 +60,8 @@ local layBomb = false
 local lastPlan = -1000
 local me, selfSlot
 local closeAt = {}      -- idx -> clock when the arena's wall closes the cell
+local endgame = false   -- the walls are coming or room is scarce: trap enemies
+local waitUntil = 0     -- a bomb of another player not yet noticed until then
 
 -- Board as a flat table, walls and bricks as the board says. Read whole
 -- once; afterwards only where it can change: along the arms of a bomb that
@@ -197,6 +212,26 @@ local function flee(start, ws, we, blocked, roomy)
   return search(start, blocked, 14, pass, goal)
 end
 
+-- No timed way out for an enemy at e: every cell it reaches in time burns or
+-- closes. Its own cell does not hold it up.
+local function trapped(e, ws, we, blocked)
+  local was = blocked[e]; blocked[e] = nil
+  local out = flee(e, ws, we, blocked, false)
+  blocked[e] = was
+  return out == nil
+end
+
+-- Room is scarce when an enemy shares a space of at most ROOM cells with us
+-- (bricks and walls bound it; bombs do not).
+local function scarce(here, enemyPlayer)
+  local seen, queue, head, near = { [here] = true }, { here }, 1, false
+  while queue[head] and #queue <= ROOM do
+    local c = queue[head]; head = head + 1
+    for d = 1, 4 do local n = c + OFF[d]; local v = cell[n]; if not seen[n] and v ~= nil and v ~= WALL and v ~= BRICK then seen[n] = true; queue[#queue + 1] = n; if enemyPlayer[n] then near = true end end end
+  end
+  return near and #queue <= ROOM
+end
+
 -- The built-in player's way out of danger: the first cell beside it that no
 -- cross covers, else the nearest such cell, through covered cells but never
 -- onto a bomb. Stops at the first such cell: it knows no fuse times.
@@ -237,7 +272,7 @@ local function scanKillSpots(bombs, blocked, enemies, here, bws, bwe, bgone)
             local ws, we = withBomb(bws, bwe, bgone, c, r)
             if not ws then ws, we = windows(bombs, { { c, r } }) end
             blocked[c] = true
-            killSpots[c] = builtinDies(e, ws, we, blocked) and flee(c, ws, we, blocked, false) ~= nil
+            killSpots[c] = (builtinDies(e, ws, we, blocked) or endgame and trapped(e, ws, we, blocked)) and flee(c, ws, we, blocked, false) ~= nil
             blocked[c] = nil
           end
         end
@@ -247,9 +282,13 @@ local function scanKillSpots(bombs, blocked, enemies, here, bws, bwe, bgone)
 end
 
 -- No cool cell within reach: buy time, towards the cell that burns last.
+-- Two ants in one cell die in one step, and a round that ends so has no
+-- winner: unless bold, leave a cell to the enemy who holds it (in a shared
+-- cell, the higher slot gives way).
+local holder = {}        -- idx -> slot of the enemy standing there, for this plan
 local function stall(start, ws, we, blocked)
   local function pass(n, t) return clear(ws, we, n, t - STEP_MS + 40, t + LEAVE_MS) end
-  local function goal(n, t, dn) return (ws[n] or 1e6) - t end
+  local function goal(n, t, dn) local h = holder[n]; if h and not lv.bold and (n ~= start or h < selfSlot) then return -1e7 - t end; return (ws[n] or 1e6) - t end
   return search(start, blocked, 10, pass, goal)
 end
 
@@ -263,8 +302,14 @@ local function plan(s)
   blocked[here] = nil
   local enemies, enemyPlayer = {}, {}
   foes = {}
+  holder = {}
   for i = 1, 4 do local p = s.players[i]
-    if p.slot ~= selfSlot and p.active and p.alive then local e = p.cell_y * W + p.cell_x; enemies[#enemies + 1] = e; enemyPlayer[e] = p; if p.active_bombs < p.max_bombs then foes[#foes + 1] = p end end
+    if p.slot ~= selfSlot and p.active and p.alive then local e = p.cell_y * W + p.cell_x; enemies[#enemies + 1] = e; enemyPlayer[e] = p; holder[e] = p.slot; if p.active_bombs < p.max_bombs then foes[#foes + 1] = p end end
+  end
+  endgame = false
+  if lv.trap and s.closing and s.closing.start_ms <= lv.trap then endgame = true
+  elseif lv.trap then
+    for i = 1, #enemies do local e = enemies[i]; if math.abs(e % W - cx) + math.abs((e - e % W) / W - cy) <= TRAP_DIST then endgame = scarce(here, enemyPlayer) break end end
   end
   -- Flames the host sees that we did not see start: treat as fresh.
   local bombRow, bombCol = {}, {}
@@ -288,7 +333,7 @@ local function plan(s)
     local bl2, blWorst = {}, {}
     for k in pairs(blocked) do bl2[k] = true; blWorst[k] = true end
     bl2[here] = true
-    local kill, near = false, false
+    local kill, near, sure = false, false, false
     local ws2, we2 = withBomb(ws, we, gone, here, me.bomb_range)
     if not ws2 then ws2, we2 = windows(bombs, mineOnly) end
     for i = 1, #enemies do local e = enemies[i]
@@ -299,13 +344,16 @@ local function plan(s)
       -- An enemy running from a bomb lays none of its own.
       if dist <= 8 and not ws2[e] and p.active_bombs < p.max_bombs then worst[#worst + 1] = { e, p.bomb_range }; blWorst[e] = true end
       if dist <= KILL_DIST and ws2[e] and builtinDies(e, ws2, we2, bl2) then kill = true end
+      if endgame and not sure and dist <= TRAP_DIST and ws2[e] and trapped(e, ws2, we2, bl2) and not trapped(e, ws, we, blocked) then sure = true end
     end
-    local forKill = kill
+    local forKill = kill or sure
     local forBricks = not near and mine < BRICK_MINE and bricks > 0
     if forKill or forBricks then
       local ws3, we3 = windows(bombs, worst)
       local out = flee(here, ws3, we3, blWorst, true)
       if not out then out = flee(here, ws3, we3, blWorst, false) end
+      -- A trapped enemy answers with no bomb: the bold need only leave our own cross.
+      if not out and sure and lv.bold then out = flee(here, ws2, we2, bl2, false) end
       if out and #out <= 6 then layBomb = true; path = out; return end
     end
   end
@@ -314,7 +362,7 @@ local function plan(s)
   local r = me.bomb_range
   local armed = me.active_bombs < me.max_bombs
   -- Once the ant is well equipped, or late in the round, enemies come first.
-  local hunting = clock > HUNT_MS or (me.max_bombs >= 3 and r >= 4)
+  local hunting = lv.hunt and (clock > HUNT_MS or endgame or (me.max_bombs >= 3 and r >= 4))
   local hunt = hunting and 150 or 75
   -- Enemies with at most one way out of their cell are worth a detour.
   local enemyExits = {}
@@ -327,7 +375,7 @@ local function plan(s)
   local puRange = (r < 7) and 85 or 15
   local ex, ey = {}, {}
   for i = 1, #enemies do local e = enemies[i]; ex[i], ey[i] = e % W, (e - e % W) / W end
-  if armed and clock >= nextScan then nextScan = clock + SCAN_MS; scanKillSpots(bombs, blocked, enemies, here, ws, we, gone) end
+  if armed and lv.hunt and clock >= nextScan then nextScan = clock + SCAN_MS; scanKillSpots(bombs, blocked, enemies, here, ws, we, gone) end
   -- Runs for every cell the walk reaches: few lines.
   local function goal(n, t, dn)
     -- Power-ups, and cells where a bomb kills,
@@ -365,7 +413,7 @@ local function noteExplosions(s)
   for i = 1, n do local b = bombs[i]; local k = b.y * W + b.x; now[k] = b.range; seen[i] = k end
   local changed = false
   for k, r in pairs(known) do if not now[k] then changed = true; wentOff(s.grid, k, r) end end
-  for k in pairs(now) do if not known[k] then changed = true end end
+  for i = 1, n do local b = bombs[i]; if not known[seen[i]] then changed = true; if b.owner ~= selfSlot and lv.react > 0 then waitUntil = clock + lv.react end end end
   known = now
   return changed
 end
@@ -379,12 +427,15 @@ function compute_input(s)
   clock = clock + s.dt_ms
   selfSlot = s.self
   me = s.players[s.self + 1]
+  lv = LEVELS[s.level] or LEVELS.normal
   if not cell[0] then readGrid(s.grid) end
   for i = 1, 4 do local p = s.players[i]; cell[p.cell_y * W + p.cell_x] = s.grid[p.cell_y][p.cell_x] end
   local here = me.cell_y * W + me.cell_x
   local changed = noteExplosions(s)
   if path[1] and path[1] == here and centred(here) then table.remove(path, 1); changed = true end
-  if changed or clock - lastPlan >= (path[1] and REPLAN_MS or 100) then
+  -- Slow to notice another's bomb: no new plan until then, and one right after.
+  if clock < waitUntil then changed = false; lastPlan = -1000 end
+  if clock >= waitUntil and (changed or clock - lastPlan >= (path[1] and REPLAN_MS or 100)) then
     lastPlan = clock
     plan(s)
   end

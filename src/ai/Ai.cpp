@@ -163,6 +163,16 @@ bool AiController::usesLua(int slot) const {
     return isPlayerSlot(slot) && mSlotUsesLua[slot];
 }
 
+void AiController::setLevel(int slot, AiLevel level) {
+    if (isPlayerSlot(slot)) {
+        mLevel[slot] = level;
+    }
+}
+
+AiLevel AiController::level(int slot) const {
+    return isPlayerSlot(slot) ? mLevel[slot] : AiLevel::Normal;
+}
+
 NetInputMsg AiController::computeInput(const Map& map, const Player* players, int aiSlot, int dtMs,
                                        const SuddenDeath* closing) {
     NetInputMsg in;

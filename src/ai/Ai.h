@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AiLevel.h"
 #include "Map.h"
 #include "Player.h"
 #include "SuddenDeath.h"
@@ -58,6 +59,10 @@ public:
 
     bool usesLua(int slot) const;
 
+    // The level the slot's script is told; it outlasts resets and rounds.
+    void setLevel(int slot, AiLevel level);
+    AiLevel level(int slot) const;
+
     // Runs the slot's first usable script file ("data/ai_slot<N>.lua", then
     // "data/ai.lua", unless setScriptCandidates chose others) in a fresh state
     // and keeps it if it defines compute_input. Replaces whatever script the
@@ -79,6 +84,7 @@ public:
     bool mSlotUsesLua[4];
     ScriptStats mScriptStats[4];
     std::vector<std::string> mScriptCandidates[4];
+    AiLevel mLevel[4] = {AiLevel::Normal, AiLevel::Normal, AiLevel::Normal, AiLevel::Normal};
 
 private:
     bool loadScriptFile(int slot, const std::string& path);

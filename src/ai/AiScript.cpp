@@ -152,9 +152,11 @@ void pushClosing(lua_State* L, const SuddenDeath& closing, const Map& map) {
 }
 
 void pushGameState(lua_State* L, const Map& map, const Player* players, int aiSlot, int dtMs,
-                   const DangerGrid& danger, const SuddenDeath* closing) {
-    lua_createtable(L, 0, 10);
+                   const DangerGrid& danger, const SuddenDeath* closing, AiLevel level) {
+    lua_createtable(L, 0, 11);
     pushIntField(L, "self", aiSlot);
+    lua_pushstring(L, aiLevelName(level));
+    lua_setfield(L, -2, "level");
     pushIntField(L, "dt_ms", dtMs);
     pushIntField(L, "board_w", kBoardWidth);
     pushIntField(L, "board_h", kBoardHeight);
@@ -187,6 +189,7 @@ struct StepCall {
     const DangerGrid* danger;
     NetInputMsg* out;
     const SuddenDeath* closing;
+    AiLevel level;
     int lineEvents;
 };
 
@@ -195,7 +198,7 @@ int runStep(lua_State* L) {
     ScriptEngine::setLineCounter(L, 0);
     lua_getglobal(L, "compute_input");
     pushGameState(L, *call->map, call->players, call->slot, call->dtMs, *call->danger,
-                  call->closing);
+                  call->closing, call->level);
     lua_call(L, 1, 1);
     if (lua_istable(L, -1)) {
         const int result = lua_gettop(L);
@@ -283,7 +286,7 @@ bool AiController::computeInputViaLua(int slot, const Map& map, const Player* pl
         return false;
     }
     NetInputMsg result = out;
-    StepCall call{&map, players, slot, dtMs, &danger, &result, closing, 0};
+    StepCall call{&map, players, slot, dtMs, &danger, &result, closing, mLevel[slot], 0};
     std::string error;
     if (!mSlotScript[slot]->runProtected(runStep, &call, error)) {
         mxLog(MX_LOG_ERROR,

@@ -115,3 +115,12 @@ RecordChoice chooseRecord(const CommandLine& commandLine) {
     }
     return choice;
 }
+
+bool chooseAiLevel(const CommandLine& commandLine, AiLevel& level) {
+    level = AiLevel::Normal;
+    if (commandLine.hasFlag("ai-level")) {
+        return false;
+    }
+    return !commandLine.hasOption("ai-level") ||
+           parseAiLevel(commandLine.getOption("ai-level", ""), level);
+}

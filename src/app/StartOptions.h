@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "AiLevel.h"
 #include "CommandLine.h"
 #include "NetMode.h"
 
@@ -58,3 +59,7 @@ struct RecordChoice {
     std::string path;  // empty: no recording
 };
 RecordChoice chooseRecord(const CommandLine& commandLine);
+
+// "--ai-level easy|normal|hard" for every computer player; normal without the
+// option. False for any other value and for the flag without one.
+bool chooseAiLevel(const CommandLine& commandLine, AiLevel& level);

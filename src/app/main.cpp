@@ -44,7 +44,9 @@ const char kUsage[] =
     "SIGINT/SIGTERM.\n"
     "  --fullscreen  startet im Vollbild; F11 schaltet um.\n"
     "  --renderer auto|software|opengl  waehlt den Renderer (Standard: auto).\n"
-    "  --record DATEI  zeichnet das Spiel als Replay auf (Lokalspiel, --server, Match).\n";
+    "  --record DATEI  zeichnet das Spiel als Replay auf (Lokalspiel, --server, Match).\n"
+    "  --ai-level easy|normal|hard  Spielstaerke der KI (Standard: normal); Lokalspiel und "
+    "--server.\n";
 
 void writeLogLine(FILE* out, SDL_LogPriority priority, const char* message) {
     struct timeval now {};
@@ -183,7 +185,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const MatchChoice match = chooseMatch(commandLine);
-    if (!match.valid || headlessRefused(commandLine)) {
+    AiLevel aiLevel = AiLevel::Normal;
+    if (!match.valid || headlessRefused(commandLine) || !chooseAiLevel(commandLine, aiLevel)) {
         fputs(kUsage, stdout);
         return 2;
     }
@@ -221,6 +224,9 @@ int main(int argc, char** argv) {
     }
 
     configureNetwork(commandLine, *GlobalEngine);
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        GlobalEngine->mAi.setLevel(slot, aiLevel);
+    }
     GlobalEngine->mMatch.start(match.winsToTake);
     GlobalEngine->world().mSuddenDeath.setStartMs(match.suddenDeathMs);
     if (!record.path.empty()) {

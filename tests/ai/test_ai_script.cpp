@@ -247,6 +247,23 @@ end)");
     EXPECT_EQ(globalText(1, "report"), "0 72 nil 100 2700 nil 2900 9100");
 }
 
+// The level is the slot's own and outlasts the reset that starts a round.
+TEST_F(ScriptSlots, ScriptLearnsItsSlotsLevel) {
+    write("ai.lua", "function compute_input(s) report = s.level return {} end");
+    ai.setLevel(2, AiLevel::Hard);
+    ai.setLevel(3, AiLevel::Easy);
+    for (int slot = 1; slot <= 3; ++slot) {
+        ai.resetSlot(slot);
+        step(slot);
+    }
+    EXPECT_EQ(globalText(1, "report"), "normal");
+    EXPECT_EQ(globalText(2, "report"), "hard");
+    EXPECT_EQ(globalText(3, "report"), "easy");
+    ai.setLevel(2, AiLevel::Easy);
+    step(2);
+    EXPECT_EQ(globalText(2, "report"), "easy");
+}
+
 TEST_F(ScriptSlots, GlobalsLastForTheRoundAndStartAfreshOnReset) {
     write("ai.lua", "calls = 0 function compute_input(s) calls = calls + 1 return {} end");
     ai.resetSlot(2);

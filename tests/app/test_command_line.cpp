@@ -222,3 +222,29 @@ TEST(StartOptions, ChoosesMatchAndSuddenDeathAndRefusesBadValues) {
 }
 
 }  // namespace
+
+TEST(StartOptions, AiLevelIsNormalUnlessNamedAndRefusesAnythingElse) {
+    struct Case {
+        Strings args;
+        bool valid;
+        AiLevel level;
+    };
+    const std::vector<Case> cases = {
+        {{}, true, AiLevel::Normal},
+        {{"--ai-level", "easy"}, true, AiLevel::Easy},
+        {{"--ai-level", "normal"}, true, AiLevel::Normal},
+        {{"--server", "--ai", "--ai-level", "hard"}, true, AiLevel::Hard},
+        {{"--ai-level", "Hard"}, false, AiLevel::Normal},
+        {{"--ai-level", ""}, false, AiLevel::Normal},
+        {{"--ai-level"}, false, AiLevel::Normal},
+        {{"--ai-level", "--server"}, false, AiLevel::Normal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        AiLevel level = AiLevel::Hard;
+        EXPECT_EQ(chooseAiLevel(parse(c.args), level), c.valid);
+        if (c.valid) {
+            EXPECT_EQ(level, c.level);
+        }
+    }
+}

@@ -35,7 +35,9 @@ const char kUsage[] =
     "SIGINT/SIGTERM.\n"
     "  --fullscreen  startet im Vollbild; F11 schaltet um.\n"
     "  --renderer auto|software|opengl  waehlt den Renderer (Standard: auto).\n"
-    "  --record DATEI  zeichnet das Spiel als Replay auf (Lokalspiel, --server, Match).\n";
+    "  --record DATEI  zeichnet das Spiel als Replay auf (Lokalspiel, --server, Match).\n"
+    "  --ai-level easy|normal|hard  Spielstaerke der KI (Standard: normal); Lokalspiel und "
+    "--server.\n";
 
 const char kSpeedRefused[] = "--demo-speed braucht einen positiven Faktor";
 
@@ -102,7 +104,7 @@ TEST_F(Startup, NonPositiveSpeedFactorEndsWithCodeTwo) {
     }
 }
 
-TEST_F(Startup, BadMatchSuddenDeathHeadlessOrRendererPrintsUsageAndEndsWithCodeTwo) {
+TEST_F(Startup, BadMatchSuddenDeathHeadlessRendererOrLevelPrintsUsageAndEndsWithCodeTwo) {
     const std::vector<Args> cases = {
         {"--match", "0"},
         {"--match", "10"},
@@ -118,6 +120,9 @@ TEST_F(Startup, BadMatchSuddenDeathHeadlessOrRendererPrintsUsageAndEndsWithCodeT
         {"--renderer", "OpenGL"},
         {"--renderer"},
         {"--renderer", "--testmode"},
+        {"--ai-level", "expert"},
+        {"--ai-level"},
+        {"--server", "--ai", "--ai-level", "EASY"},
     };
     for (const Args& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));

@@ -4,6 +4,7 @@
 //   zindrel_sim [--rounds N] [--seed S] [--cap-s SECONDS] [--step-ms MS] [--jobs N]
 //               [--quiet] [--script FILE [--script-slots rotate|all|N[,N...]]]
 //               [--sudden-death SECONDS] [--record-dir DIR]
+//               [--ai-level easy|normal|hard] [--ai-level-rotating easy|normal|hard]
 //   zindrel_sim --verify-replay FILE
 //
 // Round i uses the board seed S + i. A round ends when at most one player is
@@ -11,7 +12,9 @@
 // run the script file (loaded and falling back exactly as in the game), the
 // others the built-in controller; "rotate" (the default) puts the script in
 // slot i % 4 in round i. With --sudden-death S (0, the default, is off) the
-// arena closes in from S s of round time on. With --jobs N, N threads play rounds side by side,
+// arena closes in from S s of round time on. --ai-level tells every script its
+// level; --ai-level-rotating gives slot i % 4 of round i another one and
+// reports that slot's wins. With --jobs N, N threads play rounds side by side,
 // each with its own world and script states; the report is the same as with
 // one. With --record-dir DIR, every round is written to DIR as a replay.
 // Exit code 0 when every round kept the world's
@@ -60,6 +63,9 @@ struct Options {
     int suddenDeathMs = 0;
     std::string recordDir;
     std::string verifyReplay;
+    AiLevel level = AiLevel::Normal;
+    bool rotateLevel = false;
+    AiLevel rotatingLevel = AiLevel::Normal;
 };
 
 struct RoundStats {
@@ -75,6 +81,7 @@ struct RoundStats {
     bool died[4] = {false, false, false, false};
     bool ownBombDeath[4] = {false, false, false, false};
     int kills[4] = {0, 0, 0, 0};  // other players who died in this slot's flames
+    int rotatingSlot = -1;        // the slot that played --ai-level-rotating
     int aliveAtEnd = 0;
     int scriptDeathMs = -1;  // game time at which a scripted player died
     int fallbacks[4] = {0, 0, 0, 0};
@@ -142,6 +149,10 @@ bool parseArgs(int argc, char** argv, Options& opt) {
             opt.recordDir = argv[++i];
         } else if (a == "--verify-replay" && hasValue) {
             opt.verifyReplay = argv[++i];
+        } else if (a == "--ai-level" && hasValue && parseAiLevel(argv[++i], opt.level)) {
+        } else if (a == "--ai-level-rotating" && hasValue &&
+                   parseAiLevel(argv[++i], opt.rotatingLevel)) {
+            opt.rotateLevel = true;
         } else {
             std::fprintf(stderr,
                          "usage: zindrel_sim [--rounds N] [--seed S] [--cap-s SECONDS] "
@@ -149,7 +160,9 @@ bool parseArgs(int argc, char** argv, Options& opt) {
                          "                   [--quiet] [--script FILE [--script-slots "
                          "rotate|all|N[,N...]]]\n"
                          "                   [--sudden-death SECONDS] [--record-dir DIR]\n"
-                         "       zindrel_sim --verify-replay FILE\n");
+                         "       zindrel_sim --verify-replay FILE\n"
+                         "                   [--ai-level easy|normal|hard]\n"
+                         "                   [--ai-level-rotating easy|normal|hard]\n");
             return false;
         }
     }
@@ -354,8 +367,9 @@ bool playSteps(Simulation& sim, const Options& opt, FlameOwners& owners, RoundSt
     return true;
 }
 
-bool playRound(Simulation& sim, const Options& opt, uint32_t seed, const bool (&scripted)[4],
+bool playRound(Simulation& sim, const Options& opt, int round, const bool (&scripted)[4],
                RoundStats& rs, std::string& fault) {
+    const uint32_t seed = opt.seed + static_cast<uint32_t>(round);
     FlameOwners owners;
     owners.clear();
     sim.mWorld.mSuddenDeath.setStartMs(opt.suddenDeathMs);
@@ -367,7 +381,9 @@ bool playRound(Simulation& sim, const Options& opt, uint32_t seed, const bool (&
     }
     rs = RoundStats();
     rs.seed = seed;
+    rs.rotatingSlot = opt.rotateLevel ? round % 4 : -1;
     for (int i = 0; i < 4; ++i) {
+        sim.mAi.setLevel(i, i == rs.rotatingSlot ? opt.rotatingLevel : opt.level);
         rs.scripted[i] = scripted[i];
         sim.mAi.setScriptCandidates(
             i, scripted[i] ? std::vector<std::string>{opt.script} : std::vector<std::string>{});
@@ -512,6 +528,16 @@ void printScriptSummary(const std::vector<RoundStats>& all) {
                 maxEvents);
 }
 
+void printRotatingLevel(const Options& opt, const std::vector<RoundStats>& all) {
+    int won = 0;
+    for (const RoundStats& rs : all) {
+        won += rs.winner >= 0 && rs.winner == rs.rotatingSlot ? 1 : 0;
+    }
+    const int n = static_cast<int>(all.size());
+    std::printf("rotating level %s: won %d of %d rounds (%.1f %%)\n",
+                aiLevelName(opt.rotatingLevel), won, n, n > 0 ? 100.0 * won / n : 0.0);
+}
+
 // Prints the rounds in seed order as they come in from the threads, up to
 // the first round that broke an invariant.
 class RoundPrinter {
@@ -560,8 +586,7 @@ bool playAllRounds(const Options& opt, std::vector<RoundStats>& all,
             const size_t i = static_cast<size_t>(r);
             bool scripted[4];
             chooseScriptSlots(opt, r, scripted);
-            if (!playRound(*sim, opt, opt.seed + static_cast<uint32_t>(r), scripted, all[i],
-                           faults[i])) {
+            if (!playRound(*sim, opt, r, scripted, all[i], faults[i])) {
                 failed = true;
             }
             printer.finished(r);
@@ -620,6 +645,9 @@ int main(int argc, char** argv) {
     }
     if (!opt.script.empty()) {
         printScriptSummary(all);
+    }
+    if (opt.rotateLevel) {
+        printRotatingLevel(opt, all);
     }
     return 0;
 }
