@@ -1,11 +1,7 @@
-# Install rules and the Debian package. Debian keeps games apart:
-# the program in <prefix>/games, its data in <prefix>/share/games/zindrel.
-include(GNUInstallDirs)
+# Install rules and the Debian package; the directories are set in
+# ZindrelInstallDirs.cmake.
 
 set(ZINDREL_APP_ID io.github.zindrel.Zindrel)
-set(ZINDREL_INSTALL_BINDIR games CACHE STRING "Program directory, relative to the prefix")
-set(ZINDREL_INSTALL_DATADIR ${CMAKE_INSTALL_DATAROOTDIR}/games/zindrel
-    CACHE STRING "Data directory, relative to the prefix")
 set(ZINDREL_MAINTAINER "The zindrel developers <zindrel@example.org>"
     CACHE STRING "Maintainer named in the package")
 set(ZINDREL_SCREENSHOT_URL

@@ -35,8 +35,15 @@ echo "== build and test =="
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_tests build -j"$JOBS"
 
-echo "== build and check the Debian package =="
+echo "== build and check the Debian package, then play it unpacked =="
 bash tools/package.sh
+root="$(mktemp -d)"
+dpkg-deb -x zindrel_*_amd64.deb "$root"
+# What apt brings along with it: the font the package links to.
+mkdir -p "$root/usr/share/fonts/truetype"
+ln -s /usr/share/fonts/truetype/dejavu "$root/usr/share/fonts/truetype/dejavu"
+ZINDREL_INSTALLED_ROOT="$root" run_tests build -R '^InstalledGame\.'
+rm -rf "$root"
 
 echo "== build and test with AddressSanitizer + UndefinedBehaviorSanitizer =="
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DZINDREL_SANITIZE=ON -DZINDREL_BENCH=OFF

@@ -17,6 +17,7 @@
 #include "CommandLine.h"
 #include "StartOptions.h"
 #include "StderrLog.h"
+#include "Storage.h"
 #include "ZindrelEngine.h"
 #include "morvax/mxDebug.h"
 #include "zindrel_version.h"
@@ -112,8 +113,7 @@ std::filesystem::path executableDir() {
     return std::filesystem::path(std::string(buffer.begin(), buffer.end())).parent_path();
 }
 
-void enterExecutableDir() {
-    const std::filesystem::path dir = executableDir();
+void enterExecutableDir(const std::filesystem::path& dir) {
     if (dir.empty()) {
         return;
     }
@@ -210,7 +210,13 @@ int main(int argc, char** argv) {
         const std::filesystem::path absolute = std::filesystem::absolute(record.path, error);
         record.path = error ? record.path : absolute.string();
     }
-    enterExecutableDir();
+    // Found before the working directory changes: a relative ZINDREL_DATA_DIR
+    // means one relative to where the game was started.
+    const std::filesystem::path programDir = executableDir();
+    const Storage storage = Storage::forProcess(programDir);
+    SDL_Log("%s", storage.describe().c_str());
+    windowOptions.iconFile = storage.dataFile("icon.png");
+    enterExecutableDir(programDir);
 
     GlobalEngine = new (std::nothrow) ZindrelEngine();
     if (GlobalEngine == nullptr) {
@@ -219,6 +225,7 @@ int main(int argc, char** argv) {
     }
 
     GlobalEngine->mWindow.configure(windowOptions);
+    GlobalEngine->useStorage(storage);
     if (testmode) {
         return runTestmode(speed);
     }

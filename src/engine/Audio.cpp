@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <atomic>
+#include <string>
 
 #include "morvax/mxDebug.h"
 
@@ -19,9 +20,10 @@ constexpr int kFirstFreeChannel = -1;
 constexpr int kNoTimeLimit = -1;
 constexpr int kAllChannels = -1;
 
-const char* const kSoundPaths[Audio::kSoundKinds] = {"data/explosion.wav", "data/powerup.wav",
-                                                     "data/bomb_tick.wav"};
-const char* const kMusicPaths[Audio::kMusicKinds] = {"data/ant_main.ogg", "data/ant_loop.ogg"};
+// Names in the data directory.
+const char* const kSoundFiles[Audio::kSoundKinds] = {"explosion.wav", "powerup.wav",
+                                                     "bomb_tick.wav"};
+const char* const kMusicFiles[Audio::kMusicKinds] = {"ant_main.ogg", "ant_loop.ogg"};
 
 // The piece the music-finished hook starts. The hook runs on the audio
 // thread (or inside Mix_HaltMusic), so it only ever reads this one atomic;
@@ -50,15 +52,17 @@ Audio::~Audio() {
     Mix_CloseAudio();
 }
 
-void Audio::loadAll(const LoadError& onError) {
+void Audio::loadAll(const Storage& storage, const LoadError& onError) {
     for (int kind = 0; kind < kSoundKinds; ++kind) {
-        if (!loadSound(static_cast<SoundKind>(kind), kSoundPaths[kind])) {
-            onError(kSoundPaths[kind], Mix_GetError());
+        const std::string path = storage.dataFile(kSoundFiles[kind]);
+        if (!loadSound(static_cast<SoundKind>(kind), path.c_str())) {
+            onError(path.c_str(), Mix_GetError());
         }
     }
     for (int kind = 0; kind < kMusicKinds; ++kind) {
-        if (!loadMusic(static_cast<MusicKind>(kind), kMusicPaths[kind])) {
-            onError(kMusicPaths[kind], Mix_GetError());
+        const std::string path = storage.dataFile(kMusicFiles[kind]);
+        if (!loadMusic(static_cast<MusicKind>(kind), path.c_str())) {
+            onError(path.c_str(), Mix_GetError());
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include "BoardWatch.h"
 #include "CellTable.h"
+#include "Storage.h"
 
 struct Mix_Chunk;
 typedef struct _Mix_Music Mix_Music;
@@ -29,7 +30,8 @@ public:
     // Loads the game's sounds and music from data/ below the working
     // directory; each file that fails is reported and stays silent.
     using LoadError = std::function<void(const char* path, const char* error)>;
-    void loadAll(const LoadError& onError);
+    // The sounds and music of the storage's data directory.
+    void loadAll(const Storage& storage, const LoadError& onError);
     bool loadSound(SoundKind kind, const char* path);
     bool loadMusic(MusicKind kind, const char* path);
     // Halts everything and frees what was loaded; safe to call again.

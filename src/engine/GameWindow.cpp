@@ -15,7 +15,6 @@
 
 namespace {
 
-const char* const kIconPath = "data/icon.png";
 constexpr int kGlRendererEnum = 0x1F01;  // GL_RENDERER
 constexpr int kProbeTimeoutMs = 5000;
 
@@ -192,9 +191,10 @@ void GameWindow::createRenderer(RendererChoice choice) {
 
 void GameWindow::setIcon() {
     // Only a nicety: without the file the window has the system's icon.
-    SDL_Surface* icon = IMG_Load(kIconPath);
+    const char* const path = mOptions.iconFile.c_str();
+    SDL_Surface* icon = IMG_Load(path);
     if (icon == nullptr) {
-        SDL_Log("Kann %s nicht laden: %s", kIconPath, IMG_GetError());
+        SDL_Log("Kann %s nicht laden: %s", path, IMG_GetError());
         return;
     }
     SDL_SetWindowIcon(mWindow, icon);

@@ -21,6 +21,7 @@ public:
     struct Options {
         bool fullscreen = false;
         RendererChoice renderer = RendererChoice::kAuto;
+        std::string iconFile = "data/icon.png";
     };
 
     GameWindow() = default;

@@ -14,7 +14,10 @@
 
 namespace {
 
-const char* const kFontPath = "data/zindrel.ttf";
+std::string& fontFile() {
+    static std::string file = "data/zindrel.ttf";
+    return file;
+}
 // Far beyond any real font; keeps a broken file from taking the memory.
 constexpr Sint64 kMaxFontBytes = 64 * 1024 * 1024;
 
@@ -90,7 +93,7 @@ Text::Look Text::currentLook() const {
 // library would otherwise seek and read the file in small pieces for every
 // glyph, which costs more than the rest of a frame together.
 bool Text::readFontFile(std::vector<char>& bytes) {
-    SDL_RWops* file = SDL_RWFromFile(kFontPath, "rb");
+    SDL_RWops* file = SDL_RWFromFile(fontFile().c_str(), "rb");
     if (file == nullptr) {
         return false;
     }
@@ -101,10 +104,14 @@ bool Text::readFontFile(std::vector<char>& bytes) {
         ok = SDL_RWread(file, bytes.data(), 1, bytes.size()) == bytes.size();
     }
     if (!ok) {
-        SDL_SetError("Can't read %s", kFontPath);
+        SDL_SetError("Can't read %s", fontFile().c_str());
     }
     SDL_RWclose(file);
     return ok;
+}
+
+void Text::useFontFile(const std::string& path) {
+    fontFile() = path;
 }
 
 void Text::renderLine() {

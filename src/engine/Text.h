@@ -24,6 +24,8 @@ public:
     void updateText(const char* string, ...) __attribute__((format(printf, 2, 3)));
     // Draws the last rendered line, if any, on GlobalGameRenderer.
     void draw();
+    // The font every line is rendered with; data/zindrel.ttf unless set.
+    static void useFontFile(const std::string& path);
 
     SDL_Texture* mImage = nullptr;  // owned
     SDL_Rect mDest{0, 0, 0, 0};

@@ -26,6 +26,7 @@
 #include "ReplayRecorder.h"
 #include "ScriptEngine.h"
 #include "Simulation.h"
+#include "Storage.h"
 #include "TestModeRun.h"
 #include "World.h"
 #include "global.h"
@@ -225,6 +226,10 @@ public:
 
     // ---- Window and renderer (set its options before init)
     GameWindow mWindow;
+
+    // ---- Where data and player files are (set before init)
+    Storage mStorage;
+    void useStorage(const Storage& storage);
 
     // ---- Frame loop
     bool mQuit = false;

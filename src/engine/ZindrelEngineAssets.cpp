@@ -25,10 +25,11 @@ constexpr int kKeyTolerance = 12;
 // Slot 0 keeps the sheet's own colours.
 const float sAntHueShiftDeg[kPlayerSlots] = {0.0f, 107.0f, 202.0f, 37.0f};
 
-const char* const kTilesPath = "data/tiles.png";
-const char* const kExplosionPath = "data/explosion_32x32_tiled.png";
-const char* const kBombPath = "data/acid_32x32_tiles.png";
-const char* const kAntPath = "data/ant_32x32_tiled.png";
+// Names in the data directory; the engine's storage knows where that is.
+const char* const kTilesPath = "tiles.png";
+const char* const kExplosionPath = "explosion_32x32_tiled.png";
+const char* const kBombPath = "acid_32x32_tiles.png";
+const char* const kAntPath = "ant_32x32_tiled.png";
 
 bool near(int r, int g, int b, int kr, int kg, int kb) {
     return std::abs(r - kr) <= kKeyTolerance && std::abs(g - kg) <= kKeyTolerance &&
@@ -231,10 +232,11 @@ void ZindrelEngine::assetError(const char* path, const char* error) {
 namespace {
 
 // An image file as a surface, or none after an asset error.
-SDL_Surface* loadImage(ZindrelEngine& engine, const char* path) {
-    SDL_Surface* surf = IMG_Load(path);
+SDL_Surface* loadImage(ZindrelEngine& engine, const char* name) {
+    const std::string path = engine.mStorage.dataFile(name);
+    SDL_Surface* surf = IMG_Load(path.c_str());
     if (surf == nullptr) {
-        engine.assetError(path, IMG_GetError());
+        engine.assetError(path.c_str(), IMG_GetError());
     }
     return surf;
 }
@@ -310,7 +312,8 @@ void ZindrelEngine::loadAssets() {
         loadAntSheet(*this, slot);
     }
     if (mAudio) {
-        mAudio->loadAll([this](const char* path, const char* error) { assetError(path, error); });
+        mAudio->loadAll(mStorage,
+                        [this](const char* path, const char* error) { assetError(path, error); });
     }
     createHudText();
 }

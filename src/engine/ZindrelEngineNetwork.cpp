@@ -35,6 +35,7 @@ void ZindrelEngine::startNetwork() {
         mNetMode = NET_MODE_LOCAL;
     } else if (mNetMode == NET_MODE_CLIENT) {
         mNetClient = std::make_unique<NetClient>();
+        mNetClient->setTokenFile(mStorage.writablePlayerFile(NetClient::kTokenFile));
         if (mNetClient->connectTo(mConnectHost, mNetPort)) {
             mxLog(MX_LOG_INFO, "Connected to %s:%d", mConnectHost.c_str(),
                   static_cast<int>(mNetPort));

@@ -11,35 +11,19 @@
 
 namespace {
 
-// In the working directory, which is the game's own.
+// In the player's directory, which the engine's storage knows.
 const char* const kMapSaveFile = "zindrel_map.sav";
 const char* const kGameSaveFile = "zindrel_game.sav";
-
-bool writeMapStorage(const std::string& data) {
-    return writeFileReplacing(kMapSaveFile, data);
-}
-
-bool readMapStorage(std::string& out) {
-    return readWholeFile(kMapSaveFile, out);
-}
-
-bool writeGameStorage(const std::string& data) {
-    return writeFileReplacing(kGameSaveFile, data);
-}
-
-bool readGameStorage(std::string& out) {
-    return readWholeFile(kGameSaveFile, out);
-}
 
 }  // namespace
 
 bool ZindrelEngine::saveMap() {
-    return writeMapStorage(mWorld.mMap.serialize());
+    return writeFileReplacing(mStorage.writablePlayerFile(kMapSaveFile), mWorld.mMap.serialize());
 }
 
 bool ZindrelEngine::loadMap() {
     std::string text;
-    if (!readMapStorage(text) || !mWorld.mMap.deserialize(text)) {
+    if (!readWholeFile(mStorage.playerFile(kMapSaveFile), text) || !mWorld.mMap.deserialize(text)) {
         return false;
     }
     resetRoundState();
@@ -48,13 +32,13 @@ bool ZindrelEngine::loadMap() {
 }
 
 bool ZindrelEngine::saveGame() {
-    return writeGameStorage(composeGameSave(mWorld));
+    return writeFileReplacing(mStorage.writablePlayerFile(kGameSaveFile), composeGameSave(mWorld));
 }
 
 bool ZindrelEngine::loadGame() {
     std::string text;
     SavedGame saved;
-    if (!readGameStorage(text) || !parseGameSave(text, saved)) {
+    if (!readWholeFile(mStorage.playerFile(kGameSaveFile), text) || !parseGameSave(text, saved)) {
         return false;
     }
     takeOverSavedGame(saved);

@@ -86,6 +86,12 @@ void syncDirectory(const std::string& path, const FileIo& io, Failure& failure) 
 
 Failure replaceFile(const std::string& path, const std::string& data, const FileIo& io) {
     Failure failure;
+    // No name at all would put the temporary file into the working directory.
+    if (path.empty()) {
+        errno = ENOENT;
+        failure.note("create");
+        return failure;
+    }
     // Same directory as the target, so that the rename cannot cross devices.
     std::vector<char> name(path.begin(), path.end());
     const char kSuffix[] = ".XXXXXX";

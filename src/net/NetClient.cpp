@@ -40,7 +40,7 @@ std::uint64_t NetClient::loadOrCreateToken() {
         return mToken;
     }
     {
-        std::ifstream in(kTokenFile);
+        std::ifstream in(mTokenFile);
         std::uint64_t stored = 0;
         // A leading sign would wrap round; only plain digits count.
         in >> std::ws;
@@ -51,7 +51,7 @@ std::uint64_t NetClient::loadOrCreateToken() {
     }
     const std::uint64_t token = makeToken();
     // Failures are silent: the token then lives in memory for this run.
-    writeFileReplacingQuietly(kTokenFile, std::to_string(token));
+    writeFileReplacingQuietly(mTokenFile, std::to_string(token));
     mToken = token;
     return mToken;
 }

@@ -37,6 +37,8 @@ public:
     bool pollSnapshot(NetSnapshot& out);
     bool isConnected() const { return mConnected.load(); }
     std::uint64_t loadOrCreateToken();
+    // Where the token is kept; kTokenFile in the working directory unless set.
+    void setTokenFile(const std::string& path) { mTokenFile = path; }
     void readLoop();
 
 private:
@@ -46,6 +48,7 @@ private:
     std::thread mReadThread;
     std::atomic<bool> mConnected{false};
     std::uint64_t mToken = 0;
+    std::string mTokenFile = kTokenFile;
     bool mLastAckResumed = false;
     std::mutex mMutex;
     NetSnapshot mLatestSnapshot;

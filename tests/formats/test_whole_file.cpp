@@ -117,6 +117,19 @@ TEST_F(WholeFileTest, AFailedSaveKeepsTheOldFile) {
     EXPECT_FALSE(writeFileReplacing(mDir + "/missing/zindrel_game.sav", data));
 }
 
+// A player without a player directory gets no file name; the temporary file
+// must not land in the working directory, which may be the install's.
+TEST_F(WholeFileTest, AnEmptyNameWritesNothingIntoTheWorkingDirectory) {
+    char* previous = getcwd(nullptr, 0);
+    ASSERT_NE(previous, nullptr);
+    ASSERT_EQ(chdir(mDir.c_str()), 0);
+    EXPECT_FALSE(writeFileReplacing("", "save"));
+    EXPECT_FALSE(writeFileReplacingQuietly("", "token"));
+    EXPECT_EQ(chdir(previous), 0);
+    free(previous);
+    EXPECT_TRUE(entries().empty());
+}
+
 std::string pathOf(int fd) {
     char target[4096];
     const ssize_t n =

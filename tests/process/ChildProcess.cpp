@@ -10,7 +10,8 @@
 #include <sstream>
 #include <thread>
 
-ChildProcess::ChildProcess(const std::vector<std::string>& args, const ChildOptions& options)
+ChildProcess::ChildProcess(const std::vector<std::string>& args, const ChildOptions& options,
+                           const ChildEnv& env)
     : mOutPath(options.workDir + "/child.stdout"), mErrPath(options.workDir + "/child.stderr") {
     std::vector<char*> argv;
     std::string bin = options.bin.empty() ? std::string(ZINDREL_BIN) : options.bin;
@@ -35,6 +36,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const ChildOpti
             unsetenv("DISPLAY");
         }
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        for (const auto& [name, value] : env) {
+            if (value.empty()) {
+                unsetenv(name.c_str());
+            } else {
+                setenv(name.c_str(), value.c_str(), 1);
+            }
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ChildOptions {
@@ -18,9 +19,13 @@ struct ChildOptions {
     std::string bin;
 };
 
+// Variables set in the child's environment; an empty value removes one.
+using ChildEnv = std::vector<std::pair<std::string, std::string>>;
+
 class ChildProcess {
 public:
-    ChildProcess(const std::vector<std::string>& args, const ChildOptions& options);
+    ChildProcess(const std::vector<std::string>& args, const ChildOptions& options,
+                 const ChildEnv& env = {});
     ~ChildProcess();  // kills a child that is still running
 
     pid_t pid() const { return mPid; }
