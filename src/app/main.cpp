@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "StartMenu.h"
 #include "StartOptions.h"
 #include "StderrLog.h"
 #include "ZindrelEngine.h"
@@ -44,7 +45,8 @@ const char kUsage[] =
     "SIGINT/SIGTERM.\n"
     "  --fullscreen  startet im Vollbild; F11 schaltet um.\n"
     "  --renderer auto|software|opengl  waehlt den Renderer (Standard: auto).\n"
-    "  --record DATEI  zeichnet das Spiel als Replay auf (Lokalspiel, --server, Match).\n";
+    "  --record DATEI  zeichnet das Spiel als Replay auf (Lokalspiel, --server, Match).\n"
+    "  --menu  startet im Startmenue; Einstellungen bleiben in settings.ini.\n";
 
 void writeLogLine(FILE* out, SDL_LogPriority priority, const char* message) {
     struct timeval now {};
@@ -155,6 +157,22 @@ int runTestmode(double speed) {
     return passed ? 0 : 1;
 }
 
+// The game opens in the start menu; the menu's settings hold where the
+// command line says nothing.
+int runMenu(const CommandLine& commandLine, GameWindow::Options windowOptions) {
+    GlobalEngine->useStartMenu(settingsFilePath());
+    const Settings& settings = GlobalEngine->startMenu()->settings();
+    windowOptions.fullscreen = windowOptions.fullscreen || settings.fullscreen;
+    if (!commandLine.hasOption("renderer")) {
+        parseRendererChoice(rendererName(settings.renderer), windowOptions.renderer);
+    }
+    GlobalEngine->mWindow.configure(windowOptions);
+    GlobalEngine->init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
+    GlobalEngine->run();
+    delete GlobalEngine;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,7 +201,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const MatchChoice match = chooseMatch(commandLine);
-    if (!match.valid || headlessRefused(commandLine)) {
+    if (!match.valid || headlessRefused(commandLine) || commandLine.hasOption("menu")) {
         fputs(kUsage, stdout);
         return 2;
     }
@@ -215,10 +233,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    GlobalEngine->mWindow.configure(windowOptions);
     if (testmode) {
+        GlobalEngine->mWindow.configure(windowOptions);
         return runTestmode(speed);
     }
+    if (commandLine.hasFlag("menu") && !chooseNetMode(commandLine).headless) {
+        return runMenu(commandLine, windowOptions);
+    }
+    GlobalEngine->mWindow.configure(windowOptions);
 
     configureNetwork(commandLine, *GlobalEngine);
     GlobalEngine->mMatch.start(match.winsToTake);
