@@ -35,7 +35,8 @@ const char kUsage[] =
     "SIGINT/SIGTERM.\n"
     "  --fullscreen  startet im Vollbild; F11 schaltet um.\n"
     "  --renderer auto|software|opengl  waehlt den Renderer (Standard: auto).\n"
-    "  --record DATEI  zeichnet das Spiel als Replay auf (Lokalspiel, --server, Match).\n";
+    "  --record DATEI  zeichnet das Spiel als Replay auf (Lokalspiel, --server, Match).\n"
+    "  --menu  startet im Startmenue; Einstellungen bleiben in settings.ini.\n";
 
 const char kSpeedRefused[] = "--demo-speed braucht einen positiven Faktor";
 
@@ -118,6 +119,7 @@ TEST_F(Startup, BadMatchSuddenDeathHeadlessOrRendererPrintsUsageAndEndsWithCodeT
         {"--renderer", "OpenGL"},
         {"--renderer"},
         {"--renderer", "--testmode"},
+        {"--menu", "now"},
     };
     for (const Args& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
