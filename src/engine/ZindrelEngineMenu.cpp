@@ -6,6 +6,7 @@
 
 #include <ctime>
 
+#include "Audio.h"
 #include "NetClient.h"
 #include "StartMenu.h"
 #include "Text.h"
@@ -174,7 +175,7 @@ void ZindrelEngine::applyMenuSettings(bool sound) {
         mWindow.toggleFullscreen();
         mBoardRepaint.forget();
     }
-    if (!mAudioAvailable) {
+    if (mAudio == nullptr) {
         return;
     }
     Mix_VolumeMusic(mixerVolume(settings.musicVolume));
@@ -182,7 +183,7 @@ void ZindrelEngine::applyMenuSettings(bool sound) {
     if (Mix_MasterVolume(-1) != effects) {
         Mix_MasterVolume(effects);
         if (sound) {
-            playSound(kSoundPowerup);  // the new loudness, heard at once
+            mAudio->playSound(Audio::kSoundPowerup);  // the new loudness, heard at once
         }
     }
 }

@@ -135,7 +135,7 @@ TEST_F(EngineWithMenu, ASettingIsAppliedAndSavedAtOnce) {
     std::string text;
     ASSERT_TRUE(readWholeFile(mSettingsPath, text));
     EXPECT_NE(text.find("music_volume = 8\n"), std::string::npos) << text;
-    if (mEngine.mAudioAvailable) {
+    if (mEngine.audio() != nullptr) {
         EXPECT_EQ(Mix_VolumeMusic(-1), 8 * MIX_MAX_VOLUME / 10);
     }
 }
