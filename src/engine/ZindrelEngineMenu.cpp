@@ -124,7 +124,7 @@ void ZindrelEngine::startFromMenu(const GameStart& start) {
         mAiFillEmptySlots = start.aiFillEmptySlots;
     }
     mMatch.start(start.winsToTake);
-    mSuddenDeath.setStartMs(start.suddenDeathMs);
+    world().mSuddenDeath.setStartMs(start.suddenDeathMs);
     mPaused = false;
     startGame();
     mStartMenu->hide();
@@ -149,7 +149,7 @@ void ZindrelEngine::joinFromMenu() {
     mNetPort = start.port;
     mAiFillEmptySlots = false;
     mMatch.start(0);
-    mSuddenDeath.setStartMs(0);
+    world().mSuddenDeath.setStartMs(0);
     mPaused = false;
     mScriptEngine.reset(new ScriptEngine());
     resetGame(static_cast<std::uint32_t>(time(nullptr)));

@@ -57,7 +57,7 @@ protected:
 
 TEST_F(EngineWithMenu, OpensInsteadOfARoundAndDrawsItsItems) {
     EXPECT_EQ(mode(), StartMenu::Mode::kMenu);
-    EXPECT_FALSE(mEngine.mPlayers[0].mActive);
+    EXPECT_FALSE(mEngine.world().mPlayers[0].mActive);
     mEngine.render();
     const Pixels pixels = Pixels::read(GlobalGameRenderer, GlobalScreenWidth, GlobalScreenHeight);
     // The heading's golden letters stand in the top band.
@@ -83,8 +83,8 @@ TEST_F(EngineWithMenu, StartsALocalGameAndEscapePausesIt) {
     key(SDLK_RETURN);  // start
     ASSERT_EQ(mode(), StartMenu::Mode::kHidden);
     mEngine.runOneFrame();
-    EXPECT_TRUE(mEngine.mPlayers[0].mActive);
-    EXPECT_TRUE(mEngine.mPlayers[3].mActive) << "the computer plays the other slots";
+    EXPECT_TRUE(mEngine.world().mPlayers[0].mActive);
+    EXPECT_TRUE(mEngine.world().mPlayers[3].mActive) << "the computer plays the other slots";
 
     key(SDLK_ESCAPE);
     EXPECT_EQ(mode(), StartMenu::Mode::kPause);
