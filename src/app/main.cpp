@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "StartMenu.h"
 #include "StartOptions.h"
 #include "StderrLog.h"
 #include "Storage.h"
@@ -47,7 +48,8 @@ const char kUsage[] =
     "  --renderer auto|software|opengl  waehlt den Renderer (Standard: auto).\n"
     "  --record DATEI  zeichnet das Spiel als Replay auf (Lokalspiel, --server, Match).\n"
     "  --ai-level easy|normal|hard  Spielstaerke der KI (Standard: normal); Lokalspiel und "
-    "--server.\n";
+    "--server.\n"
+    "  --menu  startet im Startmenue; Einstellungen bleiben in settings.ini.\n";
 
 void writeLogLine(FILE* out, SDL_LogPriority priority, const char* message) {
     struct timeval now {};
@@ -157,6 +159,25 @@ int runTestmode(double speed) {
     return passed ? 0 : 1;
 }
 
+// The game opens in the start menu; the menu's settings hold where the
+// command line says nothing.
+int runMenu(const CommandLine& commandLine, GameWindow::Options windowOptions,
+            const Storage& storage) {
+    GlobalEngine->useStartMenu(storage.hasSettingsDir()
+                                   ? (storage.settingsDir() / "settings.ini").string()
+                                   : settingsFilePath());
+    const Settings& settings = GlobalEngine->startMenu()->settings();
+    windowOptions.fullscreen = windowOptions.fullscreen || settings.fullscreen;
+    if (!commandLine.hasOption("renderer")) {
+        parseRendererChoice(rendererName(settings.renderer), windowOptions.renderer);
+    }
+    GlobalEngine->mWindow.configure(windowOptions);
+    GlobalEngine->init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
+    GlobalEngine->run();
+    delete GlobalEngine;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,7 +207,8 @@ int main(int argc, char** argv) {
     }
     const MatchChoice match = chooseMatch(commandLine);
     AiLevel aiLevel = AiLevel::Normal;
-    if (!match.valid || headlessRefused(commandLine) || !chooseAiLevel(commandLine, aiLevel)) {
+    if (!match.valid || headlessRefused(commandLine) || !chooseAiLevel(commandLine, aiLevel) ||
+        commandLine.hasOption("menu")) {
         fputs(kUsage, stdout);
         return 2;
     }
@@ -224,11 +246,15 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    GlobalEngine->mWindow.configure(windowOptions);
     GlobalEngine->useStorage(storage);
     if (testmode) {
+        GlobalEngine->mWindow.configure(windowOptions);
         return runTestmode(speed);
     }
+    if (commandLine.hasFlag("menu") && !chooseNetMode(commandLine).headless) {
+        return runMenu(commandLine, windowOptions, storage);
+    }
+    GlobalEngine->mWindow.configure(windowOptions);
 
     configureNetwork(commandLine, *GlobalEngine);
     for (int slot = 0; slot < kPlayerSlots; ++slot) {

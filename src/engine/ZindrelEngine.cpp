@@ -13,6 +13,7 @@
 #include "HudBar.h"
 #include "NetClient.h"
 #include "NetServer.h"
+#include "StartMenu.h"
 #include "Text.h"
 #include "Tile.h"
 #include "morvax/mxDebug.h"
@@ -56,6 +57,10 @@ void ZindrelEngine::init(int width, int height, const char* title) {
     GlobalGameRenderer = mWindow.renderer();
 
     loadAssets();
+    if (mStartMenu != nullptr) {
+        applyMenuSettings(false);
+        return;  // the menu starts a game when the player asks for one
+    }
     startGame();
 }
 
@@ -78,6 +83,9 @@ void ZindrelEngine::close() {
     mPads.close();
 
     freeAssets();
+    if (mStartMenu != nullptr) {
+        mStartMenu->view().release();  // before the renderer and the font library go
+    }
 
     mAudio.reset();
     mWindow.close();

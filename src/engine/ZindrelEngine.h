@@ -33,6 +33,8 @@
 #include "network.h"
 
 class HeadlessLoop;
+class StartMenu;
+struct GameStart;
 class NetClient;
 class NetServer;
 struct SDL_Texture;
@@ -218,6 +220,25 @@ public:
     void recordMatchResult(Match::Phase before);
     ReplayWorldView recordedWorld() const;
 
+    // ---- Start menu (ZindrelEngineMenu.cpp)
+    // Before init: the game opens in the menu, with settings.ini at settingsPath.
+    void useStartMenu(const std::string& settingsPath);
+    StartMenu* startMenu() { return mStartMenu.get(); }
+    // Takes an event for the menu, or Escape in a game for its pause menu;
+    // false for events the frame handles as always.
+    bool handleMenuEvent(const SDL_Event& event);
+    void startFromMenu(const GameStart& start);
+    void joinFromMenu();
+    void leaveGameForMenu();
+    // Full screen and volumes as the menu's settings say; sound: let the
+    // player hear a changed effects volume.
+    void applyMenuSettings(bool sound);
+    // A join the menu asked for, once it has been shown.
+    void menuFrame();
+    // The menu is up instead of a game: nothing is simulated.
+    bool menuHoldsGame() const;
+    void drawMenu();
+
     // ---- Network configuration (written by main before init)
     NetMode mNetMode = NET_MODE_LOCAL;
     std::string mConnectHost;
@@ -301,6 +322,8 @@ public:
     int mReconnectRetryMs = 0;
     // Set on a server without a window: its pacing and its stop signals.
     std::unique_ptr<HeadlessLoop> mHeadless;
+    // Set with --menu.
+    std::unique_ptr<StartMenu> mStartMenu;
 
     // ---- Replay recording: the recorder and what this step applied
     ReplayRecorder mRecorder;

@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "StartMenu.h"
 #include "ZindrelEngine.h"
 
 namespace {
@@ -62,6 +63,9 @@ void ZindrelEngine::runOneFrame() {
 
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (handleMenuEvent(event)) {
+            continue;
+        }
         if (event.type == SDL_QUIT) {
             mQuit = true;
             if (mTestMode) {
@@ -70,6 +74,9 @@ void ZindrelEngine::runOneFrame() {
         } else if (event.type == SDL_RENDER_TARGETS_RESET) {
             mBoardLayerValid = false;  // its pixels are gone; redraw every cell
             mBoardRepaint.forget();
+            if (mStartMenu != nullptr) {
+                mStartMenu->view().forgetTextures();
+            }
         } else if (event.type == SDL_WINDOWEVENT) {
             mBoardRepaint.forget();  // the window's surface may be a new one
         } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11) {
@@ -92,11 +99,12 @@ void ZindrelEngine::runOneFrame() {
         }
     }
 
+    menuFrame();
     if (mTestMode) {
         if (!mQuit) {
             testmodeRunSteps();
         }
-    } else {
+    } else if (!menuHoldsGame()) {
         // Also in the frame that asked to quit: it still moves and draws once.
         simulateStep(dtMs);
     }

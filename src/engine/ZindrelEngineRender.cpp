@@ -114,7 +114,10 @@ void ZindrelEngine::render() {
     if (GlobalGameRenderer == nullptr) {
         return;
     }
-    drawScene();
+    if (!menuHoldsGame()) {
+        drawScene();
+    }
+    drawMenu();
     SDL_RenderPresent(GlobalGameRenderer);
 }
 

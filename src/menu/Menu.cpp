@@ -91,6 +91,9 @@ void Menu::enter(Screen screen, ItemId focusOn) {
                       ItemId::kEffectsVolume, ItemId::kKeys,     ItemId::kLanguage,
                       ItemId::kBack};
             break;
+        case Screen::kPause:
+            mItems = {ItemId::kResume, ItemId::kLeaveGame, ItemId::kQuit};
+            break;
         case Screen::kKeys:
             mItems.clear();
             for (int i = 0; i < 2 * kKeyActionCount; ++i) {
@@ -130,6 +133,9 @@ MenuEvent Menu::press(MenuKey key) {
             if (mScreen == Screen::kTitle) {
                 return MenuEvent::kQuit;
             }
+            if (mScreen == Screen::kPause) {
+                return MenuEvent::kResume;
+            }
             goBack();
             break;
         case MenuKey::kErase:
@@ -141,6 +147,14 @@ MenuEvent Menu::press(MenuKey key) {
             break;
     }
     return MenuEvent::kNone;
+}
+
+void Menu::showPause() {
+    enter(Screen::kPause, ItemId::kResume);
+}
+
+void Menu::showTitle() {
+    enter(Screen::kTitle, ItemId::kPlay);
 }
 
 void Menu::pointAt(int index) {
@@ -197,6 +211,7 @@ void Menu::goBack() {
             break;
         case Screen::kSettings:
         case Screen::kTitle:
+        case Screen::kPause:
             enter(Screen::kTitle, ItemId::kSettings);
             break;
     }
@@ -232,6 +247,11 @@ MenuEvent Menu::choose() {
             return MenuEvent::kNone;
         case ItemId::kQuit:
             return MenuEvent::kQuit;
+        case ItemId::kResume:
+            return MenuEvent::kResume;
+        case ItemId::kLeaveGame:
+            showTitle();
+            return MenuEvent::kLeaveGame;
         case ItemId::kBack:
             goBack();
             return MenuEvent::kNone;

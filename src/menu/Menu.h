@@ -40,7 +40,8 @@ struct ScriptChoice {
     std::string path;
 };
 
-enum class Screen { kTitle, kPlay, kHost, kJoin, kSettings, kKeys };
+// kPause is the small menu over a running game.
+enum class Screen { kTitle, kPlay, kHost, kJoin, kSettings, kKeys, kPause };
 
 enum class ItemId {
     kPlay,
@@ -81,6 +82,8 @@ enum class ItemId {
     kRightRight,
     kRightBomb,
     kResetKeys,
+    kResume,
+    kLeaveGame,
     kBack,
 };
 
@@ -91,6 +94,8 @@ enum class MenuEvent {
     kStart,    // start() holds a local game or a server
     kConnect,  // start() holds a client; answer with joinFailed or joinSucceeded
     kQuit,
+    kResume,     // close the pause menu
+    kLeaveGame,  // end the game and show the title
 };
 
 struct MenuLine {
@@ -109,6 +114,9 @@ public:
     explicit Menu(const Settings& settings, std::vector<ScriptChoice> scripts = {});
 
     MenuEvent press(MenuKey key);
+    // The pause menu over a running game, and the title after one.
+    void showPause();
+    void showTitle();
     // Mouse: hovering focuses an item, a click chooses it.
     void pointAt(int index);
     MenuEvent click(int index);

@@ -21,6 +21,8 @@ std::string Menu::heading() const {
             return text(TextId::kSettings);
         case Screen::kKeys:
             return text(TextId::kKeys);
+        case Screen::kPause:
+            return text(TextId::kPaused);
         case Screen::kTitle:
         default:
             return text(TextId::kTitle);
@@ -93,6 +95,10 @@ std::string Menu::itemLabel(ItemId id) const {
             return text(TextId::kLanguage);
         case ItemId::kResetKeys:
             return text(TextId::kResetKeys);
+        case ItemId::kResume:
+            return text(TextId::kResume);
+        case ItemId::kLeaveGame:
+            return text(TextId::kBackToMenu);
         case ItemId::kBack:
         default:
             return text(TextId::kBack);

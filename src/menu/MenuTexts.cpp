@@ -66,6 +66,13 @@ const Texts kTexts[] = {
     {TextId::kKeysReset, "Standardtasten gesetzt", "Default keys set"},
     {TextId::kResume, "Weiterspielen", "Resume"},
     {TextId::kBackToMenu, "Zum Menue", "Back to the menu"},
+    {TextId::kPaused, "Pause", "Paused"},
+    {TextId::kUnknownHost, "Rechner unbekannt", "unknown host"},
+    {TextId::kUnreachable, "Server nicht erreichbar", "server not reachable"},
+    {TextId::kWrongAnswer, "falsche Antwort vom Server", "wrong answer from the server"},
+    {TextId::kServerFull, "Server voll", "server full"},
+    {TextId::kHint, "Pfeiltasten waehlen, Enter nimmt, Escape geht zurueck",
+     "Arrow keys choose, Enter takes, Escape goes back"},
 };
 
 static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<std::size_t>(TextId::kCount),

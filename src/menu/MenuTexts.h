@@ -59,6 +59,12 @@ enum class TextId {
     kKeysReset,
     kResume,
     kBackToMenu,
+    kPaused,
+    kUnknownHost,
+    kUnreachable,
+    kWrongAnswer,
+    kServerFull,
+    kHint,
     kCount
 };
 

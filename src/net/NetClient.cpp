@@ -56,15 +56,23 @@ std::uint64_t NetClient::loadOrCreateToken() {
     return mToken;
 }
 
+void NetClient::fail(Failure failure, const std::string& text) {
+    mLastFailure = failure;
+    mLastErrorText = text;
+}
+
 bool NetClient::connectTo(const std::string& host, std::uint16_t port) {
     // The reader of an earlier connection lets go of the socket before it is
     // opened anew.
     disconnect();
+    mLastFailure = Failure::kNone;
+    mLastErrorText.clear();
     const auto deadline = netio::Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
     boost::system::error_code ec;
     NameLookup::Endpoints endpoints;
     if (!mLookup.resolveBy(host, port, deadline, endpoints, ec)) {
         mxLog(MX_LOG_ERROR, "NetClient: resolve() failed: %s", ec.message().c_str());
+        fail(Failure::kUnknownHost, ec.message());
         return false;
     }
     boost::system::error_code ignored;
@@ -78,6 +86,7 @@ bool NetClient::connectTo(const std::string& host, std::uint16_t port) {
     if (!connected) {
         mSocket.close(ignored);
         mxLog(MX_LOG_ERROR, "NetClient: connect() failed: %s", ec.message().c_str());
+        fail(Failure::kUnreachable, ec.message());
         return false;
     }
     const int fd = mSocket.native_handle();
@@ -85,6 +94,7 @@ bool NetClient::connectTo(const std::string& host, std::uint16_t port) {
     hello.token = loadOrCreateToken();
     if (!netio::writeAllBy(fd, &hello, kNetHelloMsgSize, deadline, ec)) {
         mxLog(MX_LOG_ERROR, "NetClient: hello write failed: %s", ec.message().c_str());
+        fail(Failure::kUnreachable, ec.message());
         mSocket.close(ignored);
         return false;
     }
@@ -93,11 +103,13 @@ bool NetClient::connectTo(const std::string& host, std::uint16_t port) {
     if (!read || ack.magic != kNetMagic) {
         const std::string why = read ? "wrong magic" : ec.message();
         mxLog(MX_LOG_ERROR, "NetClient: hello-ack read failed: %s", why.c_str());
+        fail(Failure::kWrongAnswer, why);
         mSocket.close(ignored);
         return false;
     }
     if (ack.ok == 0) {
         mxLog(MX_LOG_ERROR, "NetClient: server rejected connection (full)");
+        fail(Failure::kServerFull, "");
         mSocket.close(ignored);
         return false;
     }

@@ -32,6 +32,10 @@ public:
     NetClient& operator=(const NetClient&) = delete;
 
     bool connectTo(const std::string& host, std::uint16_t port);
+    // Why the last connectTo failed, for a player to read, and the system's words.
+    enum class Failure { kNone, kUnknownHost, kUnreachable, kWrongAnswer, kServerFull };
+    Failure lastFailure() const { return mLastFailure; }
+    const std::string& lastErrorText() const { return mLastErrorText; }
     void disconnect();
     void sendInput(const NetInputMsg& input);
     bool pollSnapshot(NetSnapshot& out);
@@ -42,6 +46,8 @@ public:
     void readLoop();
 
 private:
+    void fail(Failure failure, const std::string& text);
+
     boost::asio::io_context mIoContext;
     boost::asio::ip::tcp::socket mSocket;
     NameLookup mLookup;
@@ -50,6 +56,8 @@ private:
     std::uint64_t mToken = 0;
     std::string mTokenFile = kTokenFile;
     bool mLastAckResumed = false;
+    Failure mLastFailure = Failure::kNone;
+    std::string mLastErrorText;
     std::mutex mMutex;
     NetSnapshot mLatestSnapshot;
     bool mHasNewSnapshot = false;

@@ -277,6 +277,20 @@ TEST(Menu, BindingAKeyRefusesOneInUseAndEscapeCancels) {
     EXPECT_TRUE(menu.takeSettingsChanged());
 }
 
+TEST(Menu, PauseMenuResumesLeavesOrQuits) {
+    Menu menu{Settings()};
+    menu.showPause();
+    EXPECT_EQ(menu.heading(), "Pause");
+    EXPECT_EQ(menu.press(MenuKey::kBack), MenuEvent::kResume);
+    EXPECT_EQ(menu.press(MenuKey::kChoose), MenuEvent::kResume);
+    menu.press(MenuKey::kUp);
+    EXPECT_EQ(menu.press(MenuKey::kChoose), MenuEvent::kQuit);
+    menu.press(MenuKey::kUp);
+    EXPECT_EQ(menu.press(MenuKey::kChoose), MenuEvent::kLeaveGame);
+    EXPECT_EQ(menu.screen(), Screen::kTitle);
+    EXPECT_EQ(menu.focusedItem(), ItemId::kPlay);
+}
+
 TEST(Menu, MouseFocusesAndChooses) {
     Menu menu{Settings()};
     menu.pointAt(99);

@@ -37,7 +37,8 @@ const char kUsage[] =
     "  --renderer auto|software|opengl  waehlt den Renderer (Standard: auto).\n"
     "  --record DATEI  zeichnet das Spiel als Replay auf (Lokalspiel, --server, Match).\n"
     "  --ai-level easy|normal|hard  Spielstaerke der KI (Standard: normal); Lokalspiel und "
-    "--server.\n";
+    "--server.\n"
+    "  --menu  startet im Startmenue; Einstellungen bleiben in settings.ini.\n";
 
 const char kSpeedRefused[] = "--demo-speed braucht einen positiven Faktor";
 
@@ -123,6 +124,7 @@ TEST_F(Startup, BadMatchSuddenDeathHeadlessRendererOrLevelPrintsUsageAndEndsWith
         {"--ai-level", "expert"},
         {"--ai-level"},
         {"--server", "--ai", "--ai-level", "EASY"},
+        {"--menu", "now"},
     };
     for (const Args& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));

@@ -1,0 +1,61 @@
+#pragma once
+// The start menu as a part the engine holds beside the scene: the menu
+// model, its drawing, the settings file, and the translation of keys, mouse
+// and pads into menu moves. The engine asks it what to start and shows the
+// game instead while one runs; Escape in a game brings up its pause menu.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Menu.h"
+#include "MenuView.h"
+#include "Settings.h"
+
+class StartMenu {
+public:
+    enum class Mode { kMenu, kPause, kHidden };
+
+    StartMenu(const std::string& settingsPath, const std::string& fontPath,
+              std::vector<ScriptChoice> scripts, int width, int height);
+
+    Mode mode() const { return mMode; }
+    bool shown() const { return mMode != Mode::kHidden; }
+    void showMenu();
+    void showPause();
+    void hide() { mMode = Mode::kHidden; }
+
+    // One window event while the menu is shown.
+    MenuEvent handleEvent(const SDL_Event& event);
+    void draw(SDL_Renderer* renderer, const MenuView::Look& look, std::uint32_t ticks);
+
+    Menu& menu() { return mMenu; }
+    const Settings& settings() const { return mMenu.settings(); }
+    // Writes settings.ini when a setting changed since the last call; true then.
+    bool saveChangedSettings();
+    MenuView& view() { return mView; }
+
+    // A join is tried once the menu has shown that it connects.
+    void connectSoon() { mConnectInFrames = 2; }
+    bool connectDue();
+
+private:
+    MenuEvent handleKey(const SDL_KeyboardEvent& key);
+    MenuEvent handlePadButton(std::uint8_t button);
+    MenuEvent handleStick(std::uint8_t axis, int value);
+
+    SettingsFile mFile;
+    Menu mMenu;
+    MenuView mView;
+    Mode mMode = Mode::kMenu;
+    int mStickX = 0;  // -1, 0, 1: where the stick points now
+    int mStickY = 0;
+    int mConnectInFrames = 0;  // 0: no join waiting
+};
+
+// settings.ini beside the program (the working directory) for a copy with
+// data/ beside it; otherwise in the player's configuration directory,
+// $XDG_CONFIG_HOME/zindrel or else ~/.config/zindrel.
+std::string settingsFilePath();

@@ -1,0 +1,154 @@
+// The start menu inside the engine: it opens instead of a round, starts
+// what it is asked for, pauses a game on Escape and keeps its settings.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "RenderFixture.h"
+#include "StartMenu.h"
+#include "WholeFile.h"
+
+namespace {
+
+class EngineWithMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) {
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        }
+        mDir = std::make_unique<WorkingDir>(ZINDREL_BUILD_DIR);
+        ASSERT_TRUE(mDir->ok());
+        ASSERT_TRUE(mScratch.ok());
+        mSettingsPath = mScratch.path() + "/config/settings.ini";
+        mEngine.useStartMenu(mSettingsPath);
+        startOn(mEngine, RendererChoice::kSoftware);
+        ASSERT_NE(GlobalGameRenderer, nullptr) << SDL_GetError();
+        mEngine.runOneFrame();
+    }
+    void TearDown() override { mEngine.close(); }
+
+    void key(SDL_Keycode sym, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = sym;
+        event.key.keysym.scancode = scancode;
+        SDL_PushEvent(&event);
+        mEngine.runOneFrame();
+    }
+    void type(const char* text) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::strncpy(event.text.text, text, sizeof event.text.text - 1);
+        SDL_PushEvent(&event);
+        mEngine.runOneFrame();
+    }
+    Menu& menu() { return mEngine.startMenu()->menu(); }
+    StartMenu::Mode mode() { return mEngine.startMenu()->mode(); }
+
+    ScratchWorkingDir mScratch;
+    std::unique_ptr<WorkingDir> mDir;
+    std::string mSettingsPath;
+    ZindrelEngine mEngine;
+};
+
+TEST_F(EngineWithMenu, OpensInsteadOfARoundAndDrawsItsItems) {
+    EXPECT_EQ(mode(), StartMenu::Mode::kMenu);
+    EXPECT_FALSE(mEngine.world().mPlayers[0].mActive);
+    mEngine.render();
+    const Pixels pixels = Pixels::read(GlobalGameRenderer, GlobalScreenWidth, GlobalScreenHeight);
+    // The heading's golden letters stand in the top band.
+    int golden = 0;
+    for (int y = 40; y < 100; ++y) {
+        for (int x = 300; x < 660; ++x) {
+            const SDL_Color c = pixels.at(x, y);
+            golden += c.r > 200 && c.g > 170 && c.b < 140 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(golden, 200);
+    if (const char* out = std::getenv("ZINDREL_MENU_PNG")) {
+        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint32_t*>(pixels.data.data()), pixels.w, pixels.h, 32, pixels.w * 4,
+            SDL_PIXELFORMAT_ABGR8888);
+        IMG_SavePNG(shot, out);
+        SDL_FreeSurface(shot);
+    }
+}
+
+TEST_F(EngineWithMenu, StartsALocalGameAndEscapePausesIt) {
+    key(SDLK_RETURN);  // play
+    key(SDLK_RETURN);  // start
+    ASSERT_EQ(mode(), StartMenu::Mode::kHidden);
+    mEngine.runOneFrame();
+    EXPECT_TRUE(mEngine.world().mPlayers[0].mActive);
+    EXPECT_TRUE(mEngine.world().mPlayers[3].mActive) << "the computer plays the other slots";
+
+    key(SDLK_ESCAPE);
+    EXPECT_EQ(mode(), StartMenu::Mode::kPause);
+    EXPECT_TRUE(mEngine.isPaused());
+    EXPECT_FALSE(mEngine.mQuit);
+    key(SDLK_ESCAPE);
+    EXPECT_EQ(mode(), StartMenu::Mode::kHidden);
+    EXPECT_FALSE(mEngine.isPaused());
+
+    key(SDLK_ESCAPE);
+    key(SDLK_DOWN);
+    key(SDLK_RETURN);  // back to the menu
+    EXPECT_EQ(mode(), StartMenu::Mode::kMenu);
+    EXPECT_EQ(menu().screen(), Screen::kTitle);
+    EXPECT_FALSE(mEngine.isPaused());
+    key(SDLK_ESCAPE);
+    EXPECT_TRUE(mEngine.mQuit);
+}
+
+TEST_F(EngineWithMenu, ARefusedJoinStaysInTheMenuWithTheReason) {
+    key(SDLK_DOWN);
+    key(SDLK_DOWN);
+    key(SDLK_RETURN);  // join
+    ASSERT_TRUE(menu().wantsText());
+    key(SDLK_s);  // a letter here, not a move
+    EXPECT_EQ(menu().focusedItem(), ItemId::kAddress);
+    type("127.0.0.1:1");
+    key(SDLK_RETURN);
+    EXPECT_EQ(menu().message(), "Verbinde mit 127.0.0.1:1 ...");
+    mEngine.runOneFrame();
+    mEngine.runOneFrame();
+    EXPECT_EQ(mode(), StartMenu::Mode::kMenu);
+    EXPECT_EQ(menu().screen(), Screen::kJoin);
+    EXPECT_EQ(menu().message().rfind("Keine Verbindung: Server nicht erreichbar", 0), 0u)
+        << menu().message();
+    EXPECT_EQ(mEngine.mNetMode, NET_MODE_LOCAL);
+}
+
+TEST_F(EngineWithMenu, ASettingIsAppliedAndSavedAtOnce) {
+    for (int i = 0; i < 3; ++i) {
+        key(SDLK_DOWN);
+    }
+    key(SDLK_RETURN);  // settings
+    key(SDLK_DOWN);
+    key(SDLK_DOWN);  // music volume
+    key(SDLK_LEFT);
+    key(SDLK_LEFT);
+    std::string text;
+    ASSERT_TRUE(readWholeFile(mSettingsPath, text));
+    EXPECT_NE(text.find("music_volume = 8\n"), std::string::npos) << text;
+    if (mEngine.audio() != nullptr) {
+        EXPECT_EQ(Mix_VolumeMusic(-1), 8 * MIX_MAX_VOLUME / 10);
+    }
+}
+
+TEST_F(EngineWithMenu, TheMouseChoosesTheItemUnderIt) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.x = GlobalScreenWidth / 2;
+    event.button.y = 150 + 38 * 3 + 10;  // the fourth row: settings
+    SDL_PushEvent(&event);
+    mEngine.runOneFrame();
+    EXPECT_EQ(menu().screen(), Screen::kSettings);
+}
+
+}  // namespace
