@@ -23,7 +23,7 @@ int GlobalScreenHeight = 736;
 SDL_Window* GlobalGameWindow = nullptr;
 SDL_Renderer* GlobalGameRenderer = nullptr;
 
-ZindrelEngine::ZindrelEngine() = default;
+ZindrelEngine::ZindrelEngine() : mLocalInput(std::make_unique<LocalInput>()) {}
 
 ZindrelEngine::~ZindrelEngine() {
     close();
@@ -33,7 +33,8 @@ void ZindrelEngine::init(int width, int height, const char* title) {
     GlobalScreenWidth = width;
     GlobalScreenHeight = height;
     if (mHeadless) {
-        // No SDL subsystem at all, so no display is needed.
+        // No SDL subsystem at all, so no display is needed, and nobody sits here.
+        mLocalInput.reset();
         startGame();
         return;
     }
@@ -80,7 +81,9 @@ void ZindrelEngine::close() {
     mRecorder.stop(recordedWorld());
     stopNetwork();
     mScriptEngine.reset();
-    mPads.close();
+    if (mLocalInput) {
+        mLocalInput->close();
+    }
 
     freeAssets();
     if (mStartMenu != nullptr) {
@@ -121,11 +124,21 @@ void ZindrelEngine::presentStep(int dtMs) {
     updateBombAnimation(dtMs);
 }
 
+// A new round or a loaded game starts without a pending bomb key pulse and
+// with the bomb animation at its first frame.
+void ZindrelEngine::resetPulsesAndBombAnimation() {
+    if (mLocalInput) {
+        mLocalInput->resetPulses();
+    }
+    mBombAnimTimerMs = 0;
+    mBombAnimFrame = 0;
+}
+
 void ZindrelEngine::onRoundReset() {
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         resetAntAnimState(slot);
     }
-    resetKeyPulseAndBombAnimation();
+    resetPulsesAndBombAnimation();
     mBoardWatch.reset(mWorld.mMap);
     if (mAudio) {
         mAudio->reset();
@@ -136,7 +149,7 @@ void ZindrelEngine::onWorldReplaced() {
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         resetAntAnimState(slot);
     }
-    resetKeyPulseAndBombAnimation();
+    resetPulsesAndBombAnimation();
     mBoardWatch.takeOver(mWorld.mMap);
     if (mAudio) {
         mAudio->takeOver(mBoardWatch.bombCells());

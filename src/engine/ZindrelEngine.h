@@ -18,6 +18,7 @@
 #include "BoardWatch.h"
 #include "CellTable.h"
 #include "GameWindow.h"
+#include "LocalInput.h"
 #include "Map.h"
 #include "Match.h"
 #include "NetMode.h"
@@ -112,9 +113,6 @@ public:
     bool isPaused() const { return mPaused; }
     void updateLocal(int dtMs);
     void resetRoundState();
-    // A new round or a loaded game starts without a pending bomb key pulse
-    // and with the bomb animation at its first frame.
-    void resetKeyPulseAndBombAnimation();
     void gatherLocalInput(NetInputMsg& out, int dtMs);
     // gatherLocalInput on a given keyboard state, indexed by SDL scancode.
     void gatherInputFromKeys(NetInputMsg& out, const std::uint8_t* keys, int dtMs);
@@ -141,10 +139,9 @@ public:
     void onWorldReplaced();
     void onSlotSeated(int slot);
     void onPauseChanged();
+    void resetPulsesAndBombAnimation();
     // Gamepads (ZindrelEngineGamepads.cpp)
     void handlePadEvent(const SDL_Event& event);
-    // The next slot of 1 to 3 that no person plays, or -1.
-    int slotForNewPad() const;
     // Fills in the input of a slot a pad holds; false when none does.
     bool padPlaysSlot(int slot, NetInputMsg& in, int dtMs);
     // Saved games; results are ignored by the key handlers
@@ -164,6 +161,8 @@ public:
     // The parts. audio() is null without an audio device.
     BoardWatch& boardWatch() { return mBoardWatch; }
     Audio* audio() { return mAudio.get(); }
+    // Null on a headless server.
+    LocalInput* localInput() { return mLocalInput.get(); }
     // Scene animation
     void updateAntAnimation(int slot, int dtMs);
     void updateBombAnimation(int dtMs);
@@ -262,9 +261,6 @@ public:
     // ---- Computer players
     AiController mAi;
 
-    // ---- Gamepads
-    Pads mPads;
-
     // ---- Matches and pause
     Match mMatch;
     // A client's count of the server's match.
@@ -329,10 +325,8 @@ public:
     ReplayRecorder mRecorder;
     AppliedInputs mStepInputs;
 
-    // ---- Local keyboard bomb pulse
-    bool mBombKeyWasDown = false;
-    bool mBombPulseActive = false;
-    int mBombPulseRemainingMs = 0;
+    // ---- Keyboard and gamepads of this machine
+    std::unique_ptr<LocalInput> mLocalInput;
 
     // ---- Asset errors and test mode
     int mAssetErrors = 0;

@@ -7,7 +7,10 @@
 #include "ZindrelEngine.h"
 
 void ZindrelEngine::handlePadEvent(const SDL_Event& event) {
-    const Pads::Request request = mPads.handleEvent(event);
+    if (!mLocalInput) {
+        return;
+    }
+    const Pads::Request request = mLocalInput->padEvent(event);
     // A client's game and the test mode are not this machine's to change.
     if (mTestMode || mNetMode == NET_MODE_CLIENT) {
         return;
@@ -15,9 +18,9 @@ void ZindrelEngine::handlePadEvent(const SDL_Event& event) {
     switch (request.kind) {
         case Pads::Request::kJoin: {
             // On a server the network holds slots 1 to 3.
-            const int slot = mNetMode == NET_MODE_LOCAL ? slotForNewPad() : -1;
+            const int slot = mNetMode == NET_MODE_LOCAL ? mLocalInput->slotForNewPad() : -1;
             if (slot > 0) {
-                mPads.seat(request.pad, slot);
+                mLocalInput->seatPad(request.pad, slot);
                 seatPerson(slot);
             }
             break;
@@ -33,21 +36,12 @@ void ZindrelEngine::handlePadEvent(const SDL_Event& event) {
     }
     // A bomb button pressed while the game stands still lays nothing later.
     if (isPaused()) {
-        mPads.resetPulses();
+        mLocalInput->resetPadPulses();
     }
-}
-
-int ZindrelEngine::slotForNewPad() const {
-    for (int slot = 1; slot < kPlayerSlots; ++slot) {
-        if (!mPads.holdsSlot(slot)) {
-            return slot;
-        }
-    }
-    return -1;
 }
 
 bool ZindrelEngine::padPlaysSlot(int slot, NetInputMsg& in, int dtMs) {
-    if (!mPads.holdsSlot(slot)) {
+    if (!mLocalInput || !mLocalInput->padHoldsSlot(slot)) {
         return false;
     }
     // A new round or a loaded game may have left the slot empty or the
@@ -55,7 +49,5 @@ bool ZindrelEngine::padPlaysSlot(int slot, NetInputMsg& in, int dtMs) {
     if (!mWorld.mPlayers[slot].mActive || mWorld.mSlotIsAi[slot]) {
         seatPerson(slot);
     }
-    in = NetInputMsg();
-    mPads.addInput(slot, in, dtMs);
-    return true;
+    return mLocalInput->padInput(slot, in, dtMs);
 }

@@ -50,15 +50,6 @@ void ZindrelEngine::resetRoundState() {
     onRoundReset();
 }
 
-void ZindrelEngine::resetKeyPulseAndBombAnimation() {
-    mBombKeyWasDown = false;
-    mBombPulseActive = false;
-    mBombPulseRemainingMs = 0;
-    mBombAnimTimerMs = 0;
-    mBombAnimFrame = 0;
-    mPads.resetPulses();
-}
-
 int ZindrelEngine::countAlive() const {
     return mWorld.countPlaying();
 }

@@ -272,7 +272,7 @@ TEST_F(Gamepads, OnAServerTheFirstPadSteersTheHostAndNoPadJoins) {
     press(second, SDL_CONTROLLER_BUTTON_START);
     for (int slot = 1; slot < kPlayerSlots; ++slot) {
         EXPECT_EQ(mEngine.world().mSlotIsAi[slot], aiBefore[slot - 1]) << slot;
-        EXPECT_FALSE(mEngine.mPads.holdsSlot(slot)) << slot;
+        EXPECT_FALSE(mEngine.localInput()->padHoldsSlot(slot)) << slot;
     }
 
     const float x = player(0).mX;
@@ -355,7 +355,7 @@ TEST_F(Gamepads, APadChangesNothingAsAClient) {
     }
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         EXPECT_FALSE(mEngine.world().mSlotIsAi[slot]) << slot;
-        EXPECT_FALSE(mEngine.mPads.holdsSlot(slot) && slot > 0) << slot;
+        EXPECT_FALSE(mEngine.localInput()->padHoldsSlot(slot) && slot > 0) << slot;
     }
 }
 

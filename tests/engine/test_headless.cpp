@@ -128,6 +128,7 @@ TEST(HeadlessEngine, StartsNoSdlPlaysSlotZeroByComputerAndDealsANewBoardItself) 
     EXPECT_EQ(GlobalGameWindow, nullptr);
     EXPECT_EQ(GlobalGameRenderer, nullptr);
     EXPECT_EQ(engine.audio(), nullptr);
+    EXPECT_EQ(engine.localInput(), nullptr);
     EXPECT_EQ(engine.mTileSheet, nullptr);
     EXPECT_EQ(engine.mAssetErrors, 0) << "no asset is even tried";
     ASSERT_EQ(engine.mNetMode, NET_MODE_SERVER);

@@ -167,16 +167,14 @@ TEST_F(LocalPlay, NewRoundClearsBombFlagsAndPulseSoAFirstBombBitLaysABomb) {
         mEngine.applyPlayerInput(slot, bomb, kStepMs);
         ASSERT_TRUE(mEngine.world().mPrevBombFlag[slot]);
     }
-    ASSERT_TRUE(mEngine.mBombPulseActive);
+    ASSERT_FALSE(mEngine.localInput()->keyPulseIdle());
 
     mEngine.resetGame(7);
     for (int slot = 0; slot < 4; ++slot) {
         EXPECT_FALSE(mEngine.world().mPrevBombFlag[slot]);
         EXPECT_FALSE(mEngine.world().mSlotIsAi[slot]);
     }
-    EXPECT_FALSE(mEngine.mBombKeyWasDown);
-    EXPECT_FALSE(mEngine.mBombPulseActive);
-    EXPECT_EQ(mEngine.mBombPulseRemainingMs, 0);
+    EXPECT_TRUE(mEngine.localInput()->keyPulseIdle());
     EXPECT_TRUE(mEngine.world().mMap.mBombs.empty());
 
     mEngine.applyPlayerInput(0, bomb, kStepMs);

@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GameSave.h"
 #include "RenderFixture.h"
@@ -111,9 +113,11 @@ TEST_F(Saves, LoadBringsAnimationAndSoundBookkeepingInLine) {
     mEngine.world().mMap.mExplosions.emplace_back(10, 10, Map::kBurnMs);
     mEngine.presentStep(kStepMs);
     mEngine.presentStep(300);
-    mEngine.mBombKeyWasDown = true;
-    mEngine.mBombPulseActive = true;
-    mEngine.mBombPulseRemainingMs = 70;
+    std::vector<std::uint8_t> keys(SDL_NUM_SCANCODES, 0);
+    keys[SDL_SCANCODE_SPACE] = 1;
+    NetInputMsg in;
+    mEngine.gatherInputFromKeys(in, keys.data(), kStepMs);  // the bomb key held
+    ASSERT_FALSE(mEngine.localInput()->keyPulseIdle());
     mEngine.mBombAnimTimerMs = 90;
     mEngine.mBombAnimFrame = 5;
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
@@ -124,8 +128,7 @@ TEST_F(Saves, LoadBringsAnimationAndSoundBookkeepingInLine) {
     }
 
     ASSERT_TRUE(mEngine.loadGame());
-    EXPECT_FALSE(mEngine.mBombKeyWasDown || mEngine.mBombPulseActive);
-    EXPECT_EQ(mEngine.mBombPulseRemainingMs, 0);
+    EXPECT_TRUE(mEngine.localInput()->keyPulseIdle());
     EXPECT_EQ(mEngine.mBombAnimTimerMs, 0);
     EXPECT_EQ(mEngine.mBombAnimFrame, 0);
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
