@@ -163,9 +163,7 @@ int runTestmode(double speed) {
 // command line says nothing.
 int runMenu(const CommandLine& commandLine, GameWindow::Options windowOptions,
             const Storage& storage) {
-    GlobalEngine->useStartMenu(storage.hasSettingsDir()
-                                   ? (storage.settingsDir() / "settings.ini").string()
-                                   : settingsFilePath());
+    GlobalEngine->useStartMenu(storage.settingsFile("settings.ini"));
     const Settings& settings = GlobalEngine->startMenu()->settings();
     windowOptions.fullscreen = windowOptions.fullscreen || settings.fullscreen;
     if (!commandLine.hasOption("renderer")) {

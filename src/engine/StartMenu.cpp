@@ -1,9 +1,5 @@
 #include "StartMenu.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
-
 namespace {
 
 // Stick deflection (of 32767) that counts as a push in the menu.
@@ -153,20 +149,4 @@ bool StartMenu::connectDue() {
         return false;
     }
     return --mConnectInFrames == 0;
-}
-
-std::string settingsFilePath() {
-    std::error_code error;
-    if (std::filesystem::is_directory("data", error)) {
-        return "settings.ini";
-    }
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') {
-        return std::string(config) + "/zindrel/settings.ini";
-    }
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') {
-        return std::string(home) + "/.config/zindrel/settings.ini";
-    }
-    return "settings.ini";
 }

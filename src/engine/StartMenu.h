@@ -54,8 +54,3 @@ private:
     int mStickY = 0;
     int mConnectInFrames = 0;  // 0: no join waiting
 };
-
-// settings.ini beside the program (the working directory) for a copy with
-// data/ beside it; otherwise in the player's configuration directory,
-// $XDG_CONFIG_HOME/zindrel or else ~/.config/zindrel.
-std::string settingsFilePath();

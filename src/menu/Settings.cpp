@@ -242,6 +242,10 @@ Settings SettingsFile::load() {
 }
 
 bool SettingsFile::save(const Settings& settings) {
+    if (mPath.empty()) {
+        mxLog(MX_LOG_WARNING, "settings.ini: no configuration directory (no HOME), not kept");
+        return false;
+    }
     if (mText.keys().empty() && mText.compose().empty()) {
         mText.parse("# zindrel: settings of the menu. Comments and unknown keys are kept.\n");
     }

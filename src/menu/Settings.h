@@ -47,7 +47,8 @@ Settings readSettings(const IniText& ini);
 void writeSettings(const Settings& settings, IniText& ini);
 
 // settings.ini at one path: the text as read, so that a rewrite keeps the
-// player's comments and keys of other versions.
+// player's comments and keys of other versions. An empty path (no
+// configuration directory) gives the defaults and keeps nothing.
 class SettingsFile {
 public:
     explicit SettingsFile(std::string path) : mPath(std::move(path)) {}

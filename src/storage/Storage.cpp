@@ -98,6 +98,13 @@ std::string Storage::writablePlayerFile(const std::string& name) const {
     return playerFile(name);
 }
 
+std::string Storage::settingsFile(const std::string& name) const {
+    if (!mHasSettingsDir) {
+        return std::string();
+    }
+    return mSettingsDir.empty() ? name : (mSettingsDir / name).string();
+}
+
 std::vector<std::string> Storage::scriptCandidates(int slot) const {
     const std::string own = "ai_slot" + std::to_string(slot) + ".lua";
     std::vector<std::string> paths;

@@ -50,6 +50,9 @@ public:
     // The same for writing: creates the player directory first. A directory
     // that can't be created still gives the path; the write then fails.
     std::string writablePlayerFile(const std::string& name) const;
+    // A settings file by its name; empty when there is no settings
+    // directory, so that nothing is read or kept.
+    std::string settingsFile(const std::string& name) const;
     // The scripts a computer slot tries in order: the player's own before
     // the shipped ones.
     std::vector<std::string> scriptCandidates(int slot) const;

@@ -141,9 +141,10 @@ inline void burnFlamesFor(ZindrelEngine& engine, int ageMs) {
     engine.boardWatch().step(engine.world().mMap, engine.world().mPlayers, ageMs);
 }
 
-// A started engine on the renderer of the test's parameter, with the build
-// directory as working directory; skipped without a display.
-class EngineOnRenderer : public ::testing::TestWithParam<RendererChoice> {
+// An engine with the build directory as working directory, so that it finds
+// data/ as the game does; skipped without a display. The engine is not
+// started yet.
+class EngineInBuildDir : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) {
@@ -151,14 +152,26 @@ protected:
         }
         mDir = std::make_unique<WorkingDir>(ZINDREL_BUILD_DIR);
         ASSERT_TRUE(mDir->ok());
-        startOn(mEngine, GetParam());
-        ASSERT_NE(GlobalGameRenderer, nullptr) << SDL_GetError();
-        ASSERT_EQ(mEngine.mAssetErrors, 0);
     }
     void TearDown() override { mEngine.close(); }
 
     std::unique_ptr<WorkingDir> mDir;
     ZindrelEngine mEngine;
+};
+
+// A started engine on the renderer of the test's parameter.
+class EngineOnRenderer : public EngineInBuildDir,
+                         public ::testing::WithParamInterface<RendererChoice> {
+protected:
+    void SetUp() override {
+        EngineInBuildDir::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        startOn(mEngine, GetParam());
+        ASSERT_NE(GlobalGameRenderer, nullptr) << SDL_GetError();
+        ASSERT_EQ(mEngine.mAssetErrors, 0);
+    }
 };
 
 #define ZINDREL_ON_BOTH_RENDERERS(suite)                                                         \

@@ -10,26 +10,25 @@
 
 #include "RenderFixture.h"
 #include "StartMenu.h"
+#include "TempDir.h"
 #include "WholeFile.h"
 
 namespace {
 
-class EngineWithMenu : public ::testing::Test {
+class EngineWithMenu : public EngineInBuildDir {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) {
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        EngineInBuildDir::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        mDir = std::make_unique<WorkingDir>(ZINDREL_BUILD_DIR);
-        ASSERT_TRUE(mDir->ok());
         ASSERT_TRUE(mScratch.ok());
-        mSettingsPath = mScratch.path() + "/config/settings.ini";
+        mSettingsPath = mScratch.file("config/settings.ini");
         mEngine.useStartMenu(mSettingsPath);
         startOn(mEngine, RendererChoice::kSoftware);
         ASSERT_NE(GlobalGameRenderer, nullptr) << SDL_GetError();
         mEngine.runOneFrame();
     }
-    void TearDown() override { mEngine.close(); }
 
     void key(SDL_Keycode sym, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN) {
         SDL_Event event{};
@@ -49,10 +48,8 @@ protected:
     Menu& menu() { return mEngine.startMenu()->menu(); }
     StartMenu::Mode mode() { return mEngine.startMenu()->mode(); }
 
-    ScratchWorkingDir mScratch;
-    std::unique_ptr<WorkingDir> mDir;
+    TempDir mScratch{"zindrel_menu"};
     std::string mSettingsPath;
-    ZindrelEngine mEngine;
 };
 
 TEST_F(EngineWithMenu, OpensInsteadOfARoundAndDrawsItsItems) {

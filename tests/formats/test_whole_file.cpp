@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "WholeFile.h"
 
 namespace {
@@ -17,20 +18,9 @@ namespace {
 class WholeFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zindrel_save_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mDir = pattern;
-        mPath = mDir + "/zindrel_game.sav";
-    }
-    void TearDown() override {
-        chmod(mDir.c_str(), 0755);
-        for (const std::string& name : entries()) {
-            const std::string path = mDir + "/" + name;
-            if (rmdir(path.c_str()) != 0) {
-                std::remove(path.c_str());
-            }
-        }
-        rmdir(mDir.c_str());
+        ASSERT_TRUE(mTemp.ok());
+        mDir = mTemp.path();
+        mPath = mTemp.file("zindrel_game.sav");
     }
 
     std::vector<std::string> entries() const {
@@ -53,6 +43,7 @@ protected:
         return text;
     }
 
+    TempDir mTemp{"zindrel_save"};
     std::string mDir;
     std::string mPath;
 };

@@ -12,6 +12,7 @@
 #include "IniText.h"
 #include "LogCapture.h"
 #include "Settings.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -174,21 +175,15 @@ TEST(ServerAddress, HostAndOptionalPort) {
 
 class SettingsFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zindrel_settings_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mDir = pattern;
-        mPath = mDir + "/config/zindrel/settings.ini";
-    }
-    void TearDown() override { std::filesystem::remove_all(mDir); }
+    void SetUp() override { ASSERT_TRUE(mTemp.ok()); }
 
     void writeRaw(const std::string& bytes) {
         std::filesystem::create_directories(std::filesystem::path(mPath).parent_path());
         std::ofstream(mPath, std::ios::binary) << bytes;
     }
 
-    std::string mDir;
-    std::string mPath;
+    TempDir mTemp{"zindrel_settings"};
+    std::string mPath = mTemp.file("config/zindrel/settings.ini");
 };
 
 TEST_F(SettingsFileTest, MissingFileGivesDefaultsSilentlyAndSaveCreatesItsDirectory) {
@@ -217,12 +212,15 @@ TEST_F(SettingsFileTest, FilesThatAreNotSettingsGiveDefaultsWithOneLine) {
     }
 }
 
-TEST_F(SettingsFileTest, ADirectoryInPlaceOfTheFileIsNotFatal) {
+TEST_F(SettingsFileTest, ADirectoryInPlaceOfTheFileOrNoPathIsNotFatal) {
     std::filesystem::create_directories(mPath);
-    LogCapture log;
-    SettingsFile file(mPath);
-    expectSame(file.load(), Settings());
-    EXPECT_FALSE(file.save(changedSettings()));
+    for (const std::string& path : {mPath, std::string()}) {
+        LogCapture log;
+        SettingsFile file(path);
+        expectSame(file.load(), Settings());
+        EXPECT_FALSE(file.save(changedSettings()));
+        EXPECT_FALSE(messagesWith(log.text(), "settings.ini").empty()) << path;
+    }
 }
 
 TEST_F(SettingsFileTest, SaveKeepsThePlayersComments) {

@@ -143,12 +143,17 @@ TEST_F(StorageLayouts, FindsDataAndPlayerFilesInEachLayout) {
 TEST_F(StorageLayouts, SettingsFollowXdgConfigHome) {
     EXPECT_EQ(resolve("usr/games", {{"XDG_CONFIG_HOME", "/c"}, {"HOME", "/h"}}).settingsDir(),
               "/c/zindrel");
+    EXPECT_EQ(resolve("usr/games", {{"XDG_CONFIG_HOME", "/c"}}).settingsFile("settings.ini"),
+              "/c/zindrel/settings.ini");
     EXPECT_EQ(resolve("usr/games", {{"XDG_CONFIG_HOME", "c"}, {"HOME", "/h"}}).settingsDir(),
               "/h/.config/zindrel");
-    EXPECT_FALSE(resolve("usr/games", {}).hasSettingsDir());
+    const Storage homeless = resolve("usr/games", {});
+    EXPECT_FALSE(homeless.hasSettingsDir());
+    EXPECT_EQ(homeless.settingsFile("settings.ini"), "");
     const Storage portable = resolve("portable", {{"XDG_CONFIG_HOME", "/c"}});
     EXPECT_TRUE(portable.hasSettingsDir());
     EXPECT_EQ(portable.settingsDir(), "");
+    EXPECT_EQ(portable.settingsFile("settings.ini"), "settings.ini");
 }
 
 // A copy with data/ beside it names every file exactly as the game always has.
