@@ -77,7 +77,7 @@ void startLocalPlay(ZindrelEngine& engine, RendererChoice renderer) {
 int backToBack(int frames, RendererChoice renderer) {
     ZindrelEngine engine;
     startLocalPlay(engine, renderer);
-    if (GlobalGameRenderer == nullptr || engine.mAssetErrors != 0) {
+    if (GlobalGameRenderer == nullptr || engine.assetErrors() != 0) {
         std::fprintf(stderr, "no renderer or missing assets\n");
         return 1;
     }
@@ -94,7 +94,7 @@ int backToBack(int frames, RendererChoice renderer) {
         // The head-up line once more on its own, drawn into the next frame's
         // back buffer (cleared by that frame): its share of the frame.
         const double h0 = cpuMs();
-        engine.drawHud();
+        engine.scene()->drawHud(engine.hudView().line);
         hud.push_back(cpuMs() - h0);
         if (engine.countAlive() <= 1) {
             engine.resetGame(static_cast<std::uint32_t>(1000 + i));

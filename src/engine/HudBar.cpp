@@ -1,7 +1,6 @@
 #include "HudBar.h"
 
 #include "Text.h"
-#include "global.h"
 
 namespace {
 
@@ -13,11 +12,6 @@ constexpr int kGap = 8;
 const SDL_Color kPersonFrame{255, 255, 255, 255};
 const SDL_Color kDefaultChip{160, 160, 160, 255};
 
-void fill(const SDL_Rect& r, const SDL_Color& c) {
-    SDL_SetRenderDrawColor(GlobalGameRenderer, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRect(GlobalGameRenderer, &r);
-}
-
 SDL_Color dimmed(SDL_Color c) {
     return SDL_Color{static_cast<Uint8>(c.r / 3), static_cast<Uint8>(c.g / 3),
                      static_cast<Uint8>(c.b / 3), c.a};
@@ -25,13 +19,18 @@ SDL_Color dimmed(SDL_Color c) {
 
 }  // namespace
 
-HudBar::HudBar() {
+HudBar::HudBar(SDL_Renderer* renderer) : mRenderer(renderer) {
     for (SDL_Color& c : mChipColour) {
         c = kDefaultChip;
     }
 }
 
 HudBar::~HudBar() = default;
+
+void HudBar::fill(const SDL_Rect& r, const SDL_Color& c) {
+    SDL_SetRenderDrawColor(mRenderer, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRect(mRenderer, &r);
+}
 
 void HudBar::setChipColour(int slot, SDL_Color colour) {
     if (isPlayerSlot(slot)) {
@@ -78,7 +77,8 @@ void HudBar::drawText(std::unique_ptr<Text>& text, std::string& shown, const std
         return;
     }
     if (text == nullptr) {
-        text = std::make_unique<Text>(0, kTextTop, 0, 0, kFontSize, 0, 0, 0, 0, 255, 255, 255, 255);
+        text = std::make_unique<Text>(mRenderer, 0, kTextTop, 0, 0, kFontSize, 0, 0, 0, 0, 255, 255,
+                                      255, 255);
     }
     if (line != shown) {
         text->updateText("%s", line.c_str());

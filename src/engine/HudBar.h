@@ -22,7 +22,7 @@ public:
     static constexpr int kChipPitch = 24;
     static constexpr int kChipPitchWithWins = 40;
 
-    HudBar();
+    explicit HudBar(SDL_Renderer* renderer);
     ~HudBar();
     HudBar(const HudBar&) = delete;
     HudBar& operator=(const HudBar&) = delete;
@@ -37,9 +37,12 @@ public:
 private:
     void drawChip(int slot, const HudChip& chip, bool showWins);
     // Texts are rendered anew only when they change.
-    static void drawText(std::unique_ptr<Text>& text, std::string& shown, const std::string& line,
-                         int x, int rightEdge);
+    void drawText(std::unique_ptr<Text>& text, std::string& shown, const std::string& line, int x,
+                  int rightEdge);
 
+    void fill(const SDL_Rect& r, const SDL_Color& c);
+
+    SDL_Renderer* mRenderer;
     SDL_Color mChipColour[kPlayerSlots];
     std::unique_ptr<Text> mInfo;
     std::string mInfoShown;

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "global.h"
 #include "morvax/mxDebug.h"
 
 namespace {
@@ -27,8 +26,8 @@ std::uint8_t byteOf(int value) {
 
 }  // namespace
 
-Text::Text(int x, int y, int w, int h, int font_size, int bcr, int bcg, int bcb, int bca, int fcr,
-           int fcg, int fcb, int fca)
+Text::Text(SDL_Renderer* renderer, int x, int y, int w, int h, int font_size, int bcr, int bcg,
+           int bcb, int bca, int fcr, int fcg, int fcb, int fca)
     : mColorRed(byteOf(fcr)),
       mColorGreen(byteOf(fcg)),
       mColorBlue(byteOf(fcb)),
@@ -41,7 +40,8 @@ Text::Text(int x, int y, int w, int h, int font_size, int bcr, int bcg, int bcb,
       mX(x),
       mY(y),
       mW(w),
-      mH(h) {}
+      mH(h),
+      mRenderer(renderer) {}
 
 Text::~Text() {
     releaseImage();
@@ -137,7 +137,7 @@ void Text::renderLine() {
     }
 
     releaseImage();
-    mImage = SDL_CreateTextureFromSurface(GlobalGameRenderer, surface);
+    mImage = SDL_CreateTextureFromSurface(mRenderer, surface);
     mDest = SDL_Rect{mX, mY, surface->w, surface->h};
     mImageLook = currentLook();
     mImageText = mText;
@@ -146,6 +146,6 @@ void Text::renderLine() {
 
 void Text::draw() {
     if (mImage != nullptr) {
-        SDL_RenderCopy(GlobalGameRenderer, mImage, nullptr, &mDest);
+        SDL_RenderCopy(mRenderer, mImage, nullptr, &mDest);
     }
 }

@@ -9,10 +9,11 @@
 
 class Text {
 public:
-    // Position, kept area size, point size, background colour and text colour
-    // (red, green, blue, alpha each).
-    Text(int x, int y, int w, int h, int font_size, int bcr, int bcg, int bcb, int bca, int fcr,
-         int fcg, int fcb, int fca);
+    // The renderer the line is rendered for and drawn on (it may be null:
+    // nothing is then rendered), position, kept area size, point size,
+    // background colour and text colour (red, green, blue, alpha each).
+    Text(SDL_Renderer* renderer, int x, int y, int w, int h, int font_size, int bcr, int bcg,
+         int bcb, int bca, int fcr, int fcg, int fcb, int fca);
     ~Text();
 
     Text(const Text&) = delete;
@@ -22,7 +23,7 @@ public:
     // shows that text in that colour, size and place; a null string removes
     // the image. On a font or rendering failure the old image stays.
     void updateText(const char* string, ...) __attribute__((format(printf, 2, 3)));
-    // Draws the last rendered line, if any, on GlobalGameRenderer.
+    // Draws the last rendered line, if any, on the text's renderer.
     void draw();
     // The font every line is rendered with; data/zindrel.ttf unless set.
     static void useFontFile(const std::string& path);
@@ -47,6 +48,7 @@ public:
     int mH;
 
 private:
+    SDL_Renderer* mRenderer;
     // What the image was rendered from.
     struct Look {
         std::uint8_t r, g, b, a;

@@ -1,10 +1,8 @@
-// Tiles cut from sprite sheets and drawn on the game's renderer.
+// Tiles cut from sprite sheets and drawn on a renderer.
 
 #include "Tile.h"
 
 #include <algorithm>
-
-#include "global.h"
 
 Tile::Tile() = default;
 
@@ -66,9 +64,8 @@ Tile* TileFromSheet(SDL_Texture* sheet, int x, int y, int w, int h) {
     return tile;
 }
 
-void ShowTile(Tile* tile, int x, int y, SDL_RendererFlip flip) {
+void ShowTile(SDL_Renderer* renderer, Tile* tile, int x, int y, SDL_RendererFlip flip) {
     tile->mRect.x = x;
     tile->mRect.y = y;
-    SDL_RenderCopyEx(GlobalGameRenderer, tile->mImgData, &tile->mSRect, &tile->mRect, 0.0, nullptr,
-                     flip);
+    SDL_RenderCopyEx(renderer, tile->mImgData, &tile->mSRect, &tile->mRect, 0.0, nullptr, flip);
 }

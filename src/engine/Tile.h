@@ -35,5 +35,6 @@ SDL_Texture* CopySheetForTiles(SDL_Renderer* renderer, SDL_Texture* src, int she
 // sheet, which must outlive it.
 Tile* TileFromSheet(SDL_Texture* sheet, int x, int y, int w, int h);
 
-// Draws the tile unscaled with its top-left corner at (x, y) on GlobalGameRenderer.
-void ShowTile(Tile* tile, int x, int y, SDL_RendererFlip flip);
+// Draws the tile unscaled with its top-left corner at (x, y) on renderer,
+// which must be the one its texture was made with.
+void ShowTile(SDL_Renderer* renderer, Tile* tile, int x, int y, SDL_RendererFlip flip);

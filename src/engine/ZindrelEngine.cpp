@@ -10,12 +10,9 @@
 #include <ctime>
 
 #include "HeadlessLoop.h"
-#include "HudBar.h"
 #include "NetClient.h"
 #include "NetServer.h"
 #include "StartMenu.h"
-#include "Text.h"
-#include "Tile.h"
 #include "morvax/mxDebug.h"
 
 int GlobalScreenWidth = 960;
@@ -23,7 +20,9 @@ int GlobalScreenHeight = 736;
 SDL_Window* GlobalGameWindow = nullptr;
 SDL_Renderer* GlobalGameRenderer = nullptr;
 
-ZindrelEngine::ZindrelEngine() : mLocalInput(std::make_unique<LocalInput>()) {}
+// The scene animates from the start; it gets its renderer when the window opens.
+ZindrelEngine::ZindrelEngine()
+    : mScene(std::make_unique<Scene>()), mLocalInput(std::make_unique<LocalInput>()) {}
 
 ZindrelEngine::~ZindrelEngine() {
     close();
@@ -34,6 +33,7 @@ void ZindrelEngine::init(int width, int height, const char* title) {
     GlobalScreenHeight = height;
     if (mHeadless) {
         // No SDL subsystem at all, so no display is needed, and nobody sits here.
+        mScene.reset();
         mLocalInput.reset();
         startGame();
         return;
@@ -56,6 +56,9 @@ void ZindrelEngine::init(int width, int height, const char* title) {
     mWindow.open(title != nullptr ? title : "zindrel", width, height);
     GlobalGameWindow = mWindow.window();
     GlobalGameRenderer = mWindow.renderer();
+    if (mScene != nullptr) {
+        mScene->attach(mWindow.renderer());
+    }
 
     loadAssets();
     if (mStartMenu != nullptr) {
@@ -91,6 +94,9 @@ void ZindrelEngine::close() {
     }
 
     mAudio.reset();
+    if (mScene != nullptr) {
+        mScene->attach(nullptr);
+    }
     mWindow.close();
     GlobalGameRenderer = nullptr;
     GlobalGameWindow = nullptr;
@@ -110,8 +116,8 @@ void ZindrelEngine::toggleMusic() {
 }
 
 void ZindrelEngine::presentStep(int dtMs) {
-    for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        updateAntAnimation(slot, dtMs);
+    if (mScene != nullptr) {
+        mScene->step(mWorld, dtMs);
     }
     const BoardEvents& events = mBoardWatch.step(mWorld.mMap, mWorld.mPlayers, dtMs);
     if (mTestMode) {
@@ -121,24 +127,17 @@ void ZindrelEngine::presentStep(int dtMs) {
     if (mAudio) {
         mAudio->hear(events, dtMs);
     }
-    updateBombAnimation(dtMs);
 }
 
-// A new round or a loaded game starts without a pending bomb key pulse and
-// with the bomb animation at its first frame.
-void ZindrelEngine::resetPulsesAndBombAnimation() {
+// A new round or a loaded game starts without a pending bomb key pulse,
+// every ant from where it stands and the bombs at their first frame.
+void ZindrelEngine::onRoundReset() {
+    if (mScene != nullptr) {
+        mScene->onRoundReset(mWorld);
+    }
     if (mLocalInput) {
         mLocalInput->resetPulses();
     }
-    mBombAnimTimerMs = 0;
-    mBombAnimFrame = 0;
-}
-
-void ZindrelEngine::onRoundReset() {
-    for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        resetAntAnimState(slot);
-    }
-    resetPulsesAndBombAnimation();
     mBoardWatch.reset(mWorld.mMap);
     if (mAudio) {
         mAudio->reset();
@@ -146,10 +145,12 @@ void ZindrelEngine::onRoundReset() {
 }
 
 void ZindrelEngine::onWorldReplaced() {
-    for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        resetAntAnimState(slot);
+    if (mScene != nullptr) {
+        mScene->onRoundReset(mWorld);
     }
-    resetPulsesAndBombAnimation();
+    if (mLocalInput) {
+        mLocalInput->resetPulses();
+    }
     mBoardWatch.takeOver(mWorld.mMap);
     if (mAudio) {
         mAudio->takeOver(mBoardWatch.bombCells());
@@ -164,5 +165,7 @@ void ZindrelEngine::onPauseChanged() {
 }
 
 void ZindrelEngine::onSlotSeated(int slot) {
-    resetAntAnimState(slot);
+    if (mScene != nullptr) {
+        mScene->onSlotSeated(slot, mWorld);
+    }
 }

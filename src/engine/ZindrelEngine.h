@@ -4,7 +4,7 @@
 // it, sets the network fields, calls init and run and deletes it.
 //
 // Members are grouped by concern, and each concern's operations are defined
-// in a file of its own (ZindrelEngineAssets.cpp, ZindrelEngineSound.cpp, ...).
+// in a file of its own (ZindrelEngineLoop.cpp, ZindrelEngineRounds.cpp, ...).
 
 #include <array>
 #include <cstdint>
@@ -14,9 +14,7 @@
 
 #include "Ai.h"
 #include "Audio.h"
-#include "BoardRepaint.h"
 #include "BoardWatch.h"
-#include "CellTable.h"
 #include "GameWindow.h"
 #include "LocalInput.h"
 #include "Map.h"
@@ -25,6 +23,7 @@
 #include "Pads.h"
 #include "Player.h"
 #include "ReplayRecorder.h"
+#include "Scene.h"
 #include "ScriptEngine.h"
 #include "Simulation.h"
 #include "Storage.h"
@@ -38,10 +37,6 @@ class StartMenu;
 struct GameStart;
 class NetClient;
 class NetServer;
-struct SDL_Texture;
-class HudBar;
-class Text;
-class Tile;
 struct SavedGame;
 
 class ZindrelEngine {
@@ -70,35 +65,22 @@ public:
     // counter may wrap between the two readings.
     static int clampFrameMs(std::uint32_t nowTicks, std::uint32_t lastTicks);
 
-    // ---- Drawing (ZindrelEngineRender.cpp)
+    // ---- Drawing (ZindrelEngineDraw.cpp): the scene, the menu over it
     void render();
     // Everything of a frame but presenting it, so it can be read back.
     void drawScene();
-    void renderBoard();
-    struct CellPos {
-        int x, y;
-    };
-    std::vector<CellPos> changedBoardCells();
-    void drawBoardCells(const std::vector<CellPos>& cells, int offsetY, bool clearFirst);
-    void copyBoardLayer(const std::vector<CellPos>& changed);
-    void showOverBoard(Tile* tile, int x, int y, int flip = 0);
-    void renderBombs();
-    void renderExplosions();
-    void renderAnts();
-    void drawHud();
-    // Chips, round wins and status beside the head-up line.
-    void drawHudBar();
-    // Flame frame for a cell that has burned ageMs: 15 frames over 500 ms.
-    static int explosionFrameIndex(int ageMs);
+    // The head-up line and bar as this game's mode, match and pause make them.
+    HudView hudView() const;
+    // The window's pixels are no longer what the scene drew last.
+    void forgetSceneOutput();
 
     // ---- The frame's operations, by concern
-    // Assets
+    // Assets: the scene's images, then the sounds and music
     void loadAssets();
-    // Releases every asset and empties its pointer; safe to call again.
+    // Releases every asset; safe to call again.
     void freeAssets();
-    // Logs that path could not be loaded and counts it in mAssetErrors.
-    void assetError(const char* path, const char* error);
-    void createHudText();
+    // Images, sounds and music that could not be loaded.
+    int assetErrors() const;
     // Rounds and player control
     void resetGame(std::uint32_t seed);
     // R, and Enter once a match is over: a new board, and in a match a new
@@ -139,7 +121,6 @@ public:
     void onWorldReplaced();
     void onSlotSeated(int slot);
     void onPauseChanged();
-    void resetPulsesAndBombAnimation();
     // Gamepads (ZindrelEngineGamepads.cpp)
     void handlePadEvent(const SDL_Event& event);
     // Fills in the input of a slot a pad holds; false when none does.
@@ -158,15 +139,14 @@ public:
     void presentStep(int dtMs);
     // Opens the audio device; without one the engine has no Audio.
     void openAudio();
-    // The parts. audio() is null without an audio device.
+    // The parts. audio() is null without an audio device, scene() on a
+    // headless server.
+    Scene* scene() { return mScene.get(); }
+    const Scene* scene() const { return mScene.get(); }
     BoardWatch& boardWatch() { return mBoardWatch; }
     Audio* audio() { return mAudio.get(); }
     // Null on a headless server.
     LocalInput* localInput() { return mLocalInput.get(); }
-    // Scene animation
-    void updateAntAnimation(int slot, int dtMs);
-    void updateBombAnimation(int dtMs);
-    void resetAntAnimState(int slot);
     // Network play
     void startNetwork();
     void stopNetwork();
@@ -267,46 +247,14 @@ public:
     MatchFollower mMatchFollower;
     bool mPaused = false;
 
-    // ---- Tiles and animation frames
-    // Frames of the sprite sheets; the ant sheet has rows of columns.
-    static constexpr int kExplosionFrames = 15;
-    static constexpr int kBombFrames = 8;
-    static constexpr int kAntColumns = 9;
-    static constexpr int kAntRows = 4;
-    static constexpr int kAntFrames = kAntColumns * kAntRows;
-    SDL_Texture* mTileSheet = nullptr;
-    std::unique_ptr<Tile> mTile[8];  // 0 floor, 1 wall, 2 brick, 3 and 4 power-ups, 5 bomb, 6 flame
-    SDL_Texture* mExplosionSheet = nullptr;
-    std::unique_ptr<Tile> mExplosionFrame[kExplosionFrames];
-    SDL_Texture* mBombSheet = nullptr;
-    std::unique_ptr<Tile> mBombFrame[kBombFrames];
-    // The drawn board, kept between frames, and the cell codes it shows.
-    SDL_Texture* mBoardLayer = nullptr;
-    bool mBoardLayerValid = false;
-    CellTable<int> mBoardLayerGrid = filledCellTable(0);
-    BoardRepaint mBoardRepaint;
-    int mBombAnimTimerMs = 0;
-    int mBombAnimFrame = 0;
+    // ---- What the player sees: tiles, the kept board, animation, head-up display
+    std::unique_ptr<Scene> mScene;
 
     // ---- What happened this step, and what it sounds like
     BoardWatch mBoardWatch;
     std::unique_ptr<Audio> mAudio;
 
-    // ---- Ants
-    SDL_Texture* mAntSheet[kPlayerSlots] = {};
-    std::unique_ptr<Tile> mAntFrame[kPlayerSlots][kAntFrames];  // row * kAntColumns + frame
-    int mAntAnimRow[kPlayerSlots] = {0, 0, 0, 0};
-    int mAntAnimFrame[kPlayerSlots] = {0, 0, 0, 0};
-    int mAntAnimTimerMs[kPlayerSlots] = {100, 100, 100, 100};
-    float mAntLastX[kPlayerSlots] = {0, 0, 0, 0};
-    float mAntLastY[kPlayerSlots] = {0, 0, 0, 0};
-    bool mAntFacingLeft[kPlayerSlots] = {false, false, false, false};
-    bool mAntActionPlaying[kPlayerSlots] = {false, false, false, false};
-    bool mAntPrevBombAtSelf[kPlayerSlots] = {false, false, false, false};
-
-    // ---- Head-up line and scripts
-    std::unique_ptr<Text> mHudText;
-    std::unique_ptr<HudBar> mHudBar;
+    // ---- Scripts
     // An interpreter of the engine's own; no script runs in it.
     std::unique_ptr<ScriptEngine> mScriptEngine;
 
@@ -328,8 +276,6 @@ public:
     // ---- Keyboard and gamepads of this machine
     std::unique_ptr<LocalInput> mLocalInput;
 
-    // ---- Asset errors and test mode
-    int mAssetErrors = 0;
-    // Set in the test mode only.
+    // ---- Test mode: set in the test mode only.
     std::unique_ptr<TestModeRun> mTestMode;
 };

@@ -72,18 +72,19 @@ void ZindrelEngine::runOneFrame() {
                 mTestMode->abort();
             }
         } else if (event.type == SDL_RENDER_TARGETS_RESET) {
-            mBoardLayerValid = false;  // its pixels are gone; redraw every cell
-            mBoardRepaint.forget();
+            if (mScene != nullptr) {
+                mScene->forgetBoardLayer();  // its pixels are gone; redraw every cell
+            }
             if (mStartMenu != nullptr) {
                 mStartMenu->view().forgetTextures();
             }
         } else if (event.type == SDL_WINDOWEVENT) {
-            mBoardRepaint.forget();  // the window's surface may be a new one
+            forgetSceneOutput();  // the window's surface may be a new one
         } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11) {
             // The window's business, so in every mode; a held key toggles once.
             if (event.key.repeat == 0) {
                 mWindow.toggleFullscreen();
-                mBoardRepaint.forget();
+                forgetSceneOutput();
             }
         } else if (event.type == SDL_KEYDOWN) {
             if (mTestMode) {

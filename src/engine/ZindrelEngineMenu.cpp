@@ -173,7 +173,7 @@ void ZindrelEngine::applyMenuSettings(bool sound) {
     const Settings& settings = mStartMenu->settings();
     if (mWindow.window() != nullptr && settings.fullscreen != mWindow.isFullscreen()) {
         mWindow.toggleFullscreen();
-        mBoardRepaint.forget();
+        forgetSceneOutput();
     }
     if (mAudio == nullptr) {
         return;
@@ -203,9 +203,11 @@ void ZindrelEngine::drawMenu() {
         return;
     }
     // What the menu covers has to be drawn afresh once it goes.
-    mBoardRepaint.forget();
+    forgetSceneOutput();
     MenuView::Look look;
-    look.tileSheet = mTileSheet;
-    look.antSheet = mAntSheet[0];
-    mStartMenu->draw(GlobalGameRenderer, look, SDL_GetTicks());
+    if (mScene != nullptr) {
+        look.tileSheet = mScene->tileSheet();
+        look.antSheet = mScene->antSheet(0);
+    }
+    mStartMenu->draw(mWindow.renderer(), look, SDL_GetTicks());
 }

@@ -47,6 +47,6 @@ void ZindrelEngine::testmodeRunSteps() {
 
 bool ZindrelEngine::testmodePassed() {
     testmodeCheckLua();
-    return mTestMode->verdict(mAssetErrors,
+    return mTestMode->verdict(assetErrors(),
                               GlobalGameWindow != nullptr && GlobalGameRenderer != nullptr);
 }

@@ -154,6 +154,7 @@ protected:
         ASSERT_TRUE(mDir->ok());
     }
     void TearDown() override { mEngine.close(); }
+    Scene& scene() { return *mEngine.scene(); }
 
     std::unique_ptr<WorkingDir> mDir;
     ZindrelEngine mEngine;
@@ -170,7 +171,7 @@ protected:
         }
         startOn(mEngine, GetParam());
         ASSERT_NE(GlobalGameRenderer, nullptr) << SDL_GetError();
-        ASSERT_EQ(mEngine.mAssetErrors, 0);
+        ASSERT_EQ(mEngine.assetErrors(), 0);
     }
 };
 
@@ -188,12 +189,8 @@ protected:
         ASSERT_NE(mWindow, nullptr) << SDL_GetError();
         mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_ACCELERATED);
         ASSERT_NE(mRenderer, nullptr) << SDL_GetError();
-        GlobalGameWindow = mWindow;
-        GlobalGameRenderer = mRenderer;
     }
     void TearDown() override {
-        GlobalGameRenderer = nullptr;
-        GlobalGameWindow = nullptr;
         if (mRenderer != nullptr) {
             SDL_DestroyRenderer(mRenderer);
         }

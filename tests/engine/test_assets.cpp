@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "RenderFixture.h"
+#include "Scene.h"
+#include "SceneAssets.h"
 #include "Text.h"
 #include "Tile.h"
 #include "ZindrelEngine.h"
-#include "ZindrelEngineAssets.h"
 
 namespace {
 
@@ -123,16 +124,18 @@ void captureLog(void*, int, SDL_LogPriority, const char* message) {
     }
 }
 
-// An engine with a window, renderer and (dummy) audio device but no round,
-// loading its assets from a chosen data directory.
+// An engine whose scene draws on a small window of the test's and with a
+// (dummy) audio device but no round, loading its assets from a chosen data
+// directory.
 class AssetLoading : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO), 0) << SDL_GetError();
         IMG_Init(IMG_INIT_PNG);
-        GlobalGameWindow = SDL_CreateWindow("zindrel", 0, 0, 64, 64, SDL_WINDOW_SHOWN);
-        GlobalGameRenderer = SDL_CreateRenderer(GlobalGameWindow, -1, SDL_RENDERER_ACCELERATED);
-        ASSERT_NE(GlobalGameRenderer, nullptr) << SDL_GetError();
+        mWindow = SDL_CreateWindow("zindrel", 0, 0, 64, 64, SDL_WINDOW_SHOWN);
+        mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_ACCELERATED);
+        ASSERT_NE(mRenderer, nullptr) << SDL_GetError();
+        mEngine.scene()->attach(mRenderer);
         mEngine.openAudio();
         sLogLines = &mLog;
         SDL_LogGetOutputFunction(&mOldLogFn, &mOldLogData);
@@ -141,6 +144,13 @@ protected:
     void TearDown() override {
         SDL_LogSetOutputFunction(mOldLogFn, mOldLogData);
         sLogLines = nullptr;
+        mEngine.scene()->attach(nullptr);  // its textures go before the renderer
+        if (mRenderer != nullptr) {
+            SDL_DestroyRenderer(mRenderer);
+        }
+        if (mWindow != nullptr) {
+            SDL_DestroyWindow(mWindow);
+        }
         mEngine.close();
         removeTempDir();
     }
@@ -168,14 +178,17 @@ protected:
 
     int antFrames() const {
         int count = 0;
-        for (const auto& slot : mEngine.mAntFrame) {
-            for (const auto& tile : slot) {
-                count += tile != nullptr;
+        for (int slot = 0; slot < kPlayerSlots; ++slot) {
+            for (int id = 0; id < Scene::kAntFrames; ++id) {
+                count += scene().antFrame(slot, id) != nullptr;
             }
         }
         return count;
     }
+    const Scene& scene() const { return *mEngine.scene(); }
 
+    SDL_Window* mWindow = nullptr;
+    SDL_Renderer* mRenderer = nullptr;
     ZindrelEngine mEngine;
     std::vector<std::string> mLog;
     std::string mTempDir;
@@ -186,18 +199,18 @@ protected:
 TEST_F(AssetLoading, LoadsEverythingAndFreesTwice) {
     WorkingDir dir(ZINDREL_BUILD_DIR);
     mEngine.loadAssets();
-    EXPECT_EQ(mEngine.mAssetErrors, 0);
+    EXPECT_EQ(mEngine.assetErrors(), 0);
     EXPECT_TRUE(mLog.empty()) << mLog.front();
     for (int i = 0; i < 7; ++i) {
-        EXPECT_NE(mEngine.mTile[i], nullptr) << "tile " << i;
+        EXPECT_NE(scene().tile(i), nullptr) << "tile " << i;
     }
-    EXPECT_EQ(mEngine.mTile[7], nullptr);
-    EXPECT_NE(mEngine.mExplosionFrame[14], nullptr);
-    EXPECT_NE(mEngine.mBombFrame[7], nullptr);
+    EXPECT_EQ(scene().tile(7), nullptr);
+    EXPECT_NE(scene().explosionFrame(14), nullptr);
+    EXPECT_NE(scene().bombFrame(7), nullptr);
     EXPECT_EQ(antFrames(), 4 * 36);
-    ASSERT_NE(mEngine.mHudText, nullptr);
-    EXPECT_EQ(mEngine.mHudText->mX, 4);
-    EXPECT_EQ(mEngine.mHudText->mFontSize, 16);
+    ASSERT_NE(scene().hudText(), nullptr);
+    EXPECT_EQ(scene().hudText()->mX, 4);
+    EXPECT_EQ(scene().hudText()->mFontSize, 16);
     Audio* audio = mEngine.audio();
     if (audio != nullptr) {
         ASSERT_NE(audio->chunk(Audio::kSoundBombTick), nullptr);
@@ -208,11 +221,11 @@ TEST_F(AssetLoading, LoadsEverythingAndFreesTwice) {
 
     mEngine.freeAssets();
     mEngine.freeAssets();
-    EXPECT_EQ(mEngine.mTileSheet, nullptr);
-    EXPECT_EQ(mEngine.mTile[1], nullptr);
-    EXPECT_EQ(mEngine.mAntSheet[3], nullptr);
+    EXPECT_EQ(scene().tileSheet(), nullptr);
+    EXPECT_EQ(scene().tile(1), nullptr);
+    EXPECT_EQ(scene().antSheet(3), nullptr);
     EXPECT_EQ(antFrames(), 0);
-    EXPECT_EQ(mEngine.mHudText, nullptr);
+    EXPECT_EQ(scene().hudText(), nullptr);
     if (audio != nullptr) {
         EXPECT_EQ(audio->chunk(Audio::kSoundExplosion), nullptr);
         EXPECT_EQ(audio->music(Audio::kMusicLoop), nullptr);
@@ -237,15 +250,15 @@ TEST_F(AssetLoading, MissingFilesAreCountedAndTheRestLoads) {
         }
         WorkingDir dir(dataDirWithout(c.file));
         mLog.clear();
-        mEngine.mAssetErrors = 0;
+        const int before = mEngine.assetErrors();
         mEngine.loadAssets();
-        EXPECT_EQ(mEngine.mAssetErrors, c.errors);
+        EXPECT_EQ(mEngine.assetErrors() - before, c.errors);
         ASSERT_EQ(mLog.size(), static_cast<size_t>(c.errors));
         EXPECT_EQ(mLog[0].rfind(std::string("Kann data/") + c.file + " nicht laden: ", 0), 0u)
             << mLog[0];
-        EXPECT_NE(mEngine.mTile[2], nullptr);
-        EXPECT_NE(mEngine.mHudText, nullptr);
-        EXPECT_NE(mEngine.mExplosionFrame[0], nullptr);
+        EXPECT_NE(scene().tile(2), nullptr);
+        EXPECT_NE(scene().hudText(), nullptr);
+        EXPECT_NE(scene().explosionFrame(0), nullptr);
         mEngine.freeAssets();
         removeTempDir();
     }
@@ -254,16 +267,16 @@ TEST_F(AssetLoading, MissingFilesAreCountedAndTheRestLoads) {
 TEST_F(AssetLoading, MissingBoardSheetStopsLoadingButKeepsTheHeadUpLine) {
     WorkingDir dir(dataDirWithout("tiles.png"));
     mEngine.loadAssets();
-    EXPECT_EQ(mEngine.mAssetErrors, 1);
+    EXPECT_EQ(mEngine.assetErrors(), 1);
     ASSERT_EQ(mLog.size(), 1u);
     EXPECT_EQ(mLog[0].rfind("Kann data/tiles.png nicht laden: ", 0), 0u) << mLog[0];
-    EXPECT_EQ(mEngine.mTile[1], nullptr);
-    EXPECT_EQ(mEngine.mExplosionFrame[0], nullptr);
+    EXPECT_EQ(scene().tile(1), nullptr);
+    EXPECT_EQ(scene().explosionFrame(0), nullptr);
     EXPECT_EQ(antFrames(), 0);
     if (mEngine.audio() != nullptr) {
         EXPECT_EQ(mEngine.audio()->chunk(Audio::kSoundExplosion), nullptr);
     }
-    EXPECT_NE(mEngine.mHudText, nullptr);
+    EXPECT_NE(scene().hudText(), nullptr);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(Engine, ClosesWithoutInit) {
     ZindrelEngine engine;
     engine.close();
     engine.close();
-    EXPECT_EQ(engine.mHudText, nullptr);
+    EXPECT_EQ(engine.scene()->hudText(), nullptr);
     EXPECT_EQ(GlobalGameWindow, nullptr);
     EXPECT_EQ(GlobalGameRenderer, nullptr);
 }
@@ -152,7 +152,7 @@ WorldPicture pictureOf(const ZindrelEngine& engine) {
     for (const Bomb& b : engine.world().mMap.mBombs) {
         picture.fuses.push_back(b.mTimerMs);
     }
-    picture.bombAnimMs = engine.mBombAnimTimerMs;
+    picture.bombAnimMs = engine.scene()->bombAnimTimerMs();
     return picture;
 }
 

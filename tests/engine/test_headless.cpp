@@ -129,8 +129,8 @@ TEST(HeadlessEngine, StartsNoSdlPlaysSlotZeroByComputerAndDealsANewBoardItself) 
     EXPECT_EQ(GlobalGameRenderer, nullptr);
     EXPECT_EQ(engine.audio(), nullptr);
     EXPECT_EQ(engine.localInput(), nullptr);
-    EXPECT_EQ(engine.mTileSheet, nullptr);
-    EXPECT_EQ(engine.mAssetErrors, 0) << "no asset is even tried";
+    EXPECT_EQ(engine.scene(), nullptr);
+    EXPECT_EQ(engine.assetErrors(), 0) << "no asset is even tried";
     ASSERT_EQ(engine.mNetMode, NET_MODE_SERVER);
     EXPECT_FALSE(engine.world().mPlayers[0].mActive) << "nobody sits at the server";
 

@@ -40,9 +40,9 @@ TEST_F(TilePrimitives, CutTileDrawsUnscaledAndMirrored) {
     EXPECT_EQ(tile->mRect.h, 32);
 
     clearTo(0, 0, 255);
-    ShowTile(tile.get(), 10, 20, SDL_FLIP_NONE);
-    ShowTile(tile.get(), 60, 20, SDL_FLIP_HORIZONTAL);
-    ShowTile(empty.get(), 96, 0, SDL_FLIP_NONE);
+    ShowTile(mRenderer, tile.get(), 10, 20, SDL_FLIP_NONE);
+    ShowTile(mRenderer, tile.get(), 60, 20, SDL_FLIP_HORIZONTAL);
+    ShowTile(mRenderer, empty.get(), 96, 0, SDL_FLIP_NONE);
     Pixels p = Pixels::read(mRenderer, 128, 64);
 
     EXPECT_TRUE(isRgb(p.at(10, 20), 255, 0, 0));
@@ -64,11 +64,14 @@ protected:
     void SetUp() override {
         RenderFixture::SetUp();
         ASSERT_EQ(TTF_Init(), 0);
+        mText =
+            std::make_unique<Text>(mRenderer, 4, 4, 120, 28, 16, 0, 0, 0, 190, 255, 255, 255, 255);
         mLog = std::tmpfile();
         mOldLog = morvax_debug_out;
         morvax_debug_out = mLog;
     }
     void TearDown() override {
+        mText.reset();
         morvax_debug_out = mOldLog;
         std::fclose(mLog);
         TTF_Quit();
@@ -103,7 +106,7 @@ protected:
         return false;
     }
 
-    Text mText{4, 4, 120, 28, 16, 0, 0, 0, 190, 255, 255, 255, 255};
+    std::unique_ptr<Text> mText;
     FILE* mLog = nullptr;
     FILE* mOldLog = nullptr;
 };
@@ -111,39 +114,39 @@ protected:
 TEST_F(TextLine, FormatsRendersAndRemoves) {
     WorkingDir dir(ZINDREL_BUILD_DIR);
     ASSERT_TRUE(dir.ok());
-    mText.updateText("%d%%", 50);
-    EXPECT_EQ(mText.mText, "50%");
-    ASSERT_NE(mText.mImage, nullptr);
-    EXPECT_EQ(mText.mDest.x, 4);
-    EXPECT_EQ(mText.mDest.y, 4);
-    EXPECT_GT(mText.mDest.w, 0);
-    EXPECT_GT(mText.mDest.h, 0);
+    mText->updateText("%d%%", 50);
+    EXPECT_EQ(mText->mText, "50%");
+    ASSERT_NE(mText->mImage, nullptr);
+    EXPECT_EQ(mText->mDest.x, 4);
+    EXPECT_EQ(mText->mDest.y, 4);
+    EXPECT_GT(mText->mDest.w, 0);
+    EXPECT_GT(mText->mDest.h, 0);
 
     clearTo(0, 0, 0);
-    mText.draw();
+    mText->draw();
     EXPECT_TRUE(anyLit(Pixels::read(mRenderer, 128, 64))) << "white text drawn";
 
-    mText.updateText(nullptr);
-    EXPECT_EQ(mText.mImage, nullptr);
-    EXPECT_EQ(mText.mText, "");
+    mText->updateText(nullptr);
+    EXPECT_EQ(mText->mImage, nullptr);
+    EXPECT_EQ(mText->mText, "");
     clearTo(0, 0, 0);
-    mText.draw();
+    mText->draw();
     EXPECT_FALSE(anyLit(Pixels::read(mRenderer, 128, 64)));
 }
 
 TEST_F(TextLine, MissingFontKeepsTheOldLineAndLogsEveryTime) {
     {
         WorkingDir dir(ZINDREL_BUILD_DIR);
-        mText.updateText("P1 %s", "LOKAL");
+        mText->updateText("P1 %s", "LOKAL");
     }
-    SDL_Texture* old = mText.mImage;
+    SDL_Texture* old = mText->mImage;
     ASSERT_NE(old, nullptr);
 
     WorkingDir empty("/");  // no data/zindrel.ttf here
-    mText.updateText("P%d", 2);
-    mText.updateText("P%d", 3);
-    EXPECT_EQ(mText.mImage, old);
-    EXPECT_EQ(mText.mText, "P3");
+    mText->updateText("P%d", 2);
+    mText->updateText("P%d", 3);
+    EXPECT_EQ(mText->mImage, old);
+    EXPECT_EQ(mText->mText, "P3");
     const std::string text = log();
     EXPECT_EQ(countOf(text, "error: Can't open font: "), 2) << text;
 }

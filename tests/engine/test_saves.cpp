@@ -118,24 +118,26 @@ TEST_F(Saves, LoadBringsAnimationAndSoundBookkeepingInLine) {
     NetInputMsg in;
     mEngine.gatherInputFromKeys(in, keys.data(), kStepMs);  // the bomb key held
     ASSERT_FALSE(mEngine.localInput()->keyPulseIdle());
-    mEngine.mBombAnimTimerMs = 90;
-    mEngine.mBombAnimFrame = 5;
+    Scene& scene = *mEngine.scene();
+    scene.setBombAnimation(5, 90);
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         mEngine.world().mPrevBombFlag[slot] = true;
-        mEngine.mAntAnimRow[slot] = 2;
-        mEngine.mAntActionPlaying[slot] = true;
-        mEngine.mAntLastX[slot] = -500.0f;
+        AntAnim ant;
+        ant.row = 2;
+        ant.actionPlaying = true;
+        ant.lastX = -500.0f;
+        scene.setAnt(slot, ant);
     }
 
     ASSERT_TRUE(mEngine.loadGame());
     EXPECT_TRUE(mEngine.localInput()->keyPulseIdle());
-    EXPECT_EQ(mEngine.mBombAnimTimerMs, 0);
-    EXPECT_EQ(mEngine.mBombAnimFrame, 0);
+    EXPECT_EQ(scene.bombAnimTimerMs(), 0);
+    EXPECT_EQ(scene.bombAnimFrame(), 0);
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         EXPECT_FALSE(mEngine.world().mPrevBombFlag[slot]);
-        EXPECT_EQ(mEngine.mAntAnimRow[slot], 0);
-        EXPECT_FALSE(mEngine.mAntActionPlaying[slot]);
-        EXPECT_EQ(mEngine.mAntLastX[slot], mEngine.world().mPlayers[slot].mX);
+        EXPECT_EQ(scene.ant(slot).row, 0);
+        EXPECT_FALSE(scene.ant(slot).actionPlaying);
+        EXPECT_EQ(scene.ant(slot).lastX, mEngine.world().mPlayers[slot].mX);
     }
     for (int y = 0; y < kBoardHeight; ++y) {
         for (int x = 0; x < kBoardWidth; ++x) {
@@ -167,7 +169,9 @@ TEST_F(Saves, AFailedLoadLeavesTheGameAsItWas) {
 
     setUpMidGame(mEngine);
     mEngine.simulateStep(kStepMs);
-    mEngine.mAntAnimRow[0] = 2;
+    AntAnim sideways = mEngine.scene()->ant(0);
+    sideways.row = 2;
+    mEngine.scene()->setAnt(0, sideways);
     const std::string before = gameText(mEngine);
     const BoardWatch watch = mEngine.boardWatch();
 
@@ -186,7 +190,7 @@ TEST_F(Saves, AFailedLoadLeavesTheGameAsItWas) {
         }
         EXPECT_FALSE(mEngine.loadGame());
         EXPECT_EQ(gameText(mEngine), before);
-        EXPECT_EQ(mEngine.mAntAnimRow[0], 2);
+        EXPECT_EQ(mEngine.scene()->ant(0).row, 2);
         EXPECT_TRUE(mEngine.boardWatch() == watch);
     }
 }
@@ -290,7 +294,7 @@ protected:
             ASSERT_TRUE(build.ok());
             mEngine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
         }
-        ASSERT_EQ(mEngine.mAssetErrors, 0);
+        ASSERT_EQ(mEngine.assetErrors(), 0);
         Saves::SetUp();
         // The head-up font is read at every drawing, from the game's directory.
         ASSERT_EQ(symlink(ZINDREL_BUILD_DIR "/data", "data"), 0);

@@ -3,73 +3,85 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <string>
 
+#include "BoardWatch.h"
 #include "GameWindow.h"
 #include "HudBar.h"
 #include "RenderFixture.h"
+#include "Scene.h"
+#include "Storage.h"
 #include "Text.h"
+#include "World.h"
 #include "ZindrelEngine.h"
 
 namespace {
 
 constexpr int kCell = 32;
 
-void placeAnt(ZindrelEngine& engine, int slot, int cellX, int cellY) {
-    Player& p = engine.world().mPlayers[slot];
+void placeAnt(World& world, Scene& scene, int slot, int cellX, int cellY) {
+    Player& p = world.mPlayers[slot];
     p.mId = slot;
     p.mActive = true;
     p.mAlive = true;
     p.mX = static_cast<float>(cellX * kCell);
     p.mY = static_cast<float>(cellY * kCell);
-    engine.resetAntAnimState(slot);
+    scene.resetAntAnimState(slot, world);
 }
 
-// ---- Animation state, no window needed
+void placeAnt(ZindrelEngine& engine, int slot, int cellX, int cellY) {
+    placeAnt(engine.world(), *engine.scene(), slot, cellX, cellY);
+}
+
+// ---- Animation state: a scene without a renderer
 
 class AntAnimation : public ::testing::Test {
 protected:
     void SetUp() override {
-        placeAnt(mEngine, 0, 5, 5);
-        mEngine.world().mMap.mBombs.clear();
+        placeAnt(mWorld, mScene, 0, 5, 5);
+        mWorld.mMap.mBombs.clear();
     }
-    void step(int dtMs = 16) { mEngine.updateAntAnimation(0, dtMs); }
+    void step(int dtMs = 16) { mScene.updateAntAnimation(0, mWorld, dtMs); }
     void stepFor(int ms) {
         for (int t = 0; t < ms; t += 10) {
             step(10);
         }
     }
+    const AntAnim& ant() const { return mScene.ant(0); }
 
-    ZindrelEngine mEngine;
+    World mWorld;
+    Scene mScene;
 };
 
 TEST_F(AntAnimation, LayingABombPlaysTheActionRowOnce) {
     step();
-    EXPECT_FALSE(mEngine.mAntActionPlaying[0]) << "a reset is not a movement";
-    ASSERT_TRUE(mEngine.world().mMap.placeBomb(5, 5, 0, 2));
+    EXPECT_FALSE(ant().actionPlaying) << "a reset is not a movement";
+    ASSERT_TRUE(mWorld.mMap.placeBomb(5, 5, 0, 2));
     step(16);
-    EXPECT_TRUE(mEngine.mAntActionPlaying[0]);
-    EXPECT_EQ(mEngine.mAntAnimFrame[0], 0);
+    EXPECT_TRUE(ant().actionPlaying);
+    EXPECT_EQ(ant().frame, 0);
     stepFor(100);
-    EXPECT_EQ(mEngine.mAntAnimFrame[0], 1);
+    EXPECT_EQ(ant().frame, 1);
     stepFor(780);
-    EXPECT_EQ(mEngine.mAntAnimFrame[0], 8);
-    EXPECT_TRUE(mEngine.mAntActionPlaying[0]);
+    EXPECT_EQ(ant().frame, 8);
+    EXPECT_TRUE(ant().actionPlaying);
     stepFor(20);
-    EXPECT_FALSE(mEngine.mAntActionPlaying[0]) << "nine frames, then it stops";
-    EXPECT_EQ(mEngine.mAntAnimFrame[0], 0);
+    EXPECT_FALSE(ant().actionPlaying) << "nine frames, then it stops";
+    EXPECT_EQ(ant().frame, 0);
     stepFor(500);
-    EXPECT_FALSE(mEngine.mAntActionPlaying[0]) << "the same bomb does not start it again";
+    EXPECT_FALSE(ant().actionPlaying) << "the same bomb does not start it again";
 }
 
 TEST_F(AntAnimation, WalkingCancelsTheActionAndPicksTheRow) {
-    ASSERT_TRUE(mEngine.world().mMap.placeBomb(5, 5, 0, 2));
+    ASSERT_TRUE(mWorld.mMap.placeBomb(5, 5, 0, 2));
     step();
-    ASSERT_TRUE(mEngine.mAntActionPlaying[0]);
+    ASSERT_TRUE(ant().actionPlaying);
 
     struct Move {
         float dx, dy;
@@ -82,49 +94,112 @@ TEST_F(AntAnimation, WalkingCancelsTheActionAndPicksTheRow) {
         {0.5f, 0.0f, 2, false},
     };
     for (const Move& m : moves) {
-        mEngine.world().mPlayers[0].mX += m.dx;
-        mEngine.world().mPlayers[0].mY += m.dy;
+        mWorld.mPlayers[0].mX += m.dx;
+        mWorld.mPlayers[0].mY += m.dy;
         step();
-        EXPECT_FALSE(mEngine.mAntActionPlaying[0]);
-        EXPECT_EQ(mEngine.mAntAnimRow[0], m.row) << m.dx << ", " << m.dy;
-        EXPECT_EQ(mEngine.mAntFacingLeft[0], m.left) << m.dx << ", " << m.dy;
+        EXPECT_FALSE(ant().actionPlaying);
+        EXPECT_EQ(ant().row, m.row) << m.dx << ", " << m.dy;
+        EXPECT_EQ(ant().facingLeft, m.left) << m.dx << ", " << m.dy;
     }
     // Walking advances a frame every 100 ms; standing shows frame 0 of the last row.
-    const int before = mEngine.mAntAnimFrame[0];
+    const int before = ant().frame;
     for (int i = 0; i < 10; ++i) {
-        mEngine.world().mPlayers[0].mX += 1.0f;
+        mWorld.mPlayers[0].mX += 1.0f;
         step(10);
     }
-    EXPECT_EQ(mEngine.mAntAnimFrame[0], before + 1);
+    EXPECT_EQ(ant().frame, before + 1);
     step();
-    EXPECT_EQ(mEngine.mAntAnimFrame[0], 0);
-    EXPECT_EQ(mEngine.mAntAnimRow[0], 2);
+    EXPECT_EQ(ant().frame, 0);
+    EXPECT_EQ(ant().row, 2);
 }
 
 TEST(BombAnimation, AdvancesEvery120MsAndLoops) {
-    ZindrelEngine engine;
-    engine.updateBombAnimation(119);
-    EXPECT_EQ(engine.mBombAnimFrame, 0);
-    engine.updateBombAnimation(1);
-    EXPECT_EQ(engine.mBombAnimFrame, 1);
-    engine.updateBombAnimation(120 * 7 + 250);  // a long step advances several frames
-    EXPECT_EQ(engine.mBombAnimFrame, (1 + 9) % 8);
-    EXPECT_EQ(engine.mBombAnimTimerMs, 10);
+    Scene scene;
+    scene.updateBombAnimation(119);
+    EXPECT_EQ(scene.bombAnimFrame(), 0);
+    scene.updateBombAnimation(1);
+    EXPECT_EQ(scene.bombAnimFrame(), 1);
+    scene.updateBombAnimation(120 * 7 + 250);  // a long step advances several frames
+    EXPECT_EQ(scene.bombAnimFrame(), (1 + 9) % 8);
+    EXPECT_EQ(scene.bombAnimTimerMs(), 10);
 }
 
 TEST(ExplosionFrame, SpreadsFifteenFramesOverHalfASecond) {
     const int cases[][2] = {{0, 0},    {33, 0},    {34, 1},       {250, 7}, {499, 14},
                             {500, 14}, {9000, 14}, {INT_MAX, 14}, {-40, 0}, {INT_MIN, 0}};
     for (const auto& c : cases) {
-        EXPECT_EQ(ZindrelEngine::explosionFrameIndex(c[0]), c[1]) << c[0] << " ms";
+        EXPECT_EQ(Scene::explosionFrameIndex(c[0]), c[1]) << c[0] << " ms";
     }
+}
+
+// ---- No window at all: a software renderer on a surface, as a replay
+// export draws
+
+TEST(SceneOnASurface, DrawsTheBoardAntsAndLineWithoutAWindow) {
+    WorkingDir dir(ZINDREL_BUILD_DIR);
+    ASSERT_TRUE(dir.ok());
+    ASSERT_EQ(SDL_Init(0), 0) << SDL_GetError();
+    IMG_Init(IMG_INIT_PNG);
+    ASSERT_EQ(TTF_Init(), 0);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, Scene::kWidth, Scene::kHeight, 32,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    {
+        Scene scene(renderer);
+        EXPECT_TRUE(scene.load(Storage()));
+        EXPECT_EQ(scene.assetErrors(), 0);
+        World world;
+        for (auto& row : world.mMap.mGrid) {
+            std::fill(std::begin(row), std::end(row), EMPTY);
+        }
+        world.mMap.mGrid[2][3] = WALL;
+        placeAnt(world, scene, 0, 10, 5);
+        BoardWatch watch;
+        HudView hud;
+        hud.line = "P1  | LOKAL";
+        auto frame = [&] {
+            scene.draw(world, watch, hud);
+            return Pixels::read(renderer, Scene::kWidth, Scene::kHeight);
+        };
+
+        const Pixels first = frame();
+        EXPECT_TRUE(isRgb(first.at(900, 1), 30, 30, 36)) << "head-up bar";
+        EXPECT_TRUE(isRgb(first.at(20 * kCell + 5, 11 * kCell + 5), 32, 20, 14)) << "floor";
+        EXPECT_FALSE(isRgb(first.at(3 * kCell + 16, 3 * kCell + 16), 32, 20, 14)) << "wall";
+        EXPECT_FALSE(isRgb(first.at(10 * kCell + 16, 6 * kCell + 16), 32, 20, 14)) << "ant";
+        int lit = 0;
+        for (int y = 4; y < 24; ++y) {
+            for (int x = 4; x < 100; ++x) {
+                lit += first.at(x, y).r > 128;
+            }
+        }
+        EXPECT_GT(lit, 0) << "the head-up line";
+
+        // The surface keeps its pixels, so the next frame copies back only
+        // what moved; it must look like a whole redraw.
+        world.mPlayers[0].mX += 7.0f;
+        const Pixels moved = frame();
+        EXPECT_TRUE(scene.repaintedPartially());
+        scene.forgetOutput();
+        const Pixels whole = frame();
+        EXPECT_FALSE(scene.repaintedPartially());
+        EXPECT_TRUE(moved.data == whole.data);
+        EXPECT_FALSE(moved.data == first.data);
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+    TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
 }
 
 // ---- The real window
 
 // A started engine showing a board set up by the test, on the renderer of
 // the test's parameter.
-class Scene : public EngineOnRenderer {
+class DrawnScene : public EngineOnRenderer {
 protected:
     void SetUp() override {
         EngineOnRenderer::SetUp();
@@ -186,7 +261,7 @@ protected:
     }
 };
 
-TEST_P(Scene, DrawsBarFloorWallsBricksAndFourAnts) {
+TEST_P(DrawnScene, DrawsBarFloorWallsBricksAndFourAnts) {
     Map& map = mEngine.world().mMap;
     map.mGrid[0][0] = WALL;
     map.mGrid[9][21] = WALL;
@@ -232,7 +307,7 @@ TEST_P(Scene, DrawsBarFloorWallsBricksAndFourAnts) {
     }
 }
 
-TEST_P(Scene, LayersBombsUnderFlamesUnderAntsAndHidesTheDead) {
+TEST_P(DrawnScene, LayersBombsUnderFlamesUnderAntsAndHidesTheDead) {
     Map& map = mEngine.world().mMap;
     map.mBombs.emplace_back(4, 4, 0, 2, 2500);
     map.mBombs.emplace_back(6, 4, 0, 2, 2500);
@@ -243,7 +318,9 @@ TEST_P(Scene, LayersBombsUnderFlamesUnderAntsAndHidesTheDead) {
     placeAnt(mEngine, 2, 10, 4);
     mEngine.world().mPlayers[2].mAlive = false;
     placeAnt(mEngine, 3, 12, 4);
-    mEngine.mAntAnimRow[3] = 2;
+    AntAnim sideways = scene().ant(3);
+    sideways.row = 2;
+    scene().setAnt(3, sideways);
 
     Pixels p = frame();
     EXPECT_FALSE(isFloor(p, 4, 4)) << "bomb";
@@ -252,17 +329,18 @@ TEST_P(Scene, LayersBombsUnderFlamesUnderAntsAndHidesTheDead) {
     EXPECT_TRUE(isFloor(p, 10, 4)) << "dead ants are not drawn";
     const std::string facingRight = cell(p, 12, 4);
 
-    mEngine.mAntFacingLeft[3] = true;
+    sideways.facingLeft = true;
+    scene().setAnt(3, sideways);
     Pixels left = frame();
     EXPECT_TRUE(sameLook(cell(left, 12, 4, true), facingRight)) << "facing left is drawn mirrored";
     EXPECT_NE(cell(left, 12, 4), facingRight);
 
     // The head-up line tells the outcome: two active, one playing.
-    ASSERT_NE(mEngine.mHudText, nullptr);
-    EXPECT_EQ(mEngine.mHudText->mText, "P2 P3x P4  | LOKAL");
+    ASSERT_NE(scene().hudText(), nullptr);
+    EXPECT_EQ(scene().hudText()->mText, "P2 P3x P4  | LOKAL");
 }
 
-TEST_P(Scene, BoardRedrawnCellByCellMatchesAWholeRedraw) {
+TEST_P(DrawnScene, BoardRedrawnCellByCellMatchesAWholeRedraw) {
     Map& map = mEngine.world().mMap;
     map.mGrid[4][4] = BRICK;
     map.mGrid[4][5] = POWERUP_BOMB;
@@ -276,14 +354,14 @@ TEST_P(Scene, BoardRedrawnCellByCellMatchesAWholeRedraw) {
     Pixels changed = frame();
     EXPECT_TRUE(isFloor(changed, 5, 4));
     EXPECT_TRUE(isFloor(changed, 6, 4));
-    mEngine.mBoardLayerValid = false;
+    scene().forgetBoardLayer();
     Pixels whole = frame();
     EXPECT_TRUE(changed.data == whole.data);
 }
 
 // The software renderer copies back only the places drawn over last frame:
 // whatever moved, burned out or died must leave no trace.
-TEST_P(Scene, FramesAfterMovesLookLikeAWholeRedraw) {
+TEST_P(DrawnScene, FramesAfterMovesLookLikeAWholeRedraw) {
     Map& map = mEngine.world().mMap;
     map.mGrid[4][4] = BRICK;
     map.mBombs.emplace_back(6, 4, 0, 2, 2500);
@@ -305,15 +383,15 @@ TEST_P(Scene, FramesAfterMovesLookLikeAWholeRedraw) {
     mEngine.world().mPlayers[2].mX -= 40.0f;
     mEngine.world().mPlayers[3].mAlive = false;
     Pixels moved = frame();
-    EXPECT_EQ(mEngine.mBoardRepaint.partial(), GetParam() == RendererChoice::kSoftware);
+    EXPECT_EQ(scene().repaintedPartially(), GetParam() == RendererChoice::kSoftware);
 
-    mEngine.mBoardRepaint.forget();
+    scene().forgetOutput();
     Pixels whole = frame();
-    EXPECT_FALSE(mEngine.mBoardRepaint.partial());
+    EXPECT_FALSE(scene().repaintedPartially());
     EXPECT_TRUE(moved.data == whole.data);
 }
 
-TEST_P(Scene, RoundsAntPositionsHalfAwayFromZero) {
+TEST_P(DrawnScene, RoundsAntPositionsHalfAwayFromZero) {
     placeAnt(mEngine, 0, 10, 5);
     auto drawnAt = [&](float x) {
         mEngine.world().mPlayers[0].mX = x;
@@ -327,7 +405,7 @@ TEST_P(Scene, RoundsAntPositionsHalfAwayFromZero) {
 }
 
 // With ZINDREL_SCREENSHOT=path, a few seconds of local play are saved as a PNG.
-TEST_P(Scene, SavesAScreenshotOfLocalPlayOnRequest) {
+TEST_P(DrawnScene, SavesAScreenshotOfLocalPlayOnRequest) {
     const char* path = std::getenv("ZINDREL_SCREENSHOT");
     if (path == nullptr) {
         GTEST_SKIP() << "set ZINDREL_SCREENSHOT=file.png to save one";
@@ -350,7 +428,7 @@ TEST_P(Scene, SavesAScreenshotOfLocalPlayOnRequest) {
     SDL_FreeSurface(shot);
 }
 
-ZINDREL_ON_BOTH_RENDERERS(Scene);
+ZINDREL_ON_BOTH_RENDERERS(DrawnScene);
 
 }  // namespace
 
@@ -359,17 +437,17 @@ bool sameColour(SDL_Color a, SDL_Color b) {
 }
 
 // The chips sit right of the head-up line and leave it as it was.
-TEST_P(Scene, ChipsShowEachAntsColourAndWhoIsAPersonBesideAnUnchangedLine) {
+TEST_P(DrawnScene, ChipsShowEachAntsColourAndWhoIsAPersonBesideAnUnchangedLine) {
     for (int slot = 0; slot < 4; ++slot) {
         placeAnt(mEngine, slot, 3 + 2 * slot, 3);
         mEngine.world().mSlotIsAi[slot] = slot != 0;
     }
     mEngine.world().mPlayers[2].mAlive = false;
-    ASSERT_NE(mEngine.mHudBar, nullptr);
+    ASSERT_NE(scene().hudBar(), nullptr);
     const Pixels withBar = frame();
-    std::unique_ptr<HudBar> bar = std::move(mEngine.mHudBar);
+    std::unique_ptr<HudBar> bar = scene().swapHudBar(nullptr);
     const Pixels without = frame();
-    mEngine.mHudBar = std::move(bar);
+    scene().swapHudBar(std::move(bar));
 
     const int chipsLeft = HudBar::chipX(0, false) - 2;
     for (int y = 0; y < 32; ++y) {
@@ -387,7 +465,7 @@ TEST_P(Scene, ChipsShowEachAntsColourAndWhoIsAPersonBesideAnUnchangedLine) {
         SCOPED_TRACE(slot);
         const int x = HudBar::chipX(slot, false);
         const SDL_Color chip = withBar.at(x + HudBar::kChipSize / 2, mid);
-        const SDL_Color own = mEngine.mHudBar->chipColour(slot);
+        const SDL_Color own = scene().hudBar()->chipColour(slot);
         if (slot == 2) {
             EXPECT_TRUE(isRgb(chip, own.r / 3, own.g / 3, own.b / 3)) << "out: dimmed";
         } else {
@@ -397,7 +475,7 @@ TEST_P(Scene, ChipsShowEachAntsColourAndWhoIsAPersonBesideAnUnchangedLine) {
         EXPECT_EQ(isRgb(frameColour, 255, 255, 255), slot == 0) << "a person's chip is framed";
     }
     for (int a = 1; a < 4; ++a) {
-        EXPECT_FALSE(sameColour(mEngine.mHudBar->chipColour(a), mEngine.mHudBar->chipColour(0)))
+        EXPECT_FALSE(sameColour(scene().hudBar()->chipColour(a), scene().hudBar()->chipColour(0)))
             << "slot " << a;
     }
 }

@@ -210,9 +210,9 @@ TEST_P(Window, SpritesFromASharedSheetDrawLikeTilesOfTheirOwn) {
         int x, y;  // the frame's place in the sheet
     };
     const Sheet sheets[] = {
-        {"data/acid_32x32_tiles.png", mEngine.mBombFrame[3].get(), 3 * kCell, 0},
-        {"data/explosion_32x32_tiled.png", mEngine.mExplosionFrame[9].get(), 9 * kCell, 0},
-        {"data/ant_32x32_tiled.png", mEngine.mAntFrame[0][2 * 9 + 4].get(), 4 * kCell, 2 * kCell},
+        {"data/acid_32x32_tiles.png", scene().bombFrame(3), 3 * kCell, 0},
+        {"data/explosion_32x32_tiled.png", scene().explosionFrame(9), 9 * kCell, 0},
+        {"data/ant_32x32_tiled.png", scene().antFrame(0, 2 * 9 + 4), 4 * kCell, 2 * kCell},
     };
     for (const Sheet& sheet : sheets) {
         SCOPED_TRACE(sheet.path);
@@ -225,8 +225,8 @@ TEST_P(Window, SpritesFromASharedSheetDrawLikeTilesOfTheirOwn) {
 
         for (SDL_RendererFlip flip : {SDL_FLIP_NONE, SDL_FLIP_HORIZONTAL}) {
             mEngine.drawScene();
-            ShowTile(sheet.sprite, 10 * kCell, 6 * kCell, flip);
-            ShowTile(own.get(), 12 * kCell, 6 * kCell, flip);
+            ShowTile(GlobalGameRenderer, sheet.sprite, 10 * kCell, 6 * kCell, flip);
+            ShowTile(GlobalGameRenderer, own.get(), 12 * kCell, 6 * kCell, flip);
             const Pixels p = Pixels::read(GlobalGameRenderer, kSceneW, kSceneH);
             SDL_RenderPresent(GlobalGameRenderer);
             int worst = 0;
@@ -259,12 +259,17 @@ Pixels drawBusyScene(RendererChoice renderer) {
         map.mExplosions.emplace(map.mExplosions.begin(), 13 + i, 5, 500);
         engine.boardWatch().step(map, engine.world().mPlayers, 110);
     }
-    engine.mBombAnimFrame = 5;
-    engine.mAntAnimRow[1] = 2;
-    engine.mAntFacingLeft[1] = true;
-    engine.mAntAnimFrame[1] = 3;
-    engine.mAntActionPlaying[2] = true;
-    engine.mAntAnimFrame[2] = 6;
+    Scene& scene = *engine.scene();
+    scene.setBombAnimation(5, scene.bombAnimTimerMs());
+    AntAnim sideways = scene.ant(1);
+    sideways.row = 2;
+    sideways.facingLeft = true;
+    sideways.frame = 3;
+    scene.setAnt(1, sideways);
+    AntAnim laying = scene.ant(2);
+    laying.actionPlaying = true;
+    laying.frame = 6;
+    scene.setAnt(2, laying);
     engine.world().mPlayers[3].mAlive = false;
     engine.drawScene();
     Pixels p = Pixels::read(GlobalGameRenderer, kSceneW, kSceneH);

@@ -1,7 +1,7 @@
-// Loading and releasing the images, sounds and music, cutting the sheets into
-// tiles, fitting the board sheet to the dark floor and colouring each ant.
+// Loading and releasing the scene's images, cutting the sheets into tiles,
+// fitting the board sheet to the dark floor and colouring each ant.
 
-#include "ZindrelEngineAssets.h"
+#include "SceneAssets.h"
 
 #include <SDL_image.h>
 
@@ -10,22 +10,23 @@
 #include <cstdlib>
 
 #include "HudBar.h"
+#include "Scene.h"
+#include "Storage.h"
 #include "Text.h"
 #include "Tile.h"
-#include "ZindrelEngine.h"
 
 namespace {
 
 constexpr int kFrame = 32;
-constexpr int kBoardTiles = 7;
-constexpr int kAntColumns = ZindrelEngine::kAntColumns;
-constexpr int kAntFrames = ZindrelEngine::kAntFrames;
+constexpr int kBoardSheetTiles = 7;
+constexpr int kAntColumns = Scene::kAntColumns;
+constexpr int kAntFrames = Scene::kAntFrames;
 constexpr int kKeyTolerance = 12;
 
 // Slot 0 keeps the sheet's own colours.
 const float sAntHueShiftDeg[kPlayerSlots] = {0.0f, 107.0f, 202.0f, 37.0f};
 
-// Names in the data directory; the engine's storage knows where that is.
+// Names in the data directory; the storage knows where that is.
 const char* const kTilesPath = "tiles.png";
 const char* const kExplosionPath = "explosion_32x32_tiled.png";
 const char* const kBombPath = "acid_32x32_tiles.png";
@@ -91,33 +92,6 @@ void rotateHue(std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue, float
     red = channelByte(nr, m);
     green = channelByte(ng, m);
     blue = channelByte(nb, m);
-}
-
-// A texture from a surface, which is freed either way.
-SDL_Texture* textureFrom(SDL_Surface* surf) {
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(GlobalGameRenderer, surf);
-    SDL_FreeSurface(surf);
-    return texture;
-}
-
-// Swaps a loaded sheet for its copy made for tiles (columns x rows frames),
-// from which the tiles are then cut without copying.
-void prepareSheet(SDL_Texture*& sheet, int columns, int rows) {
-    if (sheet == nullptr) {
-        return;
-    }
-    SDL_Texture* copy =
-        CopySheetForTiles(GlobalGameRenderer, sheet, kFrame * columns, kFrame * rows);
-    SDL_DestroyTexture(sheet);
-    sheet = copy;
-}
-
-// Cuts count frames of the top row of a sheet.
-void cutRow(SDL_Texture*& sheet, std::unique_ptr<Tile>* tiles, int count) {
-    prepareSheet(sheet, count, 1);
-    for (int i = 0; i < count; ++i) {
-        tiles[i].reset(TileFromSheet(sheet, kFrame * i, 0, kFrame, kFrame));
-    }
 }
 
 template <typename T, size_t N>
@@ -224,52 +198,75 @@ float antHueShiftDeg(int slot) {
     return isPlayerSlot(slot) ? sAntHueShiftDeg[slot] : 0.0f;
 }
 
-void ZindrelEngine::assetError(const char* path, const char* error) {
+void Scene::assetError(const char* path, const char* error) {
     SDL_Log("Kann %s nicht laden: %s", path, error);
     ++mAssetErrors;
 }
 
-namespace {
+// A texture from a surface, which is freed either way.
+SDL_Texture* Scene::textureFrom(SDL_Surface* surf) {
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(mRenderer, surf);
+    SDL_FreeSurface(surf);
+    return texture;
+}
+
+// Swaps a loaded sheet for its copy made for tiles (columns x rows frames),
+// from which the tiles are then cut without copying.
+void Scene::prepareSheet(SDL_Texture*& sheet, int columns, int rows) {
+    if (sheet == nullptr) {
+        return;
+    }
+    SDL_Texture* copy = CopySheetForTiles(mRenderer, sheet, kFrame * columns, kFrame * rows);
+    SDL_DestroyTexture(sheet);
+    sheet = copy;
+}
+
+// Cuts count frames of the top row of a sheet.
+void Scene::cutRow(SDL_Texture*& sheet, std::unique_ptr<Tile>* tiles, int count) {
+    prepareSheet(sheet, count, 1);
+    for (int i = 0; i < count; ++i) {
+        tiles[i].reset(TileFromSheet(sheet, kFrame * i, 0, kFrame, kFrame));
+    }
+}
 
 // An image file as a surface, or none after an asset error.
-SDL_Surface* loadImage(ZindrelEngine& engine, const char* name) {
-    const std::string path = engine.mStorage.dataFile(name);
+SDL_Surface* Scene::loadImage(const Storage& storage, const char* name) {
+    const std::string path = storage.dataFile(name);
     SDL_Surface* surf = IMG_Load(path.c_str());
     if (surf == nullptr) {
-        engine.assetError(path.c_str(), IMG_GetError());
+        assetError(path.c_str(), IMG_GetError());
     }
     return surf;
 }
 
 // A sprite sheet as a texture, or none after an asset error.
-SDL_Texture* loadSheet(ZindrelEngine& engine, const char* path) {
-    SDL_Surface* surf = loadImage(engine, path);
+SDL_Texture* Scene::loadSheet(const Storage& storage, const char* name) {
+    SDL_Surface* surf = loadImage(storage, name);
     return surf != nullptr ? textureFrom(surf) : nullptr;
 }
 
-template <size_t N>
-void loadSheetRow(ZindrelEngine& engine, const char* path, SDL_Texture*& sheet,
-                  std::unique_ptr<Tile> (&frames)[N]) {
-    sheet = loadSheet(engine, path);
+void Scene::loadSheetRow(const Storage& storage, const char* name, SDL_Texture*& sheet,
+                         std::unique_ptr<Tile>* frames, int count) {
+    sheet = loadSheet(storage, name);
     if (sheet != nullptr) {
-        cutRow(sheet, frames, static_cast<int>(N));
+        cutRow(sheet, frames, count);
     }
 }
 
-void loadBoardSheet(ZindrelEngine& engine, SDL_Surface* loaded) {
+void Scene::loadBoardSheet(SDL_Surface* loaded) {
     SDL_Surface* surf = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
     SDL_FreeSurface(loaded);
     if (surf == nullptr) {
         return;
     }
     recolorBoardSheet(surf);
-    engine.mTileSheet = textureFrom(surf);
-    cutRow(engine.mTileSheet, engine.mTile, kBoardTiles);
+    mTileSheet = textureFrom(surf);
+    cutRow(mTileSheet, mTile, kBoardSheetTiles);
 }
 
 // Each slot loads the sheet afresh and turns it to its own colour.
-void loadAntSheet(ZindrelEngine& engine, int slot) {
-    SDL_Surface* surf = loadImage(engine, kAntPath);
+void Scene::loadAntSheet(const Storage& storage, int slot) {
+    SDL_Surface* surf = loadImage(storage, kAntPath);
     if (surf == nullptr) {
         return;
     }
@@ -283,46 +280,50 @@ void loadAntSheet(ZindrelEngine& engine, int slot) {
         hueRotateSurface(rgba, shift);
         surf = rgba;
     }
-    engine.mHudBar->setChipColour(slot, dominantColour(surf));
-    SDL_Texture*& sheet = engine.mAntSheet[slot];
+    mAntColour[slot] = dominantColour(surf);
+    SDL_Texture*& sheet = mAntSheet[slot];
     sheet = textureFrom(surf);
-    prepareSheet(sheet, kAntColumns, ZindrelEngine::kAntRows);
+    prepareSheet(sheet, kAntColumns, kAntRows);
     for (int id = 0; id < kAntFrames; ++id) {
-        engine.mAntFrame[slot][id].reset(TileFromSheet(
-            sheet, kFrame * (id % kAntColumns), kFrame * (id / kAntColumns), kFrame, kFrame));
+        mAntFrame[slot][id].reset(TileFromSheet(sheet, kFrame * (id % kAntColumns),
+                                                kFrame * (id / kAntColumns), kFrame, kFrame));
     }
 }
 
-}  // namespace
-
-void ZindrelEngine::loadAssets() {
-    // Before the ants, which give it their colours.
-    mHudBar = std::make_unique<HudBar>();
-    SDL_Surface* loaded = loadImage(*this, kTilesPath);
+bool Scene::load(const Storage& storage) {
+    if (mRenderer == nullptr) {
+        return false;
+    }
+    SDL_Surface* loaded = loadImage(storage, kTilesPath);
     if (loaded == nullptr) {
         // Nothing else is loaded without the board sheet, but the head-up
         // line still is, so that the scene can tell what happened.
-        createHudText();
-        return;
+        createHud();
+        return false;
     }
-    loadBoardSheet(*this, loaded);
-    loadSheetRow(*this, kExplosionPath, mExplosionSheet, mExplosionFrame);
-    loadSheetRow(*this, kBombPath, mBombSheet, mBombFrame);
+    loadBoardSheet(loaded);
+    loadSheetRow(storage, kExplosionPath, mExplosionSheet, mExplosionFrame, kExplosionFrames);
+    loadSheetRow(storage, kBombPath, mBombSheet, mBombFrame, kBombFrames);
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        loadAntSheet(*this, slot);
+        loadAntSheet(storage, slot);
     }
-    if (mAudio) {
-        mAudio->loadAll(mStorage,
-                        [this](const char* path, const char* error) { assetError(path, error); });
-    }
-    createHudText();
+    createHud();
+    return true;
 }
 
-void ZindrelEngine::createHudText() {
-    mHudText = std::make_unique<Text>(4, 4, 952, 28, 16, 0, 0, 0, 190, 255, 255, 255, 255);
+void Scene::createHud() {
+    mHudText =
+        std::make_unique<Text>(mRenderer, 4, 4, 952, 28, 16, 0, 0, 0, 190, 255, 255, 255, 255);
+    // The chips take each ant's colour; grey where its sheet is missing.
+    mHudBar = std::make_unique<HudBar>(mRenderer);
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        if (mAntSheet[slot] != nullptr) {
+            mHudBar->setChipColour(slot, mAntColour[slot]);
+        }
+    }
 }
 
-void ZindrelEngine::freeAssets() {
+void Scene::unload() {
     deleteAll(mTile);
     deleteAll(mExplosionFrame);
     deleteAll(mBombFrame);
@@ -338,7 +339,4 @@ void ZindrelEngine::freeAssets() {
     mBoardRepaint.forget();
     mHudText.reset();
     mHudBar.reset();
-    if (mAudio) {
-        mAudio->unload();
-    }
 }

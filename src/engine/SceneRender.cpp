@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "BoardWatch.h"
 #include "HudBar.h"
-#include "HudLine.h"
-#include "HudStatus.h"
+#include "Scene.h"
 #include "Text.h"
 #include "Tile.h"
-#include "ZindrelEngine.h"
+#include "World.h"
 
 namespace {
 
@@ -52,17 +52,24 @@ bool nearBoardPx(float x, float y) {
            y < kBoardHeight * kCellSize + kMarginPx;
 }
 
-// The window's own format where the renderer takes it, so that the board is
-// copied to the window without converting every pixel.
+// The format of the renderer's output where the renderer takes it, so that
+// the board is copied there without converting every pixel. A renderer on a
+// surface does not tell its format; the renderer's first one serves then.
+Uint32 outputFormat(SDL_Renderer* renderer) {
+    SDL_Window* window = SDL_RenderGetWindow(renderer);
+    return window != nullptr ? SDL_GetWindowPixelFormat(window)
+                             : static_cast<Uint32>(SDL_PIXELFORMAT_UNKNOWN);
+}
+
 Uint32 boardLayerFormat(SDL_Renderer* renderer) {
-    const Uint32 windowFormat = SDL_GetWindowPixelFormat(GlobalGameWindow);
+    const Uint32 wanted = outputFormat(renderer);
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer, &info) != 0) {
         return SDL_PIXELFORMAT_ABGR8888;
     }
     for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
-        if (info.texture_formats[i] == windowFormat) {
-            return windowFormat;
+        if (info.texture_formats[i] == wanted) {
+            return wanted;
         }
     }
     return info.num_texture_formats > 0 ? info.texture_formats[0]
@@ -98,31 +105,23 @@ bool outputKeepsPixels(SDL_Renderer* renderer) {
     float scaleY = 0.0f;
     SDL_GetRendererOutputSize(renderer, &outW, &outH);
     SDL_RenderGetScale(renderer, &scaleX, &scaleY);
-    return outW == GlobalScreenWidth && outH == GlobalScreenHeight && scaleX == 1.0f &&
-           scaleY == 1.0f && sceneFillsOutput(renderer);
+    return outW == Scene::kWidth && outH == Scene::kHeight && scaleX == 1.0f && scaleY == 1.0f &&
+           sceneFillsOutput(renderer);
 }
 
 }  // namespace
 
-int ZindrelEngine::explosionFrameIndex(int ageMs) {
+int Scene::explosionFrameIndex(int ageMs) {
     // Limited before multiplying, so a huge age cannot overflow.
     const int age = std::clamp(ageMs, 0, Map::kBurnMs);
     return std::min(age * kExplosionFrames / Map::kBurnMs, kExplosionFrames - 1);
 }
 
-void ZindrelEngine::render() {
-    if (GlobalGameRenderer == nullptr) {
+void Scene::draw(const World& world, const BoardWatch& watch, const HudView& hud) {
+    SDL_Renderer* renderer = mRenderer;
+    if (renderer == nullptr) {
         return;
     }
-    if (!menuHoldsGame()) {
-        drawScene();
-    }
-    drawMenu();
-    SDL_RenderPresent(GlobalGameRenderer);
-}
-
-void ZindrelEngine::drawScene() {
-    SDL_Renderer* renderer = GlobalGameRenderer;
     mBoardRepaint.beginFrame(outputKeepsPixels(renderer));
     // The head-up bar and the kept board cover the whole scene, so a full
     // clear is needed only for bars beside it or a board drawn cell by cell.
@@ -131,24 +130,29 @@ void ZindrelEngine::drawScene() {
         SDL_RenderClear(renderer);
     }
     setColour(renderer, kHudBar);
-    const SDL_Rect bar{0, 0, GlobalScreenWidth, kHudBarHeight};
+    const SDL_Rect bar{0, 0, kWidth, kHudBarHeight};
     SDL_RenderFillRect(renderer, &bar);
 
-    renderBoard();
-    renderBombs();
-    renderExplosions();
-    renderAnts();
-    drawHud();
-    drawHudBar();
+    renderBoard(world);
+    renderBombs(world);
+    renderExplosions(world, watch);
+    renderAnts(world);
+    drawHud(hud.line);
+    drawHudBar(hud.status);
     mBoardRepaint.endFrame();
+}
+
+void Scene::forgetBoardLayer() {
+    mBoardLayerValid = false;
+    mBoardRepaint.forget();
 }
 
 // The board changes only when a cell does (a brick burns, a power-up is
 // taken), while drawing its 660 tiles one by one costs a software renderer
 // far more than copying one texture. So the board is kept in a texture in
 // which only changed cells are redrawn; the pixels are the same.
-void ZindrelEngine::renderBoard() {
-    SDL_Renderer* renderer = GlobalGameRenderer;
+void Scene::renderBoard(const World& world) {
+    SDL_Renderer* renderer = mRenderer;
     if (mBoardLayer == nullptr) {
         mBoardLayer =
             SDL_CreateTexture(renderer, boardLayerFormat(renderer), SDL_TEXTUREACCESS_TARGET,
@@ -158,20 +162,21 @@ void ZindrelEngine::renderBoard() {
     if (mBoardLayer == nullptr) {
         // Nowhere to keep it: draw the whole board straight away.
         mBoardRepaint.forget();
-        drawBoardCells(changedBoardCells(), kHudBarHeight, false);
+        drawBoardCells(world, changedBoardCells(world), kHudBarHeight, false);
         return;
     }
     // Most frames change no cell, and a switch of render target is not free.
-    const std::vector<CellPos> changed = changedBoardCells();
+    const std::vector<BoardCell> changed = changedBoardCells(world);
     if (!changed.empty()) {
+        SDL_Texture* output = SDL_GetRenderTarget(renderer);
         if (SDL_SetRenderTarget(renderer, mBoardLayer) != 0) {
             mBoardLayerValid = false;
             mBoardRepaint.forget();
-            drawBoardCells(changedBoardCells(), kHudBarHeight, false);
+            drawBoardCells(world, changedBoardCells(world), kHudBarHeight, false);
             return;
         }
-        drawBoardCells(changed, 0, true);
-        SDL_SetRenderTarget(renderer, nullptr);
+        drawBoardCells(world, changed, 0, true);
+        SDL_SetRenderTarget(renderer, output);
         mBoardLayerValid = true;
     }
     copyBoardLayer(changed);
@@ -179,8 +184,8 @@ void ZindrelEngine::renderBoard() {
 
 // The whole kept board, or, where the output still shows last frame, only
 // what was drawn over it then and the cells that changed since.
-void ZindrelEngine::copyBoardLayer(const std::vector<CellPos>& changed) {
-    SDL_Renderer* renderer = GlobalGameRenderer;
+void Scene::copyBoardLayer(const std::vector<BoardCell>& changed) {
+    SDL_Renderer* renderer = mRenderer;
     SDL_SetTextureBlendMode(mBoardLayer, SDL_BLENDMODE_NONE);
     const SDL_Rect board{0, kHudBarHeight, kBoardWidth * kCellSize, kBoardHeight * kCellSize};
     if (!mBoardRepaint.partial()) {
@@ -197,28 +202,28 @@ void ZindrelEngine::copyBoardLayer(const std::vector<CellPos>& changed) {
     for (const SDL_Rect& place : mBoardRepaint.placesToRestore()) {
         restore(place);
     }
-    for (const CellPos& cell : changed) {
+    for (const BoardCell& cell : changed) {
         restore(
             SDL_Rect{cell.x * kCellSize, kHudBarHeight + cell.y * kCellSize, kCellSize, kCellSize});
     }
 }
 
 // A sprite over the board; its place gets the board back next frame.
-void ZindrelEngine::showOverBoard(Tile* tile, int x, int y, int flip) {
+void Scene::showOverBoard(Tile* tile, int x, int y, SDL_RendererFlip flip) {
     if (tile != nullptr) {
-        ShowTile(tile, x, y, static_cast<SDL_RendererFlip>(flip));
+        ShowTile(mRenderer, tile, x, y, flip);
         mBoardRepaint.covered(tile->mRect);
     }
 }
 
 // Cells whose code differs from the kept board; every cell when it is not valid.
-std::vector<ZindrelEngine::CellPos> ZindrelEngine::changedBoardCells() {
-    std::vector<CellPos> changed;
+std::vector<BoardCell> Scene::changedBoardCells(const World& world) {
+    std::vector<BoardCell> changed;
     for (int y = 0; y < kBoardHeight; ++y) {
         for (int x = 0; x < kBoardWidth; ++x) {
-            const int code = mWorld.mMap.getTile(x, y);
+            const int code = world.mMap.getTile(x, y);
             if (!mBoardLayerValid || mBoardLayerGrid[y][x] != code) {
-                changed.push_back(CellPos{x, y});
+                changed.push_back(BoardCell{x, y});
                 mBoardLayerGrid[y][x] = code;
             }
         }
@@ -228,23 +233,23 @@ std::vector<ZindrelEngine::CellPos> ZindrelEngine::changedBoardCells() {
 
 // Draws the given cells, offsetY pixels down. Cells do not overlap, so they
 // are drawn kind by kind, which keeps the renderer on one texture at a time.
-void ZindrelEngine::drawBoardCells(const std::vector<CellPos>& cells, int offsetY,
-                                   bool clearFirst) {
-    SDL_Renderer* renderer = GlobalGameRenderer;
+void Scene::drawBoardCells(const World& world, const std::vector<BoardCell>& cells, int offsetY,
+                           bool clearFirst) {
+    SDL_Renderer* renderer = mRenderer;
     std::vector<SDL_Rect> rects;
-    auto rectOf = [offsetY](const CellPos& c) {
+    auto rectOf = [offsetY](const BoardCell& c) {
         return SDL_Rect{c.x * kCellSize, c.y * kCellSize + offsetY, kCellSize, kCellSize};
     };
     if (clearFirst) {
-        for (const CellPos& c : cells) {
+        for (const BoardCell& c : cells) {
             rects.push_back(rectOf(c));
         }
         setColour(renderer, kBackground);
         SDL_RenderFillRects(renderer, rects.data(), static_cast<int>(rects.size()));
         rects.clear();
     }
-    for (const CellPos& c : cells) {
-        const int code = mWorld.mMap.getTile(c.x, c.y);
+    for (const BoardCell& c : cells) {
+        const int code = world.mMap.getTile(c.x, c.y);
         if (code != WALL && code != BRICK) {
             rects.push_back(rectOf(c));
         }
@@ -258,38 +263,38 @@ void ZindrelEngine::drawBoardCells(const std::vector<CellPos>& cells, int offset
         if (tile == nullptr) {
             continue;
         }
-        for (const CellPos& c : cells) {
-            if (mWorld.mMap.getTile(c.x, c.y) == code) {
+        for (const BoardCell& c : cells) {
+            if (world.mMap.getTile(c.x, c.y) == code) {
                 const SDL_Rect r = rectOf(c);
-                ShowTile(tile, r.x, r.y, SDL_FLIP_NONE);
+                ShowTile(renderer, tile, r.x, r.y, SDL_FLIP_NONE);
             }
         }
     }
 }
 
-void ZindrelEngine::renderBombs() {
+void Scene::renderBombs(const World& world) {
     const bool frameOk = mBombAnimFrame >= 0 && mBombAnimFrame < kBombFrames;
     Tile* tile = frameOk ? mBombFrame[mBombAnimFrame].get() : nullptr;
     if (tile == nullptr) {
         tile = mTile[5].get();
     }
-    for (const Bomb& bomb : mWorld.mMap.mBombs) {
+    for (const Bomb& bomb : world.mMap.mBombs) {
         if (nearBoard(bomb.mX, bomb.mY)) {
             showOverBoard(tile, screenX(bomb.mX), screenY(bomb.mY));
         }
     }
 }
 
-void ZindrelEngine::renderExplosions() {
+void Scene::renderExplosions(const World& world, const BoardWatch& watch) {
     // Flames of different cells never overlap and a cell listed twice shows
     // the same frame twice, so drawing them frame by frame looks the same and
     // switches textures at most 15 times.
     std::vector<const ExplosionCell*> byFrame[kExplosionFrames];
-    for (const ExplosionCell& cell : mWorld.mMap.mExplosions) {
+    for (const ExplosionCell& cell : world.mMap.mExplosions) {
         if (!nearBoard(cell.mX, cell.mY)) {
             continue;
         }
-        byFrame[explosionFrameIndex(mBoardWatch.flameAgeMs(cell.mX, cell.mY))].push_back(&cell);
+        byFrame[explosionFrameIndex(watch.flameAgeMs(cell.mX, cell.mY))].push_back(&cell);
     }
     for (int frame = 0; frame < kExplosionFrames; ++frame) {
         Tile* tile =
@@ -300,18 +305,19 @@ void ZindrelEngine::renderExplosions() {
     }
 }
 
-void ZindrelEngine::renderAnts() {
+void Scene::renderAnts(const World& world) {
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        const Player& p = mWorld.mPlayers[slot];
+        const Player& p = world.mPlayers[slot];
         if (!p.mActive || !p.mAlive || !nearBoardPx(p.mX, p.mY)) {
             continue;
         }
-        const int row = mAntActionPlaying[slot] ? kActionRow : mAntAnimRow[slot];
-        const int frame = mAntAnimFrame[slot];
+        const AntAnim& ant = mAnts[slot];
+        const int row = ant.actionPlaying ? kActionRow : ant.row;
+        const int frame = ant.frame;
         if (row < 0 || row >= kAntRows || frame < 0 || frame >= kAntColumns) {
             continue;
         }
-        const bool mirrored = row >= kSidewaysRow && mAntFacingLeft[slot];
+        const bool mirrored = row >= kSidewaysRow && ant.facingLeft;
         showOverBoard(mAntFrame[slot][row * kAntColumns + frame].get(),
                       static_cast<int>(std::lround(p.mX)),
                       static_cast<int>(std::lround(p.mY)) + kHudBarHeight,
@@ -319,27 +325,16 @@ void ZindrelEngine::renderAnts() {
     }
 }
 
-void ZindrelEngine::drawHud() {
+void Scene::drawHud(const std::string& line) {
     if (mHudText == nullptr) {
         return;
     }
-    const std::string line =
-        composeHudLine(mNetMode, mWorld.mPlayers, mConnectionLost, mReconnectRetryMs);
     mHudText->updateText("%s", line.c_str());
     mHudText->draw();
 }
 
-void ZindrelEngine::drawHudBar() {
-    if (mHudBar == nullptr) {
-        return;
+void Scene::drawHudBar(const HudStatus& status) {
+    if (mHudBar != nullptr) {
+        mHudBar->draw(status);
     }
-    HudInputs in;
-    in.mode = mNetMode;
-    in.players = mWorld.mPlayers;
-    in.slotIsAi = mWorld.mSlotIsAi;
-    in.match = mNetMode == NET_MODE_CLIENT ? viewOf(mMatchFollower) : viewOf(mMatch);
-    in.suddenDeathOn = mNetMode != NET_MODE_CLIENT && mWorld.mSuddenDeath.enabled();
-    in.msUntilClosing = mWorld.mSuddenDeath.msUntilClosing();
-    in.paused = mPaused;
-    mHudBar->draw(composeHudStatus(in));
 }

@@ -1,0 +1,70 @@
+// The engine's face of drawing: what the head-up display says in this game's
+// mode, the scene and the menu over it, and the assets they load.
+
+#include <SDL.h>
+
+#include "HudLine.h"
+#include "ZindrelEngine.h"
+
+void ZindrelEngine::render() {
+    SDL_Renderer* renderer = mWindow.renderer();
+    if (renderer == nullptr) {
+        return;
+    }
+    if (!menuHoldsGame()) {
+        drawScene();
+    }
+    drawMenu();
+    SDL_RenderPresent(renderer);
+}
+
+void ZindrelEngine::drawScene() {
+    if (mScene != nullptr) {
+        mScene->draw(mWorld, mBoardWatch, hudView());
+    }
+}
+
+HudView ZindrelEngine::hudView() const {
+    HudView view;
+    view.line = composeHudLine(mNetMode, mWorld.mPlayers, mConnectionLost, mReconnectRetryMs);
+    HudInputs in;
+    in.mode = mNetMode;
+    in.players = mWorld.mPlayers;
+    in.slotIsAi = mWorld.mSlotIsAi;
+    in.match = mNetMode == NET_MODE_CLIENT ? viewOf(mMatchFollower) : viewOf(mMatch);
+    in.suddenDeathOn = mNetMode != NET_MODE_CLIENT && mWorld.mSuddenDeath.enabled();
+    in.msUntilClosing = mWorld.mSuddenDeath.msUntilClosing();
+    in.paused = mPaused;
+    view.status = composeHudStatus(in);
+    return view;
+}
+
+void ZindrelEngine::loadAssets() {
+    if (mScene == nullptr || !mScene->load(mStorage)) {
+        return;  // without the board sheet nothing else is loaded
+    }
+    if (mAudio) {
+        mAudio->loadAll(mStorage, [this](const char* path, const char* error) {
+            mScene->assetError(path, error);
+        });
+    }
+}
+
+void ZindrelEngine::freeAssets() {
+    if (mScene != nullptr) {
+        mScene->unload();
+    }
+    if (mAudio) {
+        mAudio->unload();
+    }
+}
+
+void ZindrelEngine::forgetSceneOutput() {
+    if (mScene != nullptr) {
+        mScene->forgetOutput();
+    }
+}
+
+int ZindrelEngine::assetErrors() const {
+    return mScene != nullptr ? mScene->assetErrors() : 0;
+}
