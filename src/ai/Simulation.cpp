@@ -10,7 +10,8 @@ bool computerPlaysSlot(World& world, AiController& ai, const StepSources& source
                        int dtMs, NetInputMsg& in) {
     // A computer player that died keeps its slot active, so it is not taken
     // over again before the next round.
-    if (sources.aiTakesEmptySlots && !world.mPlayers[slot].mActive && !world.mSlotIsAi[slot]) {
+    if (sources.aiTakesEmptySlots && !sources.aiSkipsSlot[static_cast<std::size_t>(slot)] &&
+        !world.mPlayers[slot].mActive && !world.mSlotIsAi[slot]) {
         world.handOver(slot, playerAtSpawn(slot), true);
         ai.resetSlot(slot);
         if (sources.onTakeOver) {

@@ -4,6 +4,7 @@
 // applied before the next slot decides, then the board). Simulation is a
 // harness over it for the simulator tool and the benchmarks.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -38,8 +39,10 @@ struct StepSources {
     // Fills in the slot's input and returns true when someone (keyboard,
     // network) plays the slot; the computer then leaves it alone.
     std::function<bool(int slot, NetInputMsg& in)> ownInput;
-    // The computer takes over slots nobody plays, at their spawn cells.
+    // The computer takes over slots nobody plays, at their spawn cells,
+    // except those it skips (kept for a pad, or switched off).
     bool aiTakesEmptySlots = true;
+    std::array<bool, kPlayerSlots> aiSkipsSlot{};
     // Told when the computer has taken a slot over.
     std::function<void(int slot)> onTakeOver;
     // When given, told every input the step applied.

@@ -2,45 +2,118 @@
 
 #include <SDL.h>
 
-#include "Player.h"
-
 namespace {
 
-bool eitherHeld(const std::uint8_t* keys, SDL_Scancode a, SDL_Scancode b) {
-    return keys[a] != 0 || keys[b] != 0;
+// Without the menu: arrows or W A S D, and Space for a bomb.
+const KeySet kArrowKeys = {SDL_SCANCODE_UP, SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT,
+                           SDL_SCANCODE_RIGHT, SDL_SCANCODE_SPACE};
+
+bool held(const std::uint8_t* keys, int key) {
+    return key >= 0 && key < SDL_NUM_SCANCODES && keys[key] != 0;
+}
+
+bool anyHeld(const std::uint8_t* keys, const std::vector<KeySet>& sets, KeyAction action) {
+    for (const KeySet& set : sets) {
+        if (held(keys, set[static_cast<std::size_t>(action)])) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
+LocalInput::LocalInput() {
+    KeyboardPlayer player;
+    player.keys = {KeyBindings::defaults().left, kArrowKeys};
+    mKeyboards.push_back(player);
+}
+
+void LocalInput::seatPlayers(const KeyBindings& bindings, int leftSlot, int rightSlot,
+                             const std::array<bool, kPlayerSlots>& padSlots) {
+    mKeyboards.clear();
+    const bool both = leftSlot < 0 || rightSlot < 0;
+    for (const KeyboardSide side : {KeyboardSide::kLeft, KeyboardSide::kRight}) {
+        const int slot = side == KeyboardSide::kLeft ? leftSlot : rightSlot;
+        if (!isPlayerSlot(slot)) {
+            continue;
+        }
+        KeyboardPlayer player;
+        player.slot = slot;
+        player.keys = both ? std::vector<KeySet>{bindings.left, bindings.right}
+                           : std::vector<KeySet>{bindings.of(side)};
+        mKeyboards.push_back(player);
+    }
+    mSeatedByMenu = true;
+    mPadSlots = padSlots;
+    mPads.keepSlots(padSlots);
+}
+
+bool LocalInput::keyboardPlaysSlot(int slot) const {
+    for (const KeyboardPlayer& player : mKeyboards) {
+        if (player.slot == slot) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const std::uint8_t* LocalInput::keyState() const {
+    return mKeyState != nullptr ? mKeyState : SDL_GetKeyboardState(nullptr);
+}
+
+void LocalInput::readPlayer(KeyboardPlayer& player, NetInputMsg& out, const std::uint8_t* keys,
+                            int dtMs) {
+    // Scancodes: the physical keys, whatever the keyboard layout.
+    out.up = anyHeld(keys, player.keys, KeyAction::kUp) ? 1 : 0;
+    out.down = anyHeld(keys, player.keys, KeyAction::kDown) ? 1 : 0;
+    out.left = anyHeld(keys, player.keys, KeyAction::kLeft) ? 1 : 0;
+    out.right = anyHeld(keys, player.keys, KeyAction::kRight) ? 1 : 0;
+
+    const bool pressed = anyHeld(keys, player.keys, KeyAction::kBomb);
+    if (pressed && !player.bombWasDown) {
+        player.pulseActive = true;
+        player.pulseRemainingMs = kBombPulseMs;
+    }
+    player.bombWasDown = pressed;
+    out.bomb = nextBombPulseBit(player.pulseActive, player.pulseRemainingMs, dtMs) ? 1 : 0;
+}
+
 void LocalInput::fromKeyboard(NetInputMsg& out, int dtMs) {
-    fromKeys(out, SDL_GetKeyboardState(nullptr), dtMs);
+    fromKeys(out, keyState(), dtMs);
 }
 
 void LocalInput::fromKeys(NetInputMsg& out, const std::uint8_t* keys, int dtMs) {
     out = NetInputMsg();
-    // Scancodes: the physical keys, whatever the keyboard layout.
-    out.up = eitherHeld(keys, SDL_SCANCODE_UP, SDL_SCANCODE_W) ? 1 : 0;
-    out.down = eitherHeld(keys, SDL_SCANCODE_DOWN, SDL_SCANCODE_S) ? 1 : 0;
-    out.left = eitherHeld(keys, SDL_SCANCODE_LEFT, SDL_SCANCODE_A) ? 1 : 0;
-    out.right = eitherHeld(keys, SDL_SCANCODE_RIGHT, SDL_SCANCODE_D) ? 1 : 0;
-
-    const bool pressed = keys[SDL_SCANCODE_SPACE] != 0;
-    if (pressed && !mBombKeyWasDown) {
-        mBombPulseActive = true;
-        mBombPulseRemainingMs = kBombPulseMs;
+    if (!mKeyboards.empty()) {
+        readPlayer(mKeyboards.front(), out, keys, dtMs);
     }
-    mBombKeyWasDown = pressed;
-    out.bomb = nextBombPulseBit(mBombPulseActive, mBombPulseRemainingMs, dtMs) ? 1 : 0;
 }
 
-void LocalInput::hostInput(NetInputMsg& out, int dtMs) {
-    fromKeyboard(out, dtMs);
-    mPads.addInput(0, out, dtMs);
+bool LocalInput::slotInput(int slot, NetInputMsg& out, int dtMs) {
+    out = NetInputMsg();
+    bool played = false;
+    for (KeyboardPlayer& player : mKeyboards) {
+        if (player.slot == slot) {
+            readPlayer(player, out, keyState(), dtMs);
+            played = true;
+        }
+    }
+    if (padHoldsSlot(slot)) {
+        mPads.addInput(slot, out, dtMs);
+        played = true;
+    }
+    return played;
+}
+
+bool LocalInput::padMayPlay(int slot) const {
+    return !mSeatedByMenu || (isPlayerSlot(slot) && mPadSlots[static_cast<std::size_t>(slot)]);
 }
 
 int LocalInput::slotForNewPad() const {
-    for (int slot = 1; slot < kPlayerSlots; ++slot) {
-        if (!mPads.holdsSlot(slot)) {
+    // Slot 0 is the first pad's without the menu; with it, any pad slot may go first.
+    for (int slot = mSeatedByMenu ? 0 : 1; slot < kPlayerSlots; ++slot) {
+        if (padMayPlay(slot) && !mPads.holdsSlot(slot)) {
             return slot;
         }
     }
@@ -48,7 +121,7 @@ int LocalInput::slotForNewPad() const {
 }
 
 bool LocalInput::padInput(int slot, NetInputMsg& in, int dtMs) {
-    if (!mPads.holdsSlot(slot)) {
+    if (!padHoldsSlot(slot)) {
         return false;
     }
     in = NetInputMsg();
@@ -57,12 +130,19 @@ bool LocalInput::padInput(int slot, NetInputMsg& in, int dtMs) {
 }
 
 void LocalInput::resetPulses() {
-    mBombKeyWasDown = false;
-    mBombPulseActive = false;
-    mBombPulseRemainingMs = 0;
+    for (KeyboardPlayer& player : mKeyboards) {
+        player.bombWasDown = false;
+        player.pulseActive = false;
+        player.pulseRemainingMs = 0;
+    }
     mPads.resetPulses();
 }
 
 bool LocalInput::keyPulseIdle() const {
-    return !mBombKeyWasDown && !mBombPulseActive && mBombPulseRemainingMs == 0;
+    for (const KeyboardPlayer& player : mKeyboards) {
+        if (player.bombWasDown || player.pulseActive || player.pulseRemainingMs != 0) {
+            return false;
+        }
+    }
+    return true;
 }

@@ -1,29 +1,51 @@
 #pragma once
-// The input of the people at this machine: the keyboard (slot 0, arrows or
-// W A S D and Space) with its bomb pulse, and the gamepads with the slots
-// they steer. Which slot a joining pad may take is the engine's decision;
-// a headless server has no LocalInput.
+// The input of the people at this machine: keyboard players, each with its
+// key sets and bomb pulse, and the gamepads with the slots they steer.
+// Without a seating from the menu one keyboard player plays slot 0 with the
+// arrows or W A S D and Space, and pads join slots 1 to 3, as always. Which
+// slot a joining pad may take is the engine's decision; a headless server
+// has no LocalInput.
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
+#include "KeyBindings.h"
 #include "Pads.h"
+#include "Player.h"
 #include "network.h"
 
 class LocalInput {
 public:
-    // The keyboard's input of one step from SDL's keyboard state.
+    LocalInput();
+
+    // Who plays which slot in a game from the menu: the left and right
+    // halves of the bindings on their slots (-1: nobody; a lone keyboard
+    // player has both halves), and the slots kept for pads, which the pads
+    // at hand take at once in order.
+    void seatPlayers(const KeyBindings& bindings, int leftSlot, int rightSlot,
+                     const std::array<bool, kPlayerSlots>& padSlots);
+    bool keyboardPlaysSlot(int slot) const;
+    // The keyboard state read in place of SDL's, indexed by scancode;
+    // nullptr reads SDL's again.
+    void readKeysFrom(const std::uint8_t* keys) { mKeyState = keys; }
+
+    // The keyboard's input of one step: that of the first keyboard player.
     void fromKeyboard(NetInputMsg& out, int dtMs);
     // The same on a given keyboard state, indexed by SDL scancode.
     void fromKeys(NetInputMsg& out, const std::uint8_t* keys, int dtMs);
+    // The input of the keyboard player on the slot and of the pad steering
+    // it, from the keyboard state in use; false when neither plays it.
+    bool slotInput(int slot, NetInputMsg& out, int dtMs);
     // The keyboard and the first pad together: the input of slot 0.
-    void hostInput(NetInputMsg& out, int dtMs);
+    void hostInput(NetInputMsg& out, int dtMs) { slotInput(0, out, dtMs); }
 
     // Opens, closes and reads pads; what it asks of the game is returned.
     Pads::Request padEvent(const SDL_Event& event) { return mPads.handleEvent(event); }
-    // The next slot of 1 to 3 that no pad steers, or -1.
+    // The next slot a pad may join that no pad steers, or -1.
     int slotForNewPad() const;
     void seatPad(std::int32_t pad, int slot) { mPads.seat(pad, slot); }
-    bool padHoldsSlot(int slot) const { return mPads.holdsSlot(slot); }
+    bool padHoldsSlot(int slot) const { return padMayPlay(slot) && mPads.holdsSlot(slot); }
     // The input of the pad on the slot; false when none steers it.
     bool padInput(int slot, NetInputMsg& in, int dtMs);
 
@@ -37,8 +59,22 @@ public:
     void close() { mPads.close(); }
 
 private:
+    struct KeyboardPlayer {
+        int slot = 0;
+        std::vector<KeySet> keys;
+        bool bombWasDown = false;
+        bool pulseActive = false;
+        int pulseRemainingMs = 0;
+    };
+
+    static void readPlayer(KeyboardPlayer& player, NetInputMsg& out, const std::uint8_t* keys,
+                           int dtMs);
+    const std::uint8_t* keyState() const;
+    bool padMayPlay(int slot) const;
+
     Pads mPads;
-    bool mBombKeyWasDown = false;
-    bool mBombPulseActive = false;
-    int mBombPulseRemainingMs = 0;
+    std::vector<KeyboardPlayer> mKeyboards;
+    bool mSeatedByMenu = false;
+    std::array<bool, kPlayerSlots> mPadSlots{};
+    const std::uint8_t* mKeyState = nullptr;
 };

@@ -58,7 +58,7 @@ void Pads::open(int deviceIndex) {
     pad.id = id;
     // The first pad steers slot 0 until it is unplugged; the next pad
     // plugged in after that takes its place.
-    pad.slot = onSlot(0) == nullptr ? 0 : kNoSlot;
+    pad.slot = mFirstPadOnSlotZero && onSlot(0) == nullptr ? 0 : kNoSlot;
     mPads.push_back(pad);
     const char* name = SDL_GameControllerName(controller);
     mxLog(MX_LOG_INFO, "Gamepad %d plugged in: %s", static_cast<int>(id), name ? name : "?");
@@ -109,10 +109,30 @@ Pads::Request Pads::press(std::int32_t id, int button) {
 
 void Pads::seat(std::int32_t id, int slot) {
     Pad* pad = find(id);
-    if (pad != nullptr && slot > 0 && onSlot(slot) == nullptr) {
+    if (pad != nullptr && slot >= 0 && onSlot(slot) == nullptr) {
         pad->slot = slot;
         pad->pulseActive = false;
         mxLog(MX_LOG_INFO, "Gamepad %d plays slot %d", static_cast<int>(id), slot);
+    }
+}
+
+void Pads::keepSlots(const std::array<bool, 4>& slots) {
+    mFirstPadOnSlotZero = slots[0];
+    for (Pad& pad : mPads) {
+        if (pad.slot != kNoSlot && !slots[static_cast<std::size_t>(pad.slot)]) {
+            pad.slot = kNoSlot;
+            pad.pulseActive = false;
+        }
+    }
+    for (int slot = 0; slot < static_cast<int>(slots.size()); ++slot) {
+        if (!slots[static_cast<std::size_t>(slot)] || onSlot(slot) != nullptr) {
+            continue;
+        }
+        const auto waiting = std::find_if(mPads.begin(), mPads.end(),
+                                          [](const Pad& p) { return p.slot == kNoSlot; });
+        if (waiting != mPads.end()) {
+            seat(waiting->id, slot);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // player presses A or Start to join, and leaves with Back or by being
 // unplugged. Which slot a joining pad gets is the engine's decision.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -44,8 +45,12 @@ public:
     // Hot-plug and buttons: opens and closes pads, starts bomb pulses, and
     // tells what the game has to do about joins, leaves and pause.
     Request handleEvent(const SDL_Event& event);
-    // Gives a waiting pad a slot of 1 to 3.
+    // Gives a waiting pad a free slot.
     void seat(std::int32_t pad, int slot);
+    // Pads steer only these slots from now on: the others' pads wait, the
+    // waiting pads take the free ones in order, and the first pad takes
+    // slot 0 only when it is one of them.
+    void keepSlots(const std::array<bool, 4>& slots);
     // A pad steers the slot (slot 0: the first pad is plugged in).
     bool holdsSlot(int slot) const;
     // Adds the directions and bomb pulse of the pad on the slot to in.
@@ -72,4 +77,5 @@ private:
     Request press(std::int32_t id, int button);
 
     std::vector<Pad> mPads;
+    bool mFirstPadOnSlotZero = true;
 };

@@ -101,6 +101,9 @@ public:
     void applyPlayerInput(int slot, const NetInputMsg& in, int dtMs);
     // The keyboard and the first pad together: the input of this machine's slot 0.
     void gatherHostInput(NetInputMsg& out, int dtMs);
+    // Local play: the input of the keyboard player or pad on the slot;
+    // false when nobody at this machine plays it.
+    bool localPlaysSlot(int slot, NetInputMsg& in, int dtMs);
     int countAlive() const;
     void updateAiSlot(int slot, int dtMs);
     // The board, the players, who plays each slot and the arena closing in.
@@ -223,6 +226,9 @@ public:
     std::string mConnectHost;
     std::uint16_t mNetPort = kDefaultNetPort;
     bool mAiFillEmptySlots = false;
+    // Slots the computer leaves alone even so: a game from the menu keeps
+    // them for a pad or has them switched off.
+    std::array<bool, kPlayerSlots> mAiSkipsSlot{};
 
     // ---- Window and renderer (set its options before init)
     GameWindow mWindow;

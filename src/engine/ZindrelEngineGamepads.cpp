@@ -19,7 +19,7 @@ void ZindrelEngine::handlePadEvent(const SDL_Event& event) {
         case Pads::Request::kJoin: {
             // On a server the network holds slots 1 to 3.
             const int slot = mNetMode == NET_MODE_LOCAL ? mLocalInput->slotForNewPad() : -1;
-            if (slot > 0) {
+            if (slot >= 0) {
                 mLocalInput->seatPad(request.pad, slot);
                 seatPerson(slot);
             }

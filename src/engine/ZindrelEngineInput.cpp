@@ -24,6 +24,13 @@ void ZindrelEngine::gatherHostInput(NetInputMsg& out, int dtMs) {
     }
 }
 
+bool ZindrelEngine::localPlaysSlot(int slot, NetInputMsg& in, int dtMs) {
+    if (mLocalInput && mLocalInput->keyboardPlaysSlot(slot)) {
+        return mLocalInput->slotInput(slot, in, dtMs);
+    }
+    return padPlaysSlot(slot, in, dtMs);
+}
+
 void ZindrelEngine::applyPlayerInput(int slot, const NetInputMsg& in, int dtMs) {
     if (!isPlayerSlot(slot)) {
         return;

@@ -4,7 +4,10 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "Audio.h"
 #include "NetClient.h"
@@ -14,8 +17,6 @@
 #include "morvax/mxDebug.h"
 
 namespace {
-
-const char kFontPath[] = "data/zindrel.ttf";
 
 int mixerVolume(int volume) {
     return volume * MIX_MAX_VOLUME / kMaxVolume;
@@ -59,11 +60,81 @@ std::string joinFailureText(const NetClient& client, Language language) {
     return text;
 }
 
+// The .lua files of a directory by name, at most a screenful.
+void addScripts(const std::filesystem::path& dir, std::vector<ScriptChoice>& scripts) {
+    constexpr std::size_t kMaxScriptsPerDir = 8;
+    std::vector<ScriptChoice> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().extension() == ".lua" && it->is_regular_file(error)) {
+            found.push_back({it->path().filename().string(), it->path().string()});
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const ScriptChoice& a, const ScriptChoice& b) { return a.name < b.name; });
+    found.resize(std::min(found.size(), kMaxScriptsPerDir));
+    scripts.insert(scripts.end(), found.begin(), found.end());
+}
+
+// The shipped player first, so that the computers play as without the
+// menu; then the other shipped scripts and the player's own.
+std::vector<ScriptChoice> scriptsOffered(const Storage& storage) {
+    std::vector<ScriptChoice> scripts;
+    addScripts(storage.dataDir(), scripts);
+    const auto shipped = std::find_if(scripts.begin(), scripts.end(),
+                                      [](const ScriptChoice& s) { return s.name == "ai.lua"; });
+    if (shipped != scripts.end()) {
+        std::rotate(scripts.begin(), shipped, shipped + 1);
+    }
+    if (!storage.playerScriptDir().empty()) {
+        addScripts(storage.playerScriptDir(), scripts);
+    }
+    return scripts;
+}
+
+// Who plays each slot of a local game as the play screen chose it.
+void seatFromMenu(ZindrelEngine& engine, const std::array<SlotChoice, kPlayerSlots>& slots) {
+    int left = -1;
+    int right = -1;
+    std::array<bool, kPlayerSlots> pads{};
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        const SlotChoice& choice = slots[static_cast<std::size_t>(slot)];
+        left = choice.control == SlotControl::kKeyboardLeft ? slot : left;
+        right = choice.control == SlotControl::kKeyboardRight ? slot : right;
+        pads[static_cast<std::size_t>(slot)] = choice.control == SlotControl::kPad;
+        engine.mAiSkipsSlot[static_cast<std::size_t>(slot)] =
+            choice.control != SlotControl::kComputer;
+        engine.mAi.setLevel(slot, choice.level);
+        engine.mAi.setScriptCandidates(slot, choice.script.empty()
+                                                 ? std::vector<std::string>()
+                                                 : std::vector<std::string>{choice.script});
+    }
+    engine.mAiFillEmptySlots = true;
+    if (LocalInput* input = engine.localInput()) {
+        input->seatPlayers(engine.startMenu()->settings().keys, left, right, pads);
+    }
+}
+
+// A hosted or joined game: this machine's player on slot 0 with both key
+// sets and the first pad; the computer plays as without the menu.
+void seatHostFromMenu(ZindrelEngine& engine) {
+    engine.mAiSkipsSlot = {};
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        engine.mAi.setLevel(slot, AiLevel::Normal);
+        engine.mAi.setScriptCandidates(slot, engine.mStorage.scriptCandidates(slot));
+    }
+    if (LocalInput* input = engine.localInput()) {
+        input->seatPlayers(engine.startMenu()->settings().keys, 0, -1, {true, false, false, false});
+    }
+}
+
 }  // namespace
 
 void ZindrelEngine::useStartMenu(const std::string& settingsPath) {
-    mStartMenu = std::make_unique<StartMenu>(settingsPath, kFontPath, std::vector<ScriptChoice>{},
-                                             GlobalScreenWidth, GlobalScreenHeight);
+    mStartMenu = std::make_unique<StartMenu>(settingsPath, mStorage.dataFile("zindrel.ttf"),
+                                             scriptsOffered(mStorage), GlobalScreenWidth,
+                                             GlobalScreenHeight);
 }
 
 bool ZindrelEngine::handleMenuEvent(const SDL_Event& event) {
@@ -114,13 +185,9 @@ void ZindrelEngine::startFromMenu(const GameStart& start) {
     mNetPort = start.port;
     mConnectHost = start.host;
     if (start.mode == NET_MODE_LOCAL) {
-        // The computer plays the other slots when the player asked for any.
-        mAiFillEmptySlots = false;
-        for (int slot = 1; slot < kPlayerSlots; ++slot) {
-            mAiFillEmptySlots =
-                mAiFillEmptySlots || start.slots[slot].control == SlotControl::kComputer;
-        }
+        seatFromMenu(*this, start.slots);
     } else {
+        seatHostFromMenu(*this);
         mAiFillEmptySlots = start.aiFillEmptySlots;
     }
     mMatch.start(start.winsToTake);
@@ -144,6 +211,7 @@ void ZindrelEngine::joinFromMenu() {
     if (mStartMenu->saveChangedSettings()) {
         applyMenuSettings(false);
     }
+    seatHostFromMenu(*this);
     mNetMode = NET_MODE_CLIENT;
     mConnectHost = start.host;
     mNetPort = start.port;

@@ -42,10 +42,12 @@ void ZindrelEngine::togglePause() {
 
 void ZindrelEngine::resetRoundState() {
     mWorld.resetRound();
-    // Slot 0 is someone at this machine, if it has a window; the others
-    // wait for the computer or a client to take them.
-    if (!mHeadless) {
-        mWorld.seatPerson(0);
+    // The keyboard's players (slot 0 unless the menu seated others) sit
+    // down at once; the other slots wait for the computer, a pad or a client.
+    for (int slot = 0; slot < kPlayerSlots && mLocalInput && !mHeadless; ++slot) {
+        if (mLocalInput->keyboardPlaysSlot(slot)) {
+            mWorld.seatPerson(slot);
+        }
     }
     onRoundReset();
 }
@@ -57,6 +59,7 @@ int ZindrelEngine::countAlive() const {
 StepSources ZindrelEngine::computerSources() {
     StepSources sources;
     sources.aiTakesEmptySlots = mAiFillEmptySlots;
+    sources.aiSkipsSlot = mAiSkipsSlot;
     sources.onTakeOver = [this](int slot) {
         onSlotSeated(slot);
         recordSlot(slot, SlotAction::kSpawn,
@@ -95,11 +98,7 @@ void ZindrelEngine::updateLocal(int dtMs) {
         if (mTestMode) {
             return false;
         }
-        if (slot == 0) {
-            gatherHostInput(in, dtMs);
-            return true;
-        }
-        return padPlaysSlot(slot, in, dtMs);
+        return localPlaysSlot(slot, in, dtMs);
     };
     // While a match shows a result, the world waits for the next round.
     const bool held = mMatch.holdsWorld();

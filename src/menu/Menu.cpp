@@ -55,6 +55,7 @@ Menu::Menu(const Settings& settings, std::vector<ScriptChoice> scripts)
     mSlots[0].control = SlotControl::kKeyboardLeft;
     for (std::size_t i = 1; i < mSlots.size(); ++i) {
         mSlots[i].control = SlotControl::kComputer;
+        mSlots[i].script = mScripts.empty() ? std::string() : mScripts.front().path;
     }
     if (!mSettings.recentServers.empty()) {
         mAddress = mSettings.recentServers.front();
@@ -320,14 +321,16 @@ void Menu::change(int step, bool wrap) {
 }
 
 std::vector<SlotChoice> Menu::slotOptions() const {
-    std::vector<SlotChoice> options = {{SlotControl::kKeyboardLeft, ""},
-                                       {SlotControl::kKeyboardRight, ""},
-                                       {SlotControl::kPad, ""},
-                                       {SlotControl::kComputer, ""}};
+    std::vector<SlotChoice> options = {{SlotControl::kKeyboardLeft, "", AiLevel::Normal},
+                                       {SlotControl::kKeyboardRight, "", AiLevel::Normal},
+                                       {SlotControl::kPad, "", AiLevel::Normal},
+                                       {SlotControl::kComputer, "", AiLevel::Normal}};
     for (const ScriptChoice& script : mScripts) {
-        options.push_back({SlotControl::kComputer, script.path});
+        for (const AiLevel level : {AiLevel::Easy, AiLevel::Normal, AiLevel::Hard}) {
+            options.push_back({SlotControl::kComputer, script.path, level});
+        }
     }
-    options.push_back({SlotControl::kOff, ""});
+    options.push_back({SlotControl::kOff, "", AiLevel::Normal});
     return options;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AiLevel.h"
 #include "MenuTexts.h"
 #include "NetMode.h"
 #include "Settings.h"
@@ -17,9 +18,10 @@ enum class SlotControl { kKeyboardLeft, kKeyboardRight, kPad, kComputer, kOff };
 
 struct SlotChoice {
     SlotControl control = SlotControl::kOff;
-    std::string script;  // computer: empty for the built-in player, else a .lua path
+    std::string script;               // computer: empty for the built-in player, else a .lua path
+    AiLevel level = AiLevel::Normal;  // what a script is told; the built-in player has one
     bool operator==(const SlotChoice& other) const {
-        return control == other.control && script == other.script;
+        return control == other.control && script == other.script && level == other.level;
     }
 };
 
@@ -111,6 +113,8 @@ public:
     static constexpr int kMaxWallsS = 600;
     static constexpr std::size_t kMaxAddressChars = 64;
 
+    // The computers start with the first script (the shipped player), as
+    // without the menu; without scripts they are the built-in player.
     explicit Menu(const Settings& settings, std::vector<ScriptChoice> scripts = {});
 
     MenuEvent press(MenuKey key);

@@ -7,6 +7,18 @@ namespace {
 const TextId kActionTexts[kKeyActionCount] = {TextId::kUp, TextId::kDown, TextId::kLeft,
                                               TextId::kRight, TextId::kBomb};
 
+TextId levelText(AiLevel level) {
+    switch (level) {
+        case AiLevel::Easy:
+            return TextId::kEasy;
+        case AiLevel::Hard:
+            return TextId::kHard;
+        case AiLevel::Normal:
+        default:
+            return TextId::kNormal;
+    }
+}
+
 }  // namespace
 
 std::string Menu::heading() const {
@@ -120,7 +132,8 @@ std::string Menu::itemValue(ItemId id) const {
             case SlotControl::kComputer:
                 for (const ScriptChoice& script : mScripts) {
                     if (script.path == slot.script) {
-                        return text(TextId::kComputer) + ": " + script.name;
+                        return text(TextId::kComputer) + ": " + script.name + ", " +
+                               text(levelText(slot.level));
                     }
                 }
                 return text(TextId::kComputer);

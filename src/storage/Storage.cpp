@@ -105,12 +105,16 @@ std::string Storage::settingsFile(const std::string& name) const {
     return mSettingsDir.empty() ? name : (mSettingsDir / name).string();
 }
 
+fs::path Storage::playerScriptDir() const {
+    return !portable() && mHasPlayerDir ? mPlayerDir / "data" : fs::path();
+}
+
 std::vector<std::string> Storage::scriptCandidates(int slot) const {
     const std::string own = "ai_slot" + std::to_string(slot) + ".lua";
     std::vector<std::string> paths;
-    if (!portable() && mHasPlayerDir) {
-        paths.push_back((mPlayerDir / "data" / own).string());
-        paths.push_back((mPlayerDir / "data" / "ai.lua").string());
+    if (!playerScriptDir().empty()) {
+        paths.push_back((playerScriptDir() / own).string());
+        paths.push_back((playerScriptDir() / "ai.lua").string());
     }
     paths.push_back(dataFile(own));
     paths.push_back(dataFile("ai.lua"));

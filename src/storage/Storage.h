@@ -53,6 +53,9 @@ public:
     // A settings file by its name; empty when there is no settings
     // directory, so that nothing is read or kept.
     std::string settingsFile(const std::string& name) const;
+    // Where the player keeps scripts of their own; empty for a portable
+    // copy (its data/ holds them) and without a player directory.
+    std::filesystem::path playerScriptDir() const;
     // The scripts a computer slot tries in order: the player's own before
     // the shipped ones.
     std::vector<std::string> scriptCandidates(int slot) const;

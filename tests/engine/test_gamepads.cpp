@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -245,6 +246,43 @@ TEST_F(Gamepads, FurtherPadsJoinTheNextSlotsAndHandThemBack) {
             stop();
         }
     }
+}
+
+// The play screen kept slot 2 for a pad: the pad at hand takes it at once
+// rather than slot 0, the computer never does, and a pad leaving frees it
+// for the next one.
+TEST_F(Gamepads, ASlotKeptForAPadIsThePadsAlone) {
+    start(NET_MODE_LOCAL, true);
+    VirtualPad& first = plug();
+    ASSERT_TRUE(mEngine.localInput()->padHoldsSlot(0));
+    const std::array<bool, kPlayerSlots> padSlot2 = {false, false, true, false};
+    mEngine.mAiSkipsSlot = padSlot2;
+    mEngine.localInput()->seatPlayers(KeyBindings::defaults(), 0, -1, padSlot2);
+    mEngine.resetRoundState();
+    frames(1);
+    EXPECT_FALSE(mEngine.localInput()->padHoldsSlot(0));
+    EXPECT_FALSE(mEngine.world().mSlotIsAi[2]);
+    expectFreshAtSpawn(player(2), 2);
+
+    const float y = player(2).mY;
+    first.hold(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    frames(4);
+    first.hold(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+    EXPECT_LT(player(2).mY, y);
+    EXPECT_FLOAT_EQ(player(0).mY, playerAtSpawn(0).mY) << "the pad left slot 0";
+
+    VirtualPad& second = plug();
+    press(second, SDL_CONTROLLER_BUTTON_A);  // no pad slot free: it waits
+    EXPECT_FALSE(mEngine.localInput()->padHoldsSlot(1));
+    EXPECT_TRUE(mEngine.world().mSlotIsAi[1]);
+
+    first.unplug();
+    frames(2);
+    EXPECT_FALSE(player(2).mActive);
+    EXPECT_FALSE(mEngine.world().mSlotIsAi[2]);
+    press(second, SDL_CONTROLLER_BUTTON_A);
+    EXPECT_TRUE(mEngine.localInput()->padHoldsSlot(2));
+    EXPECT_TRUE(player(2).isPlaying());
 }
 
 TEST_F(Gamepads, NewRoundKeepsJoinedPadsInTheirSlots) {

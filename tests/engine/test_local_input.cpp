@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,83 @@ TEST(LocalInputKeys, ResetDropsThePulseAndTheHeldKey) {
     input.resetPulses();
     EXPECT_TRUE(input.keyPulseIdle());
     EXPECT_EQ(bombBits(input, "01"), "01") << "the key still held after a reset is a new press";
+}
+
+// What the held keys give each slot: "" for a slot no keyboard player has,
+// else the directions and bomb as "udlrb" letters.
+std::string inputsOf(LocalInput& input, std::initializer_list<SDL_Scancode> held) {
+    std::vector<std::uint8_t> keys(SDL_NUM_SCANCODES, 0);
+    for (const SDL_Scancode key : held) {
+        keys[key] = 1;
+    }
+    input.readKeysFrom(keys.data());
+    std::string text;
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        NetInputMsg msg;
+        if (input.slotInput(slot, msg, kStepMs)) {
+            text += std::string(msg.up ? "u" : "") + (msg.down ? "d" : "") + (msg.left ? "l" : "") +
+                    (msg.right ? "r" : "") + (msg.bomb ? "b" : "");
+        }
+        text += slot + 1 < kPlayerSlots ? "|" : "";
+    }
+    input.readKeysFrom(nullptr);
+    input.resetPulses();
+    return text;
+}
+
+TEST(LocalInputKeys, EachKeyboardPlayerHearsItsOwnKeys) {
+    const std::array<bool, kPlayerSlots> noPads{};
+    LocalInput asAlways;
+    LocalInput two;
+    two.seatPlayers(KeyBindings::defaults(), 1, 3, noPads);
+    LocalInput lone;
+    lone.seatPlayers(KeyBindings::defaults(), -1, 2, noPads);
+    struct Case {
+        std::initializer_list<SDL_Scancode> held;
+        const char* asAlways;  // slot 0: arrows or W A S D, Space
+        const char* two;       // left half on slot 1, right half on slot 3
+        const char* lone;      // both halves on slot 2
+    };
+    const Case cases[] = {
+        {{}, "|||", "|||", "|||"},
+        {{SDL_SCANCODE_W}, "u|||", "|u||", "||u|"},
+        {{SDL_SCANCODE_UP}, "u|||", "|||u", "||u|"},
+        {{SDL_SCANCODE_SPACE}, "b|||", "|b||", "||b|"},
+        {{SDL_SCANCODE_RCTRL}, "|||", "|||b", "||b|"},
+        {{SDL_SCANCODE_A, SDL_SCANCODE_RIGHT}, "lr|||", "|l||r", "||lr|"},
+        {{SDL_SCANCODE_S, SDL_SCANCODE_SPACE, SDL_SCANCODE_DOWN}, "db|||", "|db||d", "||db|"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(inputsOf(asAlways, c.held), c.asAlways);
+        EXPECT_EQ(inputsOf(two, c.held), c.two);
+        EXPECT_EQ(inputsOf(lone, c.held), c.lone);
+    }
+    EXPECT_TRUE(two.keyboardPlaysSlot(1) && two.keyboardPlaysSlot(3));
+    EXPECT_FALSE(two.keyboardPlaysSlot(0) || two.keyboardPlaysSlot(2));
+}
+
+TEST(LocalInputKeys, TwoKeyboardPlayersHaveTheirOwnBombPulse) {
+    LocalInput input;
+    KeyBindings keys = KeyBindings::defaults();
+    input.seatPlayers(keys, 0, 1, {});
+    std::vector<std::uint8_t> state(SDL_NUM_SCANCODES, 0);
+    input.readKeysFrom(state.data());
+    std::string left;
+    std::string right;
+    // The left player holds Space; the right one taps Right Ctrl twice.
+    const std::string rightCtrl = "0100000000000100";
+    for (std::size_t step = 0; step < rightCtrl.size(); ++step) {
+        state[SDL_SCANCODE_SPACE] = 1;
+        state[SDL_SCANCODE_RCTRL] = rightCtrl[step] == '1';
+        NetInputMsg msg;
+        input.slotInput(0, msg, kStepMs);
+        left += msg.bomb ? '1' : '0';
+        input.slotInput(1, msg, kStepMs);
+        right += msg.bomb ? '1' : '0';
+    }
+    input.readKeysFrom(nullptr);
+    EXPECT_EQ(left, "1111111111000000");
+    EXPECT_EQ(right, "0111111111100111");
 }
 
 TEST(LocalInputPads, WithoutPadsTheKeyboardAloneSteersSlotZero) {

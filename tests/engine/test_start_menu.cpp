@@ -7,11 +7,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "RenderFixture.h"
 #include "StartMenu.h"
 #include "TempDir.h"
 #include "WholeFile.h"
+#include "WorldFixtures.h"
 
 namespace {
 
@@ -135,6 +137,43 @@ TEST_F(EngineWithMenu, ASettingIsAppliedAndSavedAtOnce) {
     if (mEngine.audio() != nullptr) {
         EXPECT_EQ(Mix_VolumeMusic(-1), 8 * MIX_MAX_VOLUME / 10);
     }
+}
+
+TEST_F(EngineWithMenu, EachSlotPlaysAsThePlayScreenChose) {
+    GameStart start;
+    start.slots = {SlotChoice{SlotControl::kKeyboardRight, "", AiLevel::Normal},
+                   SlotChoice{SlotControl::kOff, "", AiLevel::Normal},
+                   SlotChoice{SlotControl::kKeyboardLeft, "", AiLevel::Normal},
+                   SlotChoice{SlotControl::kComputer, "", AiLevel::Hard}};
+    mEngine.startFromMenu(start);
+    MakeOpenArena(mEngine.world().mMap);
+    mEngine.resetRoundState();
+    const Player* players = mEngine.world().mPlayers;
+
+    std::vector<std::uint8_t> keys(SDL_NUM_SCANCODES, 0);
+    mEngine.localInput()->readKeysFrom(keys.data());
+    auto steps = [&](SDL_Scancode held) {
+        keys.assign(SDL_NUM_SCANCODES, 0);
+        keys[held] = 1;
+        for (int i = 0; i < 6; ++i) {
+            mEngine.updateLocal(16);
+        }
+    };
+    const float x0 = players[0].mX;
+    const float y2 = players[2].mY;
+    steps(SDL_SCANCODE_RIGHT);  // the right half: slot 1's ant
+    EXPECT_GT(players[0].mX, x0);
+    EXPECT_EQ(players[2].mY, y2);
+    const float x0After = players[0].mX;
+    steps(SDL_SCANCODE_W);  // the left half: slot 3's ant
+    EXPECT_LT(players[2].mY, y2);
+    EXPECT_EQ(players[0].mX, x0After);
+    mEngine.localInput()->readKeysFrom(nullptr);
+
+    EXPECT_FALSE(players[1].mActive) << "switched off: nobody takes it";
+    EXPECT_TRUE(players[3].mActive && mEngine.world().mSlotIsAi[3]);
+    EXPECT_FALSE(mEngine.mAi.usesLua(3)) << "the built-in player";
+    EXPECT_EQ(mEngine.mAi.level(3), AiLevel::Hard);
 }
 
 TEST_F(EngineWithMenu, TheMouseChoosesTheItemUnderIt) {

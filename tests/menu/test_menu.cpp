@@ -113,20 +113,28 @@ TEST(Menu, ValuesStopAtTheirBoundsAndChoosingWraps) {
     }
 }
 
-TEST(Menu, SlotsCycleThroughControlsAndScriptsButShareNoKeyboardHalf) {
+TEST(Menu, SlotsCycleThroughControlsScriptsAndLevelsButShareNoKeyboardHalf) {
     Menu menu = menuOn(Screen::kPlay);
     focusOn(menu, ItemId::kSlot2);
+    EXPECT_EQ(menu.lines()[1].value, "Computer: ai.lua, normal") << "the shipped player";
     std::vector<std::string> seen;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 10; ++i) {
         menu.press(MenuKey::kRight);
         seen.push_back(menu.lines()[1].value);
     }
     // Slot 1 holds "keyboard left", so slot 2 skips it.
-    EXPECT_EQ(seen, (std::vector<std::string>{"Computer: ai.lua", "Computer: mine.lua", "aus",
-                                              "Tastatur rechts", "Gamepad", "Computer",
-                                              "Computer: ai.lua"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"Computer: ai.lua, schwer", "Computer: mine.lua, leicht",
+                                        "Computer: mine.lua, normal", "Computer: mine.lua, schwer",
+                                        "aus", "Tastatur rechts", "Gamepad", "Computer",
+                                        "Computer: ai.lua, leicht", "Computer: ai.lua, normal"}));
     menu.press(MenuKey::kLeft);
-    EXPECT_EQ(menu.lines()[1].value, "Computer");
+    EXPECT_EQ(menu.lines()[1].value, "Computer: ai.lua, leicht");
+
+    Menu builtIn(Settings(), {});
+    focusOn(builtIn, ItemId::kPlay);
+    builtIn.press(MenuKey::kChoose);
+    EXPECT_EQ(builtIn.lines()[1].value, "Computer") << "no script to offer";
 }
 
 TEST(Menu, StartOptionsOfEachScreen) {
@@ -137,18 +145,19 @@ TEST(Menu, StartOptionsOfEachScreen) {
     EXPECT_EQ(local.start().slots[0].control, SlotControl::kKeyboardLeft);
     for (int slot = 1; slot < 4; ++slot) {
         EXPECT_EQ(local.start().slots[slot].control, SlotControl::kComputer);
-        EXPECT_EQ(local.start().slots[slot].script, "");
+        EXPECT_EQ(local.start().slots[slot].script, "data/ai.lua");
+        EXPECT_EQ(local.start().slots[slot].level, AiLevel::Normal);
     }
     EXPECT_EQ(local.start().winsToTake, 0);
     EXPECT_EQ(local.start().suddenDeathMs, 0);
 
-    // Two on the keyboard, a script, a pad; first to 3 with walls from 90 s.
+    // Two on the keyboard, a hard script, a pad; first to 3 with walls from 90 s.
     focusOn(local, ItemId::kSlot2);
-    pressAll(local, {MenuKey::kLeft, MenuKey::kLeft});  // off, then keyboard right
+    pressAll(local, std::vector<MenuKey>(4, MenuKey::kLeft));  // .., pad, keyboard right
     focusOn(local, ItemId::kSlot3);
     local.press(MenuKey::kRight);
     focusOn(local, ItemId::kSlot4);
-    local.press(MenuKey::kLeft);
+    pressAll(local, std::vector<MenuKey>(3, MenuKey::kLeft));
     focusOn(local, ItemId::kMatch);
     pressAll(local, {MenuKey::kRight, MenuKey::kRight, MenuKey::kRight});
     focusOn(local, ItemId::kWalls);
@@ -159,6 +168,7 @@ TEST(Menu, StartOptionsOfEachScreen) {
     EXPECT_EQ(game.slots[1].control, SlotControl::kKeyboardRight);
     EXPECT_EQ(game.slots[2].control, SlotControl::kComputer);
     EXPECT_EQ(game.slots[2].script, "data/ai.lua");
+    EXPECT_EQ(game.slots[2].level, AiLevel::Hard);
     EXPECT_EQ(game.slots[3].control, SlotControl::kPad);
     EXPECT_EQ(game.winsToTake, 3);
     EXPECT_EQ(game.suddenDeathMs, 90000);
