@@ -163,7 +163,7 @@ int runTestmode(double speed) {
 // command line says nothing.
 int runMenu(const CommandLine& commandLine, GameWindow::Options windowOptions,
             const Storage& storage) {
-    GlobalEngine->useStartMenu(storage.settingsFile("settings.ini"));
+    GlobalEngine->useStartMenu(storage.settingsFile("settings.ini"), ZINDREL_VERSION_BANNER);
     const Settings& settings = GlobalEngine->startMenu()->settings();
     windowOptions.fullscreen = windowOptions.fullscreen || settings.fullscreen;
     if (!commandLine.hasOption("renderer")) {

@@ -14,6 +14,7 @@ StartMenu::StartMenu(const std::string& settingsPath, const std::string& fontPat
       mView(fontPath, width, height) {}
 
 void StartMenu::showMenu() {
+    mHostNote.clear();
     mMenu.showTitle();
     mMode = Mode::kMenu;
 }

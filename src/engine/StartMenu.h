@@ -37,6 +37,14 @@ public:
     bool saveChangedSettings();
     MenuView& view() { return mView; }
 
+    // What the head-up line adds while a game hosted from the menu runs.
+    void setHostNote(std::string note) { mHostNote = std::move(note); }
+    const std::string& hostNote() const { return mHostNote; }
+
+    // What replays of the menu's games name as the game's version.
+    void setGameVersion(std::string version) { mGameVersion = std::move(version); }
+    const std::string& gameVersion() const { return mGameVersion; }
+
     // A join is tried once the menu has shown that it connects.
     void connectSoon() { mConnectInFrames = 2; }
     bool connectDue();
@@ -53,4 +61,6 @@ private:
     int mStickX = 0;  // -1, 0, 1: where the stick points now
     int mStickY = 0;
     int mConnectInFrames = 0;  // 0: no join waiting
+    std::string mHostNote;
+    std::string mGameVersion;
 };

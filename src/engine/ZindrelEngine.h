@@ -203,8 +203,10 @@ public:
     ReplayWorldView recordedWorld() const;
 
     // ---- Start menu (ZindrelEngineMenu.cpp)
-    // Before init: the game opens in the menu, with settings.ini at settingsPath.
-    void useStartMenu(const std::string& settingsPath);
+    // Before init: the game opens in the menu, with settings.ini at
+    // settingsPath; gameVersion goes into the replays its games record.
+    void useStartMenu(const std::string& settingsPath,
+                      const std::string& gameVersion = std::string());
     StartMenu* startMenu() { return mStartMenu.get(); }
     // Takes an event for the menu, or Escape in a game for its pause menu;
     // false for events the frame handles as always.
@@ -220,6 +222,9 @@ public:
     // The menu is up instead of a game: nothing is simulated.
     bool menuHoldsGame() const;
     void drawMenu();
+    // Hosting from the menu: the port and this machine's LAN addresses,
+    // for the head-up line; empty otherwise.
+    std::string hostNote() const;
 
     // ---- Network configuration (written by main before init)
     NetMode mNetMode = NET_MODE_LOCAL;

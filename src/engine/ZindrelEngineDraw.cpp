@@ -26,7 +26,8 @@ void ZindrelEngine::drawScene() {
 
 HudView ZindrelEngine::hudView() const {
     HudView view;
-    view.line = composeHudLine(mNetMode, mWorld.mPlayers, mConnectionLost, mReconnectRetryMs);
+    view.line =
+        composeHudLine(mNetMode, mWorld.mPlayers, mConnectionLost, mReconnectRetryMs) + hostNote();
     HudInputs in;
     in.mode = mNetMode;
     in.players = mWorld.mPlayers;

@@ -10,7 +10,10 @@
 #include <system_error>
 
 #include "Audio.h"
+#include "LanAddresses.h"
 #include "NetClient.h"
+#include "NetServer.h"
+#include "ReplayRecorder.h"
 #include "StartMenu.h"
 #include "Text.h"
 #include "ZindrelEngine.h"
@@ -93,6 +96,32 @@ std::vector<ScriptChoice> scriptsOffered(const Storage& storage) {
     return scripts;
 }
 
+// " - Port 6779: 192.168.1.20, 10.0.0.5": where friends connect to.
+std::string hostNoteFor(std::uint16_t port, const std::vector<std::string>& addresses) {
+    std::string note = " - Port " + std::to_string(port);
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        note += (i == 0 ? ": " : ", ") + addresses[i];
+    }
+    return note;
+}
+
+// The game about to start records into the player's replays/, which keeps
+// the newest kKeptReplays.
+void recordFromMenu(ZindrelEngine& engine) {
+    constexpr std::size_t kKeptReplays = 50;
+    const std::string dir = engine.mStorage.writablePlayerFile("replays");
+    std::error_code error;
+    if (dir.empty() || (std::filesystem::create_directories(dir, error), error)) {
+        mxLog(MX_LOG_ERROR, "No replay directory%s%s: the game is not recorded",
+              dir.empty() ? "" : " ", dir.c_str());
+        return;
+    }
+    const std::string path = replayFileName(dir, std::time(nullptr));
+    if (engine.startRecording(path, engine.startMenu()->gameVersion())) {
+        keepNewestReplays(dir, kKeptReplays);
+    }
+}
+
 // Who plays each slot of a local game as the play screen chose it.
 void seatFromMenu(ZindrelEngine& engine, const std::array<SlotChoice, kPlayerSlots>& slots) {
     int left = -1;
@@ -131,10 +160,11 @@ void seatHostFromMenu(ZindrelEngine& engine) {
 
 }  // namespace
 
-void ZindrelEngine::useStartMenu(const std::string& settingsPath) {
+void ZindrelEngine::useStartMenu(const std::string& settingsPath, const std::string& gameVersion) {
     mStartMenu = std::make_unique<StartMenu>(settingsPath, mStorage.dataFile("zindrel.ttf"),
                                              scriptsOffered(mStorage), GlobalScreenWidth,
                                              GlobalScreenHeight);
+    mStartMenu->setGameVersion(gameVersion);
 }
 
 bool ZindrelEngine::handleMenuEvent(const SDL_Event& event) {
@@ -193,13 +223,24 @@ void ZindrelEngine::startFromMenu(const GameStart& start) {
     mMatch.start(start.winsToTake);
     world().mSuddenDeath.setStartMs(start.suddenDeathMs);
     mPaused = false;
+    if (mStartMenu->settings().recordGames) {
+        recordFromMenu(*this);
+    }
     startGame();
+    mStartMenu->setHostNote(mNetServer ? hostNoteFor(mNetServer->port(), lanAddresses(3))
+                                       : std::string());
     mStartMenu->hide();
+}
+
+std::string ZindrelEngine::hostNote() const {
+    return mStartMenu != nullptr && mNetMode == NET_MODE_SERVER ? mStartMenu->hostNote()
+                                                                : std::string();
 }
 
 void ZindrelEngine::joinFromMenu() {
     const GameStart& start = mStartMenu->menu().start();
     auto client = std::make_unique<NetClient>();
+    client->setTokenFile(mStorage.writablePlayerFile(NetClient::kTokenFile));
     if (!client->connectTo(start.host, start.port)) {
         mxLog(MX_LOG_ERROR, "Can't connect to %s:%d", start.host.c_str(),
               static_cast<int>(start.port));
@@ -230,6 +271,7 @@ void ZindrelEngine::joinFromMenu() {
 void ZindrelEngine::leaveGameForMenu() {
     // Clients of a hosted game see the connection close.
     stopNetwork();
+    mRecorder.stop(recordedWorld());
     mNetMode = NET_MODE_LOCAL;
     if (mPaused) {
         togglePause();

@@ -10,10 +10,11 @@ bool ZindrelEngine::startRecording(const std::string& path, const std::string& g
     header.matchWins = mMatch.winsToTake();
     header.suddenDeathMs = mWorld.mSuddenDeath.startMs();
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        const bool host = slot == 0 && !mHeadless;
-        header.slots[slot].controller = host                ? SlotController::kKeyboard
-                                        : mAiFillEmptySlots ? SlotController::kComputer
-                                                            : SlotController::kNone;
+        const bool keyboard = !mHeadless && mLocalInput && mLocalInput->keyboardPlaysSlot(slot);
+        const bool computer = mAiFillEmptySlots && !mAiSkipsSlot[static_cast<std::size_t>(slot)];
+        header.slots[slot].controller = keyboard   ? SlotController::kKeyboard
+                                        : computer ? SlotController::kComputer
+                                                   : SlotController::kNone;
     }
     return mRecorder.start(path, header);
 }

@@ -90,7 +90,7 @@ void Menu::enter(Screen screen, ItemId focusOn) {
         case Screen::kSettings:
             mItems = {ItemId::kFullscreen,    ItemId::kRenderer, ItemId::kMusicVolume,
                       ItemId::kEffectsVolume, ItemId::kKeys,     ItemId::kLanguage,
-                      ItemId::kBack};
+                      ItemId::kRecordGames,   ItemId::kBack};
             break;
         case Screen::kPause:
             mItems = {ItemId::kResume, ItemId::kLeaveGame, ItemId::kQuit};
@@ -292,6 +292,10 @@ void Menu::change(int step, bool wrap) {
             break;
         case ItemId::kFullscreen:
             mSettings.fullscreen = !mSettings.fullscreen;
+            settingsChanged();
+            break;
+        case ItemId::kRecordGames:
+            mSettings.recordGames = !mSettings.recordGames;
             settingsChanged();
             break;
         case ItemId::kRenderer: {

@@ -73,6 +73,7 @@ enum class ItemId {
     kEffectsVolume,
     kKeys,
     kLanguage,
+    kRecordGames,
     kLeftUp,  // .. kLeftUp + 9: left up, down, left, right, bomb, then right
     kLeftDown,
     kLeftLeft,

@@ -105,6 +105,8 @@ std::string Menu::itemLabel(ItemId id) const {
             return text(TextId::kKeys);
         case ItemId::kLanguage:
             return text(TextId::kLanguage);
+        case ItemId::kRecordGames:
+            return text(TextId::kRecordGames);
         case ItemId::kResetKeys:
             return text(TextId::kResetKeys);
         case ItemId::kResume:
@@ -176,6 +178,8 @@ std::string Menu::itemValue(ItemId id) const {
             return std::to_string(mSettings.effectsVolume);
         case ItemId::kLanguage:
             return text(TextId::kLanguageName);
+        case ItemId::kRecordGames:
+            return text(mSettings.recordGames ? TextId::kOn : TextId::kOff);
         default:
             return {};
     }

@@ -53,6 +53,7 @@ const Texts kTexts[] = {
     {TextId::kKeys, "Tasten", "Keys"},
     {TextId::kLanguage, "Sprache", "Language"},
     {TextId::kLanguageName, "Deutsch", "English"},
+    {TextId::kRecordGames, "Spiele aufzeichnen", "Record games"},
     {TextId::kLeftPlayer, "Links", "Left"},
     {TextId::kRightPlayer, "Rechts", "Right"},
     {TextId::kUp, "hoch", "up"},

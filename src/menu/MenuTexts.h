@@ -48,6 +48,7 @@ enum class TextId {
     kKeys,
     kLanguage,
     kLanguageName,
+    kRecordGames,
     kLeftPlayer,
     kRightPlayer,
     kUp,

@@ -15,6 +15,7 @@ const char kRenderer[] = "renderer";
 const char kMusicVolume[] = "music_volume";
 const char kEffectsVolume[] = "effects_volume";
 const char kLanguage[] = "language";
+const char kRecordGames[] = "record_games";
 const char kRecentServer[] = "recent_server_";  // + 1..5
 
 const char* const kActionNames[kKeyActionCount] = {"up", "down", "left", "right", "bomb"};
@@ -198,6 +199,7 @@ Settings readSettings(const IniText& ini) {
     readValue(ini, kMusicVolume, settings.musicVolume, parseVolume, std::to_string(kMaxVolume));
     readValue(ini, kEffectsVolume, settings.effectsVolume, parseVolume, std::to_string(kMaxVolume));
     readValue(ini, kLanguage, settings.language, parseLanguage, "de");
+    readValue(ini, kRecordGames, settings.recordGames, parseBool, "false");
     readKeys(ini, settings);
     readRecentServers(ini, settings);
     return settings;
@@ -209,6 +211,7 @@ void writeSettings(const Settings& settings, IniText& ini) {
     ini.set(kMusicVolume, std::to_string(settings.musicVolume));
     ini.set(kEffectsVolume, std::to_string(settings.effectsVolume));
     ini.set(kLanguage, settings.language == Language::kGerman ? "de" : "en");
+    ini.set(kRecordGames, settings.recordGames ? "true" : "false");
     for (const KeyboardSide side : {KeyboardSide::kLeft, KeyboardSide::kRight}) {
         for (int a = 0; a < kKeyActionCount; ++a) {
             ini.set(keySettingName(side, a),

@@ -24,6 +24,8 @@ struct Settings {
     int effectsVolume = kMaxVolume;
     KeyBindings keys = KeyBindings::defaults();
     Language language = Language::kGerman;
+    // Every game started from the menu records a replay.
+    bool recordGames = false;
     std::vector<std::string> recentServers;  // newest first
 
     // Puts address first, drops an older copy and what falls beyond five.

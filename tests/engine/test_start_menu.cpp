@@ -5,11 +5,16 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "LanAddresses.h"
+#include "NetServer.h"
 #include "RenderFixture.h"
+#include "ReplayPlayer.h"
 #include "StartMenu.h"
 #include "TempDir.h"
 #include "WholeFile.h"
@@ -174,6 +179,89 @@ TEST_F(EngineWithMenu, EachSlotPlaysAsThePlayScreenChose) {
     EXPECT_TRUE(players[3].mActive && mEngine.world().mSlotIsAi[3]);
     EXPECT_FALSE(mEngine.mAi.usesLua(3)) << "the built-in player";
     EXPECT_EQ(mEngine.mAi.level(3), AiLevel::Hard);
+}
+
+TEST_F(EngineWithMenu, AHostedGameTellsItsPortAndAddressesOnTheHeadUpLine) {
+    EXPECT_EQ(mEngine.hostNote(), "");
+    GameStart host;
+    host.mode = NET_MODE_SERVER;
+    host.port = 0;  // any free port
+    mEngine.startFromMenu(host);
+    ASSERT_EQ(mEngine.mNetMode, NET_MODE_SERVER);
+    const std::string note = mEngine.hostNote();
+    const std::string line = mEngine.hudView().line;
+    EXPECT_EQ(line.substr(line.size() - note.size()), note) << line;
+    const std::string port = " - Port " + std::to_string(mEngine.mNetServer->port());
+    EXPECT_EQ(note.rfind(port, 0), 0u) << note;
+    for (const std::string& address : lanAddresses(3)) {
+        EXPECT_NE(note.find(address), std::string::npos) << note;
+    }
+    EXPECT_EQ(note.find("127.0.0.1"), std::string::npos) << note;
+
+    mEngine.leaveGameForMenu();
+    EXPECT_EQ(mEngine.hostNote(), "");
+    GameStart local;
+    local.slots[0].control = SlotControl::kKeyboardLeft;
+    mEngine.startFromMenu(local);
+    EXPECT_EQ(mEngine.hostNote(), "");
+}
+
+// An installed game's player directory under the test's scratch directory.
+Storage playerFilesUnder(const std::string& dataHome) {
+    StorageFacts facts;
+    facts.getenv = [dataHome](const char* name) -> const char* {
+        return std::string(name) == "XDG_DATA_HOME" ? dataHome.c_str() : nullptr;
+    };
+    facts.isDirectory = [](const std::filesystem::path&) { return false; };
+    facts.installDataDir = "data";
+    return Storage::resolve(facts);
+}
+
+TEST_F(EngineWithMenu, RecordGamesRecordsEachGameAndKeepsTheNewestFifty) {
+    mEngine.mStorage = playerFilesUnder(mScratch.path());
+    const std::string dir = mScratch.file("zindrel/replays");
+    std::filesystem::create_directories(dir);
+    for (int i = 0; i < 55; ++i) {
+        const std::string old =
+            dir + "/2000-01-01_00-00-" + (i < 10 ? "0" : "") + std::to_string(i) + ".zreplay";
+        ASSERT_TRUE(writeFileReplacing(old, "old"));
+    }
+    for (int i = 0; i < 3; ++i) {
+        key(SDLK_DOWN);
+    }
+    key(SDLK_RETURN);  // settings
+    for (int i = 0; i < 6; ++i) {
+        key(SDLK_DOWN);
+    }
+    ASSERT_EQ(menu().focusedItem(), ItemId::kRecordGames);
+    key(SDLK_RETURN);
+    ASSERT_TRUE(mEngine.startMenu()->settings().recordGames);
+
+    GameStart start;
+    start.slots[0].control = SlotControl::kKeyboardLeft;
+    start.slots[1].control = SlotControl::kComputer;
+    mEngine.startFromMenu(start);
+    for (int i = 0; i < 120; ++i) {
+        mEngine.simulateStep(16);
+    }
+    mEngine.leaveGameForMenu();
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 50u);
+    EXPECT_EQ(names.front(), "2000-01-01_00-00-06.zreplay");
+    const std::string recorded = dir + "/" + names.back();
+    EXPECT_EQ(verifyReplayFile(recorded).exitCode, 0) << verifyReplayFile(recorded).message;
+    std::string bytes;
+    ASSERT_TRUE(readWholeFile(recorded, bytes));
+    ReplayPlayer player;
+    ASSERT_EQ(player.open(bytes), ReplayPlayer::Open::kOk);
+    EXPECT_EQ(player.header().slots[0].controller, SlotController::kKeyboard);
+    EXPECT_EQ(player.header().slots[1].controller, SlotController::kComputer);
+    EXPECT_EQ(player.header().slots[2].controller, SlotController::kNone);
 }
 
 TEST_F(EngineWithMenu, TheMouseChoosesTheItemUnderIt) {

@@ -101,6 +101,7 @@ TEST(Menu, ValuesStopAtTheirBoundsAndChoosingWraps) {
         {Screen::kSettings, ItemId::kRenderer, {MenuKey::kChoose}, "software"},
         {Screen::kSettings, ItemId::kFullscreen, {MenuKey::kRight}, "an"},
         {Screen::kSettings, ItemId::kLanguage, {MenuKey::kLeft}, "English"},
+        {Screen::kSettings, ItemId::kRecordGames, {MenuKey::kChoose}, "an"},
     };
     for (const Case& c : cases) {
         Menu menu = menuOn(c.screen);

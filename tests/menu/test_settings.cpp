@@ -29,6 +29,7 @@ Settings changedSettings() {
     settings.musicVolume = 0;
     settings.effectsVolume = 3;
     settings.language = Language::kEnglish;
+    settings.recordGames = true;
     settings.keys.left[static_cast<int>(KeyAction::kBomb)] = keys::kLeftShift;
     settings.keys.right[static_cast<int>(KeyAction::kUp)] = keyFromName("Keypad 8");
     settings.rememberServer("lan-box:7000");
@@ -42,6 +43,7 @@ void expectSame(const Settings& a, const Settings& b) {
     EXPECT_EQ(a.musicVolume, b.musicVolume);
     EXPECT_EQ(a.effectsVolume, b.effectsVolume);
     EXPECT_EQ(a.language, b.language);
+    EXPECT_EQ(a.recordGames, b.recordGames);
     EXPECT_TRUE(a.keys == b.keys);
     EXPECT_EQ(a.recentServers, b.recentServers);
 }
@@ -114,9 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadValue{"music_volume", "3.5"}, BadValue{"music_volume", "loud"},
                       BadValue{"effects_volume", "99999999999999999999"},
                       BadValue{"effects_volume", ""}, BadValue{"language", "fr"},
-                      BadValue{"keys_left_up", "Escape"}, BadValue{"keys_left_up", "R"},
-                      BadValue{"keys_right_bomb", "Return"}, BadValue{"keys_right_left", "Nope"},
-                      BadValue{"recent_server_1", "bad host!"},
+                      BadValue{"record_games", "on"}, BadValue{"keys_left_up", "Escape"},
+                      BadValue{"keys_left_up", "R"}, BadValue{"keys_right_bomb", "Return"},
+                      BadValue{"keys_right_left", "Nope"}, BadValue{"recent_server_1", "bad host!"},
                       BadValue{"recent_server_2", "host:0"},
                       BadValue{"recent_server_3", "host:70000"},
                       BadValue{"recent_server_4", ":7000"}));
