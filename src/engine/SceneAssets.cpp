@@ -19,8 +19,6 @@ namespace {
 
 constexpr int kFrame = 32;
 constexpr int kBoardSheetTiles = 7;
-constexpr int kAntColumns = Scene::kAntColumns;
-constexpr int kAntFrames = Scene::kAntFrames;
 constexpr int kKeyTolerance = 12;
 
 // Slot 0 keeps the sheet's own colours.
