@@ -19,6 +19,18 @@ void Scene::attach(SDL_Renderer* renderer) {
     }
 }
 
+void Scene::createHud() {
+    mHudText =
+        std::make_unique<Text>(mRenderer, 4, 4, 952, 28, 16, 0, 0, 0, 190, 255, 255, 255, 255);
+    // The chips take each ant's colour; grey where its sheet is missing.
+    mHudBar = std::make_unique<HudBar>(mRenderer);
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        if (mAntSheet[slot] != nullptr) {
+            mHudBar->setChipColour(slot, mAntColour[slot]);
+        }
+    }
+}
+
 SDL_Texture* Scene::antSheet(int slot) const {
     return isPlayerSlot(slot) ? mAntSheet[slot] : nullptr;
 }

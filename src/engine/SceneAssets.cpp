@@ -309,18 +309,6 @@ bool Scene::load(const Storage& storage) {
     return true;
 }
 
-void Scene::createHud() {
-    mHudText =
-        std::make_unique<Text>(mRenderer, 4, 4, 952, 28, 16, 0, 0, 0, 190, 255, 255, 255, 255);
-    // The chips take each ant's colour; grey where its sheet is missing.
-    mHudBar = std::make_unique<HudBar>(mRenderer);
-    for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        if (mAntSheet[slot] != nullptr) {
-            mHudBar->setChipColour(slot, mAntColour[slot]);
-        }
-    }
-}
-
 void Scene::unload() {
     deleteAll(mTile);
     deleteAll(mExplosionFrame);
