@@ -13,8 +13,14 @@
 // and the rest (/proc/self/task/*/stat), peak resident memory, and the
 // medians over all rounds with the game's share of the yardstick.
 //
+// On a surface (--surface): the scene alone, drawn by SDL's software
+// renderer into a surface without any window, as an export of recorded games
+// would draw it; four computer players step the world. Prints the median
+// CPU time of a step and of drawing a frame.
+//
 //   xvfb-run -a bench/frame/zindrel_frame_bench [--paced [--rounds N]] [frames]
 //       [--renderer auto|software|opengl]
+//   bench/frame/zindrel_frame_bench --surface [frames]
 
 #include <sys/wait.h>
 #include <time.h>
@@ -31,9 +37,15 @@
 #include <vector>
 
 #include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
 #include <dirent.h>
 
+#include "BoardWatch.h"
 #include "GameWindow.h"
+#include "Scene.h"
+#include "Simulation.h"
+#include "Storage.h"
 #include "ZindrelEngine.h"
 
 namespace {
@@ -107,6 +119,74 @@ int backToBack(int frames, RendererChoice renderer) {
     std::printf("head-up line:          median %.3f ms (%.0f%% of the frame median)\n", median(hud),
                 100.0 * median(hud) / median(frame));
     engine.close();
+    return 0;
+}
+
+// ---- On a surface
+
+struct SurfaceRun {
+    std::vector<double> step;
+    std::vector<double> draw;
+};
+
+// Rounds of four computer players, each step shown by the scene.
+bool playOnSurface(SDL_Renderer* renderer, int frames, SurfaceRun& run) {
+    Scene scene(renderer);
+    if (!scene.load(Storage()) || scene.assetErrors() != 0) {
+        return false;
+    }
+    Simulation sim;
+    BoardWatch watch;
+    auto newRound = [&](std::uint32_t seed) {
+        sim.startRound(seed);
+        watch.reset(sim.mWorld.mMap);
+        scene.onRoundReset(sim.mWorld);
+    };
+    newRound(7);
+    HudView hud;
+    hud.line = "P1 P2 P3 P4  | LOKAL";
+    for (int i = 0; i < frames; ++i) {
+        const double t0 = cpuMs();
+        sim.step(16);
+        watch.step(sim.mWorld.mMap, sim.mWorld.mPlayers, 16);
+        scene.step(sim.mWorld, 16);
+        const double t1 = cpuMs();
+        scene.draw(sim.mWorld, watch, hud);
+        SDL_RenderFlush(renderer);
+        run.step.push_back(t1 - t0);
+        run.draw.push_back(cpuMs() - t1);
+        if (sim.countAlive() <= 1) {
+            newRound(static_cast<std::uint32_t>(1000 + i));
+        }
+    }
+    return true;
+}
+
+int onSurface(int frames) {
+    SDL_Init(0);
+    IMG_Init(IMG_INIT_PNG);
+    TTF_Init();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, Scene::kWidth, Scene::kHeight, 32,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    SurfaceRun run;
+    const bool ok = renderer != nullptr && playOnSurface(renderer, frames, run);
+    if (renderer != nullptr) {
+        SDL_DestroyRenderer(renderer);
+    }
+    SDL_FreeSurface(surface);
+    TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+    if (!ok) {
+        std::fprintf(stderr, "no software renderer or missing assets\n");
+        return 1;
+    }
+    std::printf("scene on a %dx%d surface, software renderer, %d frames\n", Scene::kWidth,
+                Scene::kHeight, frames);
+    std::printf("step (world, board watch, animation): median %.3f ms\n", median(run.step));
+    std::printf("draw:                                  median %.3f ms, mean %.3f ms\n",
+                median(run.draw), mean(run.draw));
     return 0;
 }
 
@@ -322,6 +402,7 @@ int paced(int frames, int rounds, RendererChoice renderer) {
 
 int main(int argc, char** argv) {
     bool pacedMode = false;
+    bool surfaceMode = false;
     int frames = 0;
     int rounds = 5;
     RendererChoice renderer = RendererChoice::kAuto;
@@ -329,6 +410,8 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--paced") {
             pacedMode = true;
+        } else if (arg == "--surface") {
+            surfaceMode = true;
         } else if (arg == "--rounds" && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--renderer" && i + 1 < argc) {
@@ -342,6 +425,9 @@ int main(int argc, char** argv) {
     }
     if (!enterBuildDir()) {
         return 1;
+    }
+    if (surfaceMode) {
+        return onSurface(frames > 0 ? frames : 600);
     }
     if (pacedMode) {
         return paced(frames > 0 ? frames : 600, rounds, renderer);
