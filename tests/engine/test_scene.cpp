@@ -187,6 +187,17 @@ TEST(SceneOnASurface, DrawsTheBoardAntsAndLineWithoutAWindow) {
         EXPECT_FALSE(scene.repaintedPartially());
         EXPECT_TRUE(moved.data == whole.data);
         EXPECT_FALSE(moved.data == first.data);
+
+        // Textures belong to their renderer: detached, the scene lets go of
+        // them, keeps its count and animation, and draws nothing.
+        scene.attach(nullptr);
+        EXPECT_EQ(scene.tileSheet(), nullptr);
+        EXPECT_EQ(scene.antFrame(0, 0), nullptr);
+        EXPECT_EQ(scene.hudText(), nullptr);
+        EXPECT_FALSE(scene.boardLayerValid());
+        EXPECT_EQ(scene.assetErrors(), 0);
+        EXPECT_EQ(scene.ant(0).lastX, 10.0f * kCell) << "where it was placed";
+        scene.draw(world, watch, hud);
     }
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
