@@ -53,7 +53,7 @@ public:
     static constexpr int kAntFrames = kAntColumns * kAntRows;
     static constexpr int kBoardTiles = 8;  // 0 floor, 1 wall, 2 brick, 3 and 4 power-ups,
                                            // 5 bomb, 6 flame; 7 stays empty
-    // The head-up bar over the board.
+    // The scene's size: the board with the head-up bar over it.
     static constexpr int kWidth = kBoardWidth * kCellSize;
     static constexpr int kHeight = (kBoardHeight + 1) * kCellSize;
 

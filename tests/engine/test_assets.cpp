@@ -277,6 +277,18 @@ TEST_F(AssetLoading, MissingBoardSheetStopsLoadingButKeepsTheHeadUpLine) {
         EXPECT_EQ(mEngine.audio()->chunk(Audio::kSoundExplosion), nullptr);
     }
     EXPECT_NE(scene().hudText(), nullptr);
+
+    // The scene still draws: a wall without its tile shows the background,
+    // other cells the floor; bombs and flames without any tile draw nothing.
+    Map& map = mEngine.world().mMap;
+    map.mGrid[0][0] = WALL;
+    map.mGrid[0][1] = EMPTY;
+    map.mBombs.emplace_back(1, 0, 0, 2, 2500);
+    map.mExplosions.emplace_back(1, 0, 500);
+    mEngine.drawScene();
+    const Pixels p = Pixels::read(mRenderer, 64, 64);
+    EXPECT_TRUE(isRgb(p.at(16, 48), 20, 20, 24)) << "wall cell";
+    EXPECT_TRUE(isRgb(p.at(48, 48), 32, 20, 14)) << "floor under a bomb and a flame";
 }
 
 }  // namespace
