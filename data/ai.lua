@@ -44,11 +44,12 @@ local TRAP_DIST = 8     -- enemies this close are checked for a trap before each
 -- What the levels change. react: how late other players' bombs are noticed;
 -- hunt: hunting at all; trap: lay bombs that leave an enemy no way out once
 -- room is scarce, and from how far before the walls move (ms); bold: trap
--- bombs need a way out of our own cross only, not of the enemies' answers.
+-- bombs need a way out of our own cross only, not of the enemies' answers;
+-- look: how long before a cell closes it counts as burning (CLOSE_LOOK).
 local LEVELS = {
   easy = { react = 350, hunt = false, trap = nil, bold = false },
   normal = { react = 0, hunt = true, trap = 0, bold = false },
-  hard = { react = 0, hunt = true, trap = 1e9, bold = true },
+  hard = { react = 0, hunt = true, trap = 1e9, bold = true, look = 9500 },
 }
 local lv = LEVELS.normal
 
@@ -91,7 +92,7 @@ end
 
 -- A closing cell is as deadly as a flame that never dies; once closed, it is wall.
 local function closingWindows(ws, we)
-  for c, u in pairs(closeAt) do local t = u - clock - CLOSE_MARGIN; if u <= clock then cell[c] = WALL; closeAt[c] = nil elseif t <= CLOSE_LOOK then if not ws[c] or t < ws[c] then ws[c] = t end; we[c] = 1e9 end end
+  for c, u in pairs(closeAt) do local t = u - clock - CLOSE_MARGIN; if u <= clock then cell[c] = WALL; closeAt[c] = nil elseif t <= (lv.look or CLOSE_LOOK) then if not ws[c] or t < ws[c] then ws[c] = t end; we[c] = 1e9 end end
 end
 
 -- When each cell closes, from the state's closing cells.
