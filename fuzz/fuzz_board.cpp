@@ -1,7 +1,7 @@
 // A whole world from arbitrary bytes, as a loaded game or a snapshot could bring it: a board
 // (text or raw cell codes of any value), bombs and burning cells with any fields, four ants at
 // any float position, then a few steps of the computer players, moves, bombs and the board's
-// update. The sanitizers catch every access outside the grids and lists; the checks below catch
+// update. The sanitizers catch every access outside the grids and lists; the world's checks catch
 // a board that stops writing a readable text or a bomb list that grows past its limit.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -20,6 +20,7 @@
 #include "Map.h"
 #include "Player.h"
 #include "Simulation.h"
+#include "WorldChecks.h"
 #include "network.h"
 
 namespace {
@@ -186,15 +187,6 @@ void probeQueries(FuzzedDataProvider& fdp, const Simulation& sim) {
     }
 }
 
-// Whatever the board holds, its text must read back to a board that writes the same text.
-void checkBoardText(const Map& map) {
-    const std::string text = map.serialize();
-    Map reread;
-    if (!reread.deserialize(text) || reread.serialize() != text) {
-        std::abort();
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -204,7 +196,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     loadBoard(fdp, sim.mWorld.mMap);
     loadBombsAndFlames(fdp, sim.mWorld.mMap);
     loadPlayers(fdp, sim);
-    const size_t bombCap = std::max<size_t>(sim.mWorld.mMap.mBombs.size(), Map::kMaxBombs);
+    // Laying must stop at the limit, whatever was loaded; the ants may hold
+    // any values, so only the board is checked, its text included.
+    WorldCheck check;
+    check.maxBombs = std::max<size_t>(sim.mWorld.mMap.mBombs.size(), Map::kMaxBombs);
+    check.players = false;
+    check.boardText = true;
 
     const int steps = fdp.ConsumeIntegralInRange<int>(1, kMaxSteps);
     for (int s = 0; s < steps; ++s) {
@@ -219,11 +216,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             sim.mWorld.mMap.update(dtMs, withPlayers ? sim.mWorld.mPlayers : nullptr,
                                    fdp.ConsumeIntegralInRange<int>(0, 4));
         }
-        if (sim.mWorld.mMap.mBombs.size() > bombCap) {
-            std::abort();  // laying must stop at the limit, whatever was loaded
-        }
         probeQueries(fdp, sim);
-        checkBoardText(sim.mWorld.mMap);
+        if (!worldFault(sim.mWorld, check).empty()) {
+            std::abort();
+        }
     }
 
     static const NetMode kModes[] = {NET_MODE_LOCAL, NET_MODE_SERVER, NET_MODE_CLIENT};
