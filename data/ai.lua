@@ -40,16 +40,23 @@ local CLOSE_MARGIN = 250  -- and left this long before they close
 local OFF = { 1, -1, W, -W }  -- right, left, down, up
 local ROOM = 40         -- an enemy shares a space this small or smaller: room is scarce
 local TRAP_DIST = 8     -- enemies this close are checked for a trap before each bomb
+local SHY_DIST = 3      -- shy: cells this close to an enemy
+local SHY_COST = 40     -- cost this much more
+local SHY_WATCH = 8     -- shy: with an enemy this close,
+local DEAD_END_COST = 60  -- a cell with one way out costs this much more
 
 -- What the levels change. react: how late other players' bombs are noticed;
 -- hunt: hunting at all; trap: lay bombs that leave an enemy no way out once
 -- room is scarce, and from how far before the walls move (ms); bold: trap
 -- bombs need a way out of our own cross only, not of the enemies' answers;
--- look: how long before a cell closes it counts as burning (CLOSE_LOOK).
+-- look: how long before a cell closes it counts as burning (CLOSE_LOOK);
+-- final: from how long before the last cell closes to make for the cells
+-- that close last, whoever holds them; dig: how long before the space we
+-- stand in closes to bomb our way deeper, enemies close by or not.
 local LEVELS = {
   easy = { react = 350, hunt = false, trap = nil, bold = false },
   normal = { react = 0, hunt = true, trap = 0, bold = false },
-  hard = { react = 0, hunt = true, trap = 1e9, bold = true, look = 9500 },
+  hard = { react = 0, hunt = true, trap = 1e9, bold = true, look = 9500, final = 15000, dig = 20000, shy = true },
 }
 local lv = LEVELS.normal
 
@@ -63,6 +70,21 @@ local me, selfSlot
 local closeAt = {}      -- idx -> clock when the arena's wall closes the cell
 local endgame = false   -- the walls are coming or room is scarce: trap enemies
 local waitUntil = 0     -- a bomb of another player not yet noticed until then
+local finalPhase = false  -- the last cells are near closing: get in deepest
+local digging = false   -- our space closes soon and bricks wall it in
+
+-- The arena closes clockwise from the top-left inner corner, ring by ring
+-- inward: rank[idx] is the cell's place in that order, LAST the final cell's.
+local rank, LAST = {}, (W - 2) * (H - 2) - 1
+do local n, l, t, r, b = 0, 1, 1, W - 2, H - 2
+  while l <= r and t <= b do
+    for x = l, r do rank[t * W + x] = n; n = n + 1 end
+    for y = t + 1, b do rank[y * W + r] = n; n = n + 1 end
+    if t < b then for x = r - 1, l, -1 do rank[b * W + x] = n; n = n + 1 end end
+    if l < r then for y = b - 1, t + 1, -1 do rank[y * W + l] = n; n = n + 1 end end
+    l, t, r, b = l + 1, t + 1, r - 1, b - 1
+  end
+end
 
 -- Board as a flat table, walls and bricks as the board says. Read whole
 -- once; afterwards only where it can change: along the arms of a bomb that
@@ -144,6 +166,10 @@ end
 
 local function walkable(c) local v = cell[c]; return v == EMPTY or v == PU_BOMB or v == PU_RANGE end
 
+-- Ways out of cell c: walkable neighbours without a bomb. One line: the
+-- walk's goal asks it for every cell.
+local function exits(c, blocked) local k = 0; for d = 1, 4 do local x = c + OFF[d]; if walkable(x) and not blocked[x] then k = k + 1 end end; return k end
+
 -- Safe to be in cell c from a to b (ms from now)?
 local function clear(ws, we, c, a, b)
   local s = ws[c]; return s == nil or s > b + MARGIN_MS or we[c] < a - MARGIN_MS
@@ -203,7 +229,8 @@ local function flee(start, ws, we, blocked, roomy)
   local function goal(n, t, dn)
     if not clear(ws, we, n, t - STEP_MS + 40, 1e9) then return nil end
     -- Rather not in line with an enemy that could answer with a bomb.
-    if exposed(n) then dn = dn + EXPOSED_STEPS end
+    -- Near the end, rather deeper in the closing order.
+    if exposed(n) then dn = dn + EXPOSED_STEPS end; if finalPhase then dn = dn - rank[n] end
     if roomy then local free = 0
       for d = 1, 4 do local x = n + OFF[d]; if walkable(x) and not blocked[x] and not ws[x] then free = free + 1 end end
       if free < 2 then return nil end
@@ -220,6 +247,35 @@ local function trapped(e, ws, we, blocked)
   local out = flee(e, ws, we, blocked, false)
   blocked[e] = was
   return out == nil
+end
+
+-- How deep the space we stand in reaches into the closing order: the latest
+-- place among the cells we could walk to if no bomb were in the way.
+local function spaceDepth(here)
+  local seen, queue, head, deepest = { [here] = true }, { here }, 1, rank[here] or 0
+  while queue[head] and deepest < LAST - 20 do
+    local c = queue[head]; head = head + 1
+    for d = 1, 4 do local n = c + OFF[d]; local v = cell[n]; if not seen[n] and v ~= nil and v ~= WALL and v ~= BRICK then seen[n] = true; queue[#queue + 1] = n; if rank[n] > deepest then deepest = rank[n] end end end
+  end
+  return deepest
+end
+
+-- Digging: a cell beside a brick that leads deeper than our space reaches.
+local digDepth = LAST
+local function digScore(n)
+  local best = -1e9
+  for d = 1, 4 do local b = n + OFF[d]; if cell[b] == BRICK and rank[b] > digDepth then best = math.max(best, 150 + (rank[b] - digDepth) / 4) end end
+  return best
+end
+
+-- Near the end: make for the last cells; walled in among bricks in a space
+-- that closes soon: dig deeper.
+local function closingPlans(startMs, here)
+  finalPhase = lv.final ~= nil and startMs + LAST * 100 <= lv.final
+  if lv.dig and startMs <= lv.dig then
+    digDepth = spaceDepth(here)
+    digging = digDepth < LAST - 20 and startMs + digDepth * 100 <= lv.dig
+  end
 end
 
 -- Room is scarce when an enemy shares a space of at most ROOM cells with us
@@ -284,12 +340,14 @@ end
 
 -- No cool cell within reach: buy time, towards the cell that burns last.
 -- Two ants in one cell die in one step, and a round that ends so has no
--- winner: unless bold, leave a cell to the enemy who holds it (in a shared
--- cell, the higher slot gives way).
+-- winner: leave a cell to the enemy who holds it (in a shared cell, the
+-- higher slot gives way).
 local holder = {}        -- idx -> slot of the enemy standing there, for this plan
 local function stall(start, ws, we, blocked)
   local function pass(n, t) return clear(ws, we, n, t - STEP_MS + 40, t + LEAVE_MS) end
-  local function goal(n, t, dn) local h = holder[n]; if h and not lv.bold and (n ~= start or h < selfSlot) then return -1e7 - t end; return (ws[n] or 1e6) - t end
+  -- Near the end a cell that closes later is worth a longer walk.
+  local slow = finalPhase and 0.25 or 1
+  local function goal(n, t, dn) local h = holder[n]; if h and (n ~= start or h < selfSlot) then return -1e7 - t end; return (ws[n] or 1e6) - slow * t end
   return search(start, blocked, 10, pass, goal)
 end
 
@@ -308,6 +366,8 @@ local function plan(s)
     if p.slot ~= selfSlot and p.active and p.alive then local e = p.cell_y * W + p.cell_x; enemies[#enemies + 1] = e; enemyPlayer[e] = p; holder[e] = p.slot; if p.active_bombs < p.max_bombs then foes[#foes + 1] = p end end
   end
   endgame = false
+  finalPhase, digging = false, false
+  if s.closing then closingPlans(s.closing.start_ms, here) end
   if lv.trap and s.closing and s.closing.start_ms <= lv.trap then endgame = true
   elseif lv.trap then
     for i = 1, #enemies do local e = enemies[i]; if math.abs(e % W - cx) + math.abs((e - e % W) / W - cy) <= TRAP_DIST then endgame = scarce(here, enemyPlayer) break end end
@@ -348,7 +408,7 @@ local function plan(s)
       if endgame and not sure and dist <= TRAP_DIST and ws2[e] and trapped(e, ws2, we2, bl2) and not trapped(e, ws, we, blocked) then sure = true end
     end
     local forKill = kill or sure
-    local forBricks = not near and mine < BRICK_MINE and bricks > 0
+    local forBricks = (digging or not near) and mine < BRICK_MINE and bricks > 0
     if forKill or forBricks then
       local ws3, we3 = windows(bombs, worst)
       local out = flee(here, ws3, we3, blWorst, true)
@@ -365,12 +425,13 @@ local function plan(s)
   -- Once the ant is well equipped, or late in the round, enemies come first.
   local hunting = lv.hunt and (clock > HUNT_MS or endgame or (me.max_bombs >= 3 and r >= 4))
   local hunt = hunting and 150 or 75
+  -- Once the walls move, the shy wait for enemies to come rather than close in.
+  local shy = lv.shy and s.closing ~= nil and s.closing.start_ms <= 0
+  local enemyNear = false
+  if shy then for i = 1, #enemies do local e = enemies[i]; if math.abs(e % W - cx) + math.abs((e - e % W) / W - cy) <= SHY_WATCH then enemyNear = true end end end
   -- Enemies with at most one way out of their cell are worth a detour.
   local enemyExits = {}
-  for i = 1, #enemies do local e, k = enemies[i], 0
-    for d = 1, 4 do local x = e + OFF[d]; if walkable(x) and not blocked[x] then k = k + 1 end end
-    enemyExits[e] = k
-  end
+  for i = 1, #enemies do local e = enemies[i]; enemyExits[e] = exits(e, blocked) end
   local function pass(n, t) return not ws[n] or we[n] < t - STEP_MS - MARGIN_MS end
   local puBomb = (me.max_bombs < 5) and 90 or 20
   local puRange = (r < 7) and 85 or 15
@@ -380,14 +441,15 @@ local function plan(s)
   -- Runs for every cell the walk reaches: few lines.
   local function goal(n, t, dn)
     -- Power-ups, and cells where a bomb kills,
-    local v, sc, nx, ny = cell[n], -1e9, n % W, (n - n % W) / W; if v == PU_BOMB then sc = puBomb elseif v == PU_RANGE then sc = puRange end; if armed and killSpots[n] then sc = KILL_SCORE end
+    local v, sc, nx, ny = cell[n], -1e9, n % W, (n - n % W) / W; if v == PU_BOMB then sc = puBomb elseif v == PU_RANGE then sc = puRange end; if armed and killSpots[n] then sc = KILL_SCORE end; if finalPhase then sc = math.max(sc, rank[n] - 300) end
     -- cells beside bricks (when hunting, those near an enemy),
     if armed and not known[n] then local b = (cell[n + 1] == BRICK and 1 or 0) + (cell[n - 1] == BRICK and 1 or 0) + (cell[n + W] == BRICK and 1 or 0) + (cell[n - W] == BRICK and 1 or 0)
-      if b > 0 then local v2 = 30 + 12 * b; if hunting then local near = 99; for i = 1, #enemies do local dd = math.abs(ex[i] - nx) + math.abs(ey[i] - ny); if dd < near then near = dd end end; v2 = v2 - TOWARDS * near end; if v2 > sc then sc = v2 end end
+      if b > 0 then local v2 = 30 + 12 * b; if digging then v2 = v2 + digScore(n) end; if hunting then local near = 99; for i = 1, #enemies do local dd = math.abs(ex[i] - nx) + math.abs(ey[i] - ny); if dd < near then near = dd end end; v2 = v2 - TOWARDS * near end; if v2 > sc then sc = v2 end end
     end
     -- and cells near an enemy, in its line within our reach above all.
-    for i = 1, #enemies do local dd = math.abs(ex[i] - nx) + math.abs(ey[i] - ny); local v3 = (hunting and dd > 2) and (CLOSE_IN - 4 * dd) or (25 - 2 * dd); if armed and dd <= r and (ex[i] == nx or ey[i] == ny) and inLine(n, enemies[i]) then v3 = hunt - 2 * dd + (enemyExits[enemies[i]] <= 1 and TRAP_BONUS or 0) end; if v3 > sc then sc = v3 end end
-    return sc - 3 * dn
+    -- The shy keep out of dead ends while an enemy could close them.
+    local pen = 0; if shy and enemyNear and exits(n, blocked) <= 1 then pen = DEAD_END_COST end; for i = 1, #enemies do local dd = math.abs(ex[i] - nx) + math.abs(ey[i] - ny); local v3 = (hunting and dd > 2) and (CLOSE_IN - 4 * dd) or (25 - 2 * dd); if armed and dd <= r and (ex[i] == nx or ey[i] == ny) and inLine(n, enemies[i]) then v3 = hunt - 2 * dd + (enemyExits[enemies[i]] <= 1 and TRAP_BONUS or 0) end; if shy then v3 = -1e9; if dd <= SHY_DIST then pen = pen + SHY_COST end end; if v3 > sc then sc = v3 end end
+    return sc - 3 * dn - pen
   end
   local out = search(here, blocked, 40, pass, goal)
   path = out or {}
