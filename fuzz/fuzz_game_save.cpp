@@ -60,14 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkWritesBack(saved);
 
     ZindrelEngine engine;
-    engine.mAiFillEmptySlots = size % 2 == 0;
+    engine.session().setAiFillEmptySlots(size % 2 == 0);
     engine.takeOverSavedGame(saved);
     for (int dtMs : {16, 100, 1}) {
         engine.simulateStep(dtMs);
         engine.drawScene();
         (void)composeHudLine(NET_MODE_LOCAL, engine.world().mPlayers, false, 0);
     }
-    (void)composeHudLine(NET_MODE_CLIENT, engine.world().mPlayers, true, engine.mReconnectRetryMs);
+    (void)composeHudLine(NET_MODE_CLIENT, engine.world().mPlayers, true,
+                         engine.session().reconnectRetryMs());
     if (composeGameSave(engine.world().mMap, engine.world().mPlayers, engine.world().mSlotIsAi)
             .empty()) {
         std::abort();

@@ -22,7 +22,7 @@ namespace {
 ZindrelEngine& engine() {
     static ZindrelEngine* sEngine = [] {
         auto* e = new ZindrelEngine();
-        e->mNetMode = NET_MODE_CLIENT;
+        e->session().setMode(NET_MODE_CLIENT);
         return e;
     }();
     return *sEngine;

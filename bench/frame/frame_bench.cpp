@@ -79,10 +79,10 @@ bool enterBuildDir() {
 
 // Local play with three computer players in a window on the renderer.
 void startLocalPlay(ZindrelEngine& engine, RendererChoice renderer) {
-    engine.mAiFillEmptySlots = true;
+    engine.session().setAiFillEmptySlots(true);
     GameWindow::Options options;
     options.renderer = renderer;
-    engine.mWindow.configure(options);
+    engine.window().configure(options);
     engine.init(960, 736, nullptr);
 }
 
@@ -112,7 +112,7 @@ int backToBack(int frames, RendererChoice renderer) {
             engine.resetGame(static_cast<std::uint32_t>(1000 + i));
         }
     }
-    std::printf("renderer %s, %d frames\n", engine.mWindow.rendererName().c_str(), frames);
+    std::printf("renderer %s, %d frames\n", engine.window().rendererName().c_str(), frames);
     std::printf("frame (step + render): median %.3f ms, mean %.3f ms\n", median(frame),
                 mean(frame));
     std::printf("simulation step:       median %.3f ms\n", median(step));
@@ -275,12 +275,12 @@ Sample runGame(int frames, RendererChoice renderer) {
             engine.resetGame(static_cast<std::uint32_t>(1000 + i));
         }
     };
-    engine.mLastFrameTicks = SDL_GetTicks();
+    engine.startFrameClock();
     for (int i = 0; i < kWarmUpFrames; ++i) {
         frame(i);
     }
     Sample s = measure(frames, frame);
-    std::snprintf(s.renderer, sizeof s.renderer, "%s", engine.mWindow.rendererName().c_str());
+    std::snprintf(s.renderer, sizeof s.renderer, "%s", engine.window().rendererName().c_str());
     engine.close();
     return s;
 }

@@ -88,11 +88,12 @@ private:
 // A server engine on a free port with its three clients in.
 struct ServerGame {
     ServerGame() {
-        engine.mNetMode = NET_MODE_SERVER;
+        engine.session().setMode(NET_MODE_SERVER);
         openBoard(engine);
-        engine.mNetServer = std::make_unique<NetServer>(0);
-        engine.mNetServer->start();
-        clients = std::make_unique<Clients>(engine.mNetServer->port());
+        auto server = std::make_unique<NetServer>(0);
+        server->start();
+        clients = std::make_unique<Clients>(server->port());
+        engine.session().adopt(std::move(server));
         for (int frame = 0; frame < 3; ++frame) {
             engine.simulateStep(kFrameMs);  // the clients' ants join
         }
@@ -107,7 +108,7 @@ struct ServerGame {
 
 void BM_StepLocalThreeComputers(benchmark::State& state) {
     ZindrelEngine engine;
-    engine.mAiFillEmptySlots = true;
+    engine.session().setAiFillEmptySlots(true);
     openBoard(engine);
     int frame = 0;
     for (auto _ : state) {

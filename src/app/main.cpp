@@ -136,10 +136,12 @@ bool readWindowOptions(const CommandLine& commandLine, GameWindow::Options& opti
 
 void configureNetwork(const CommandLine& commandLine, ZindrelEngine& engine) {
     const NetChoice choice = chooseNetMode(commandLine);
-    engine.mNetMode = choice.mode;
-    engine.mNetPort = choice.port;
-    engine.mConnectHost = choice.host;
-    engine.mAiFillEmptySlots = choice.aiFillEmptySlots;
+    SessionConfig config;
+    config.mode = choice.mode;
+    config.port = choice.port;
+    config.host = choice.host;
+    config.aiFillEmptySlots = choice.aiFillEmptySlots;
+    engine.session().configure(config);
     if (choice.headless) {
         engine.setHeadless();
     }
@@ -169,7 +171,7 @@ int runMenu(const CommandLine& commandLine, GameWindow::Options windowOptions,
     if (!commandLine.hasOption("renderer")) {
         parseRendererChoice(rendererName(settings.renderer), windowOptions.renderer);
     }
-    GlobalEngine->mWindow.configure(windowOptions);
+    GlobalEngine->window().configure(windowOptions);
     GlobalEngine->init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
     GlobalEngine->run();
     delete GlobalEngine;
@@ -212,6 +214,7 @@ int main(int argc, char** argv) {
     }
     RecordChoice record = chooseRecord(commandLine);
     if (!record.valid) {
+        // Standard output carries the usage text alone.
         SDL_Log("--record braucht eine Datei und geht nicht mit --connect oder --testmode");
         fputs(kUsage, stdout);
         return 2;
@@ -234,7 +237,7 @@ int main(int argc, char** argv) {
     // means one relative to where the game was started.
     const std::filesystem::path programDir = executableDir();
     const Storage storage = Storage::forProcess(programDir);
-    SDL_Log("%s", storage.describe().c_str());
+    mxLog(MX_LOG_INFO, "%s", storage.describe().c_str());
     windowOptions.iconFile = storage.dataFile("icon.png");
     enterExecutableDir(programDir);
 
@@ -246,19 +249,19 @@ int main(int argc, char** argv) {
 
     GlobalEngine->useStorage(storage);
     if (testmode) {
-        GlobalEngine->mWindow.configure(windowOptions);
+        GlobalEngine->window().configure(windowOptions);
         return runTestmode(speed);
     }
     if (commandLine.hasFlag("menu") && !chooseNetMode(commandLine).headless) {
         return runMenu(commandLine, windowOptions, storage);
     }
-    GlobalEngine->mWindow.configure(windowOptions);
+    GlobalEngine->window().configure(windowOptions);
 
     configureNetwork(commandLine, *GlobalEngine);
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        GlobalEngine->mAi.setLevel(slot, aiLevel);
+        GlobalEngine->ai().setLevel(slot, aiLevel);
     }
-    GlobalEngine->mMatch.start(match.winsToTake);
+    GlobalEngine->rounds().startMatch(match.winsToTake);
     GlobalEngine->world().mSuddenDeath.setStartMs(match.suddenDeathMs);
     if (!record.path.empty()) {
         GlobalEngine->startRecording(record.path, ZINDREL_VERSION_BANNER);

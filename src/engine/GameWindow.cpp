@@ -13,6 +13,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "morvax/mxDebug.h"
+
 namespace {
 
 constexpr int kGlRendererEnum = 0x1F01;  // GL_RENDERER
@@ -131,7 +133,7 @@ void GameWindow::configure(const Options& options) {
 void GameWindow::chooseRenderer() {
     std::string why;
     mChoice = resolve(mOptions.renderer, why);
-    SDL_Log("Renderer: %s (%s)", choiceName(mChoice), why.c_str());
+    mxLog(MX_LOG_INFO, "Renderer: %s (%s)", choiceName(mChoice), why.c_str());
 }
 
 RendererChoice GameWindow::resolve(RendererChoice requested, std::string& why) const {

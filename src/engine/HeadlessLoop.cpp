@@ -6,9 +6,6 @@
 #include <csignal>
 #include <thread>
 
-#include "Player.h"
-#include "Round.h"
-
 namespace {
 
 // All a signal handler may safely do: note which signal came.
@@ -29,14 +26,6 @@ void catchStop(int signal, struct sigaction* old) {
     // signal end a shutdown that hangs.
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     sigaction(signal, &action, old);
-}
-
-// The slots whose ant is in the game now: the server keeps no list of who
-// was in the round, and a client that left no longer counts.
-void activeSlots(const Player* players, bool* active) {
-    for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        active[slot] = players[slot].mActive;
-    }
 }
 
 constexpr auto kStep = std::chrono::nanoseconds(1000000000 / HeadlessLoop::kStepsPerSecond);
@@ -71,39 +60,4 @@ bool HeadlessLoop::stopRequested() const {
 
 int HeadlessLoop::stopSignal() const {
     return sStopSignal;
-}
-
-bool HeadlessLoop::newRoundDue(const Player* players, int dtMs) {
-    bool active[kPlayerSlots];
-    activeSlots(players, active);
-    const bool over =
-        roundOutcome(active, players, false) != kRoundOpen || everyAntOut(active, players);
-    return heldFor(over, kNewRoundDelayMs, dtMs, mRoundHeldMs);
-}
-
-bool HeadlessLoop::loneAntOutDue(const Player* players, int dtMs) {
-    bool active[kPlayerSlots];
-    activeSlots(players, active);
-    int ants = 0;
-    for (const bool a : active) {
-        ants += a ? 1 : 0;
-    }
-    return heldFor(ants == 1 && everyAntOut(active, players), kNewRoundDelayMs, dtMs, mLoneHeldMs);
-}
-
-bool HeadlessLoop::newMatchDue(bool matchOver, int dtMs) {
-    return heldFor(matchOver, kNewMatchDelayMs, dtMs, mMatchHeldMs);
-}
-
-bool HeadlessLoop::heldFor(bool condition, int holdMs, int dtMs, int& heldMs) {
-    if (!condition) {
-        heldMs = 0;
-        return false;
-    }
-    heldMs += dtMs;
-    if (heldMs < holdMs) {
-        return false;
-    }
-    heldMs = 0;
-    return true;
 }

@@ -6,8 +6,6 @@
 #include <chrono>
 #include <cstdint>
 
-class Player;
-
 class HeadlessLoop {
 public:
     static constexpr int kStepsPerSecond = 60;
@@ -31,19 +29,6 @@ public:
     // The signal that asked to stop, 0 while none has.
     int stopSignal() const;
 
-    // Nobody is there to press R: once a round is decided (one ant or none
-    // left of two or more, or every ant out) for kNewRoundDelayMs, it is time
-    // for a new board. players: the four slots; dtMs: the step just played.
-    static constexpr int kNewRoundDelayMs = 3000;
-    bool newRoundDue(const Player* players, int dtMs);
-    // In a match, which deals its own rounds, no one is there to press R or
-    // Enter either: its result stays kNewMatchDelayMs, then a new match is due.
-    static constexpr int kNewMatchDelayMs = 10000;
-    bool newMatchDue(bool matchOver, int dtMs);
-    // A match takes two ants to decide a round: when the only ant on the
-    // server has been out for kNewRoundDelayMs, it gets a fresh board.
-    bool loneAntOutDue(const Player* players, int dtMs);
-
     // The server could not listen, so there is nothing to run.
     void markStartFailed() { mStartFailed = true; }
     bool startFailed() const { return mStartFailed; }
@@ -53,9 +38,4 @@ private:
     Clock::time_point mStart;
     Clock::time_point mNextStep;
     bool mStartFailed = false;
-    // True once condition has held for holdMs of steps, then counts afresh.
-    static bool heldFor(bool condition, int holdMs, int dtMs, int& heldMs);
-    int mRoundHeldMs = 0;
-    int mMatchHeldMs = 0;
-    int mLoneHeldMs = 0;
 };

@@ -160,7 +160,7 @@ void ZindrelEngine::onWorldReplaced() {
 void ZindrelEngine::onPauseChanged() {
     // The tick loops of the bombs wait with the game.
     if (mAudio) {
-        mAudio->setPaused(mPaused);
+        mAudio->setPaused(mRounds.paused());
     }
 }
 

@@ -26,16 +26,18 @@ void ZindrelEngine::drawScene() {
 
 HudView ZindrelEngine::hudView() const {
     HudView view;
-    view.line =
-        composeHudLine(mNetMode, mWorld.mPlayers, mConnectionLost, mReconnectRetryMs) + hostNote();
+    view.line = composeHudLine(mSession.mode(), mWorld.mPlayers, mSession.connectionLost(),
+                               mSession.reconnectRetryMs()) +
+                hostNote();
+    const bool client = mSession.isClient();
     HudInputs in;
-    in.mode = mNetMode;
+    in.mode = mSession.mode();
     in.players = mWorld.mPlayers;
     in.slotIsAi = mWorld.mSlotIsAi;
-    in.match = mNetMode == NET_MODE_CLIENT ? viewOf(mMatchFollower) : viewOf(mMatch);
-    in.suddenDeathOn = mNetMode != NET_MODE_CLIENT && mWorld.mSuddenDeath.enabled();
+    in.match = client ? viewOf(mSession.matchFollower()) : viewOf(mRounds.match());
+    in.suddenDeathOn = !client && mWorld.mSuddenDeath.enabled();
     in.msUntilClosing = mWorld.mSuddenDeath.msUntilClosing();
-    in.paused = mPaused;
+    in.paused = mRounds.paused();
     view.status = composeHudStatus(in);
     return view;
 }

@@ -12,13 +12,13 @@ void ZindrelEngine::handlePadEvent(const SDL_Event& event) {
     }
     const Pads::Request request = mLocalInput->padEvent(event);
     // A client's game and the test mode are not this machine's to change.
-    if (mTestMode || mNetMode == NET_MODE_CLIENT) {
+    if (mTestMode || mSession.isClient()) {
         return;
     }
     switch (request.kind) {
         case Pads::Request::kJoin: {
             // On a server the network holds slots 1 to 3.
-            const int slot = mNetMode == NET_MODE_LOCAL ? mLocalInput->slotForNewPad() : -1;
+            const int slot = mSession.isLocal() ? mLocalInput->slotForNewPad() : -1;
             if (slot >= 0) {
                 mLocalInput->seatPad(request.pad, slot);
                 seatPerson(slot);

@@ -35,18 +35,16 @@ void ZindrelEngine::runHeadless() {
 }
 
 void ZindrelEngine::startWhatIsDue(int dtMs) {
-    // A match deals its own rounds but waits for R or Enter after its end,
-    // and for a second ant before it decides one.
-    if (mMatch.enabled()) {
-        const bool loneAntOut = mHeadless->loneAntOutDue(mWorld.mPlayers, dtMs);
-        if (mHeadless->newMatchDue(mMatch.phase() == Match::Phase::kMatchOver, dtMs)) {
+    switch (mRounds.dueWithoutKeys(mWorld.mPlayers, dtMs)) {
+        case RoundFlow::Due::kNewMatch:
             mxLog(MX_LOG_INFO, "New match");
             startNewGame();
-        } else if (loneAntOut && mMatch.phase() == Match::Phase::kPlaying) {
+            break;
+        case RoundFlow::Due::kNewRound:
             dealNewBoard();
-        }
-    } else if (mHeadless->newRoundDue(mWorld.mPlayers, dtMs)) {
-        dealNewBoard();
+            break;
+        case RoundFlow::Due::kNothing:
+            break;
     }
 }
 

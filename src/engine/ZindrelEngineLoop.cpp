@@ -50,10 +50,14 @@ void ZindrelEngine::run() {
         runHeadless();
         return;
     }
-    mLastFrameTicks = SDL_GetTicks();
+    startFrameClock();
     while (!mQuit) {
         runOneFrame();
     }
+}
+
+void ZindrelEngine::startFrameClock() {
+    mLastFrameTicks = SDL_GetTicks();
 }
 
 void ZindrelEngine::runOneFrame() {
@@ -120,7 +124,7 @@ void ZindrelEngine::runOneFrame() {
 
 void ZindrelEngine::handleKeyDown(int keyCode) {
     // The server owns the game a client shows, so a client may not change it.
-    if (mNetMode == NET_MODE_CLIENT && changesTheGame(keyCode)) {
+    if (mSession.isClient() && changesTheGame(keyCode)) {
         return;
     }
     switch (keyCode) {
@@ -132,7 +136,7 @@ void ZindrelEngine::handleKeyDown(int keyCode) {
             break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-            if (mMatch.phase() == Match::Phase::kMatchOver) {
+            if (mRounds.enterStartsNewGame()) {
                 startNewGame();
             }
             break;
@@ -160,19 +164,15 @@ void ZindrelEngine::handleKeyDown(int keyCode) {
 }
 
 void ZindrelEngine::simulateStep(int dtMs) {
-    if (mPaused) {
+    if (mRounds.paused()) {
         return;
     }
-    switch (mNetMode) {
-        case NET_MODE_SERVER:
-            updateServer(dtMs);
-            break;
-        case NET_MODE_CLIENT:
-            updateClient(dtMs);
-            break;
-        default:
-            updateLocal(dtMs);
-            break;
+    if (mSession.isServer()) {
+        updateServer(dtMs);
+    } else if (mSession.isClient()) {
+        updateClient(dtMs);
+    } else {
+        updateLocal(dtMs);
     }
     presentStep(dtMs);
 }

@@ -109,7 +109,7 @@ std::string hostNoteFor(std::uint16_t port, const std::vector<std::string>& addr
 // the newest kKeptReplays.
 void recordFromMenu(ZindrelEngine& engine) {
     constexpr std::size_t kKeptReplays = 50;
-    const std::string dir = engine.mStorage.writablePlayerFile("replays");
+    const std::string dir = engine.storage().writablePlayerFile("replays");
     std::error_code error;
     if (dir.empty() || (std::filesystem::create_directories(dir, error), error)) {
         mxLog(MX_LOG_ERROR, "No replay directory%s%s: the game is not recorded",
@@ -123,7 +123,8 @@ void recordFromMenu(ZindrelEngine& engine) {
 }
 
 // Who plays each slot of a local game as the play screen chose it.
-void seatFromMenu(ZindrelEngine& engine, const std::array<SlotChoice, kPlayerSlots>& slots) {
+void seatFromMenu(const std::array<SlotChoice, kPlayerSlots>& slots, SessionConfig& config,
+                  AiController& ai, LocalInput* input, const KeyBindings& keys) {
     int left = -1;
     int right = -1;
     std::array<bool, kPlayerSlots> pads{};
@@ -132,27 +133,31 @@ void seatFromMenu(ZindrelEngine& engine, const std::array<SlotChoice, kPlayerSlo
         left = choice.control == SlotControl::kKeyboardLeft ? slot : left;
         right = choice.control == SlotControl::kKeyboardRight ? slot : right;
         pads[static_cast<std::size_t>(slot)] = choice.control == SlotControl::kPad;
-        engine.mAiSkipsSlot[static_cast<std::size_t>(slot)] =
+        config.aiSkipsSlot[static_cast<std::size_t>(slot)] =
             choice.control != SlotControl::kComputer;
-        engine.mAi.setLevel(slot, choice.level);
-        engine.mAi.setScriptCandidates(slot, choice.script.empty()
-                                                 ? std::vector<std::string>()
-                                                 : std::vector<std::string>{choice.script});
+        ai.setLevel(slot, choice.level);
+        ai.setScriptCandidates(slot, choice.script.empty()
+                                         ? std::vector<std::string>()
+                                         : std::vector<std::string>{choice.script});
     }
-    engine.mAiFillEmptySlots = true;
-    if (LocalInput* input = engine.localInput()) {
-        input->seatPlayers(engine.startMenu()->settings().keys, left, right, pads);
+    config.aiFillEmptySlots = true;
+    if (input != nullptr) {
+        input->seatPlayers(keys, left, right, pads);
     }
 }
 
 // A hosted or joined game: this machine's player on slot 0 with both key
 // sets and the first pad; the computer plays as without the menu.
-void seatHostFromMenu(ZindrelEngine& engine) {
-    engine.mAiSkipsSlot = {};
+void seatHostFromMenu(AiController& ai, const Storage& storage, LocalInput* input,
+                      const KeyBindings& keys) {
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        engine.mAi.setLevel(slot, AiLevel::Normal);
-        engine.mAi.setScriptCandidates(slot, engine.mStorage.scriptCandidates(slot));
+        ai.setLevel(slot, AiLevel::Normal);
+        ai.setScriptCandidates(slot, storage.scriptCandidates(slot));
     }
+    if (input != nullptr) {
+        input->seatPlayers(keys, 0, -1, {true, false, false, false});
+    }
+}
     if (LocalInput* input = engine.localInput()) {
         input->seatPlayers(engine.startMenu()->settings().keys, 0, -1, {true, false, false, false});
     }
@@ -176,7 +181,7 @@ bool ZindrelEngine::handleMenuEvent(const SDL_Event& event) {
         if (event.type != SDL_KEYDOWN || event.key.keysym.sym != SDLK_ESCAPE) {
             return false;
         }
-        if (!mPaused) {
+        if (!mRounds.paused()) {
             togglePause();
         }
         mStartMenu->showPause();
@@ -194,7 +199,7 @@ bool ZindrelEngine::handleMenuEvent(const SDL_Event& event) {
             break;
         case MenuEvent::kResume:
             mStartMenu->hide();
-            if (mPaused) {
+            if (mRounds.paused()) {
                 togglePause();
             }
             break;
@@ -211,29 +216,32 @@ bool ZindrelEngine::handleMenuEvent(const SDL_Event& event) {
 }
 
 void ZindrelEngine::startFromMenu(const GameStart& start) {
-    mNetMode = start.mode;
-    mNetPort = start.port;
-    mConnectHost = start.host;
+    SessionConfig config;
+    config.mode = start.mode;
+    config.port = start.port;
+    config.host = start.host;
+    config.aiFillEmptySlots = start.aiFillEmptySlots;
     if (start.mode == NET_MODE_LOCAL) {
-        seatFromMenu(*this, start.slots);
+        seatFromMenu(start.slots, config, mAi, mLocalInput.get(), mStartMenu->settings().keys);
     } else {
-        seatHostFromMenu(*this);
-        mAiFillEmptySlots = start.aiFillEmptySlots;
+        seatHostFromMenu(mAi, mStorage, mLocalInput.get(), mStartMenu->settings().keys);
     }
-    mMatch.start(start.winsToTake);
-    world().mSuddenDeath.setStartMs(start.suddenDeathMs);
-    mPaused = false;
+    mSession.configure(config);
+    mRounds.startMatch(start.winsToTake);
+    mWorld.mSuddenDeath.setStartMs(start.suddenDeathMs);
+    mRounds.setPaused(false);
     if (mStartMenu->settings().recordGames) {
         recordFromMenu(*this);
     }
     startGame();
-    mStartMenu->setHostNote(mNetServer ? hostNoteFor(mNetServer->port(), lanAddresses(3))
-                                       : std::string());
+    NetServer* server = mSession.server();
+    mStartMenu->setHostNote(server != nullptr ? hostNoteFor(server->port(), lanAddresses(3))
+                                              : std::string());
     mStartMenu->hide();
 }
 
 std::string ZindrelEngine::hostNote() const {
-    return mStartMenu != nullptr && mNetMode == NET_MODE_SERVER ? mStartMenu->hostNote()
+    return mStartMenu != nullptr && mSession.isServer() ? mStartMenu->hostNote()
                                                                 : std::string();
 }
 
@@ -252,19 +260,18 @@ void ZindrelEngine::joinFromMenu() {
     if (mStartMenu->saveChangedSettings()) {
         applyMenuSettings(false);
     }
-    seatHostFromMenu(*this);
-    mNetMode = NET_MODE_CLIENT;
-    mConnectHost = start.host;
-    mNetPort = start.port;
-    mAiFillEmptySlots = false;
-    mMatch.start(0);
-    world().mSuddenDeath.setStartMs(0);
-    mPaused = false;
+    seatHostFromMenu(mAi, mStorage, mLocalInput.get(), mStartMenu->settings().keys);
+    SessionConfig config;
+    config.mode = NET_MODE_CLIENT;
+    config.host = start.host;
+    config.port = start.port;
+    mSession.configure(config);
+    mRounds.startMatch(0);
+    mWorld.mSuddenDeath.setStartMs(0);
+    mRounds.setPaused(false);
     mScriptEngine.reset(new ScriptEngine());
     resetGame(static_cast<std::uint32_t>(time(nullptr)));
-    mNetClient = std::move(client);
-    mMsSinceLastSnapshot = 0;
-    mConnectionLost = false;
+    mSession.adopt(std::move(client));
     mStartMenu->hide();
 }
 
@@ -272,8 +279,8 @@ void ZindrelEngine::leaveGameForMenu() {
     // Clients of a hosted game see the connection close.
     stopNetwork();
     mRecorder.stop(recordedWorld());
-    mNetMode = NET_MODE_LOCAL;
-    if (mPaused) {
+    mSession.configure(SessionConfig());
+    if (mRounds.paused()) {
         togglePause();
     }
     mStartMenu->showMenu();

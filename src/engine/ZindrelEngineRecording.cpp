@@ -7,11 +7,11 @@
 bool ZindrelEngine::startRecording(const std::string& path, const std::string& gameVersion) {
     ReplayHeader header;
     header.gameVersion = gameVersion;
-    header.matchWins = mMatch.winsToTake();
+    header.matchWins = mRounds.match().winsToTake();
     header.suddenDeathMs = mWorld.mSuddenDeath.startMs();
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         const bool keyboard = !mHeadless && mLocalInput && mLocalInput->keyboardPlaysSlot(slot);
-        const bool computer = mAiFillEmptySlots && !mAiSkipsSlot[static_cast<std::size_t>(slot)];
+        const bool computer = mSession.aiFillsEmptySlots() && !mSession.aiSkipsSlot(slot);
         header.slots[slot].controller = keyboard   ? SlotController::kKeyboard
                                         : computer ? SlotController::kComputer
                                                    : SlotController::kNone;
@@ -45,17 +45,18 @@ void ZindrelEngine::recordStep(int dtMs, bool held) {
 
 void ZindrelEngine::recordMatchResult(Match::Phase before) {
     ReplayWriter* writer = mRecorder.writer();
-    const Match::Phase now = mMatch.phase();
+    const Match& match = mRounds.match();
+    const Match::Phase now = match.phase();
     if (writer == nullptr || before != Match::Phase::kPlaying || now == before ||
-        !mMatch.holdsWorld()) {
+        !match.holdsWorld()) {
         return;
     }
     int wins[kPlayerSlots];
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        wins[slot] = mMatch.wins(slot);
+        wins[slot] = match.wins(slot);
     }
-    writer->roundResult(mMatch.roundWinner(), mMatch.round(), wins);
+    writer->roundResult(match.roundWinner(), match.round(), wins);
     if (now == Match::Phase::kMatchOver) {
-        writer->matchResult(mMatch.roundWinner());
+        writer->matchResult(match.roundWinner());
     }
 }

@@ -17,14 +17,12 @@ void ZindrelEngine::startNewGame() {
         writer->newGame();
     }
     resetGame(static_cast<std::uint32_t>(time(nullptr)));
-    if (mMatch.enabled()) {
-        mMatch.restart();
-    }
+    mRounds.newGame();
 }
 
 void ZindrelEngine::updateMatch(int dtMs) {
-    const Match::Phase before = mMatch.phase();
-    const bool nextRound = mMatch.update(mWorld.mPlayers, !mWorld.mMap.mExplosions.empty(), dtMs);
+    const Match::Phase before = mRounds.match().phase();
+    const bool nextRound = mRounds.afterStep(mWorld, dtMs);
     recordMatchResult(before);
     if (nextRound) {
         resetGame(static_cast<std::uint32_t>(time(nullptr)));
@@ -33,10 +31,10 @@ void ZindrelEngine::updateMatch(int dtMs) {
 
 void ZindrelEngine::togglePause() {
     // A server's clients and the test mode's clock do not wait for a key.
-    if (mNetMode != NET_MODE_LOCAL || mTestMode) {
+    if (!mSession.isLocal() || mTestMode) {
         return;
     }
-    mPaused = !mPaused;
+    mRounds.setPaused(!mRounds.paused());
     onPauseChanged();
 }
 
@@ -58,8 +56,8 @@ int ZindrelEngine::countAlive() const {
 
 StepSources ZindrelEngine::computerSources() {
     StepSources sources;
-    sources.aiTakesEmptySlots = mAiFillEmptySlots;
-    sources.aiSkipsSlot = mAiSkipsSlot;
+    sources.aiTakesEmptySlots = mSession.aiFillsEmptySlots();
+    sources.aiSkipsSlot = mSession.config().aiSkipsSlot;
     sources.onTakeOver = [this](int slot) {
         onSlotSeated(slot);
         recordSlot(slot, SlotAction::kSpawn,
@@ -73,7 +71,7 @@ void ZindrelEngine::seatPerson(int slot) {
     onSlotSeated(slot);
     // A server's slots are its clients'; in local play a pad takes one.
     recordSlot(slot, SlotAction::kSeat,
-               mNetMode == NET_MODE_SERVER ? SlotController::kRemote : SlotController::kPad);
+               mSession.isServer() ? SlotController::kRemote : SlotController::kPad);
 }
 
 void ZindrelEngine::emptySlot(int slot) {
@@ -101,7 +99,7 @@ void ZindrelEngine::updateLocal(int dtMs) {
         return localPlaysSlot(slot, in, dtMs);
     };
     // While a match shows a result, the world waits for the next round.
-    const bool held = mMatch.holdsWorld();
+    const bool held = mRounds.holdsWorld();
     if (!held) {
         stepWorld(mWorld, mAi, sources, dtMs);
     }

@@ -8,8 +8,9 @@
 
 void ZindrelEngine::setTestmode(double speed) {
     mTestMode = std::make_unique<TestModeRun>(speed);
-    mNetMode = NET_MODE_LOCAL;
-    mAiFillEmptySlots = true;
+    SessionConfig local;
+    local.aiFillEmptySlots = true;
+    mSession.configure(local);
 }
 
 void ZindrelEngine::testmodeStartRound() {

@@ -130,7 +130,7 @@ inline std::string rendererName(const ::testing::TestParamInfo<RendererChoice>& 
 inline void startOn(ZindrelEngine& engine, RendererChoice renderer) {
     GameWindow::Options options;
     options.renderer = renderer;
-    engine.mWindow.configure(options);
+    engine.window().configure(options);
     engine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
 }
 

@@ -88,28 +88,28 @@ TEST_F(StartedEngine, OtherKeysKeepRunningEscapeQuits) {
         pushKey(key);
     }
     mEngine.runOneFrame();
-    EXPECT_FALSE(mEngine.mQuit);
+    EXPECT_FALSE(mEngine.quitRequested());
     pushKey(SDLK_ESCAPE);
     mEngine.runOneFrame();
-    EXPECT_TRUE(mEngine.mQuit);
+    EXPECT_TRUE(mEngine.quitRequested());
     EXPECT_EQ(mEngine.testMode(), nullptr);
 }
 
 TEST_F(StartedEngine, CloseRequestEndsRun) {
     pushQuit();
     mEngine.run();  // returns after the frame that saw the request
-    EXPECT_TRUE(mEngine.mQuit);
+    EXPECT_TRUE(mEngine.quitRequested());
 }
 
 TEST_F(StartedEngine, TestModeCountsEscapeAndCloseAsBreakingOff) {
     mEngine.setTestmode(1.0);
     pushKey(SDLK_r);
     mEngine.runOneFrame();
-    EXPECT_FALSE(mEngine.mQuit);
+    EXPECT_FALSE(mEngine.quitRequested());
     EXPECT_FALSE(mEngine.testMode()->aborted());
     pushKey(SDLK_ESCAPE);
     mEngine.runOneFrame();
-    EXPECT_TRUE(mEngine.mQuit);
+    EXPECT_TRUE(mEngine.quitRequested());
     EXPECT_TRUE(mEngine.testMode()->aborted());
 }
 
@@ -117,12 +117,12 @@ TEST_F(StartedEngine, TestModeCloseRequestBreaksOff) {
     mEngine.setTestmode(1.0);
     pushQuit();
     mEngine.runOneFrame();
-    EXPECT_TRUE(mEngine.mQuit);
+    EXPECT_TRUE(mEngine.quitRequested());
     EXPECT_TRUE(mEngine.testMode()->aborted());
 }
 
 TEST_F(StartedEngine, FrameLastsAtLeastSixteenMilliseconds) {
-    mEngine.mLastFrameTicks = SDL_GetTicks();
+    mEngine.startFrameClock();
     const std::uint32_t start = SDL_GetTicks();
     mEngine.runOneFrame();
     mEngine.runOneFrame();
@@ -159,7 +159,7 @@ WorldPicture pictureOf(const ZindrelEngine& engine) {
 }  // namespace
 
 TEST_F(StartedEngine, PauseHoldsTheWorldAndEscapeStillQuits) {
-    mEngine.mAiFillEmptySlots = true;
+    mEngine.session().setAiFillEmptySlots(true);
     for (int i = 0; i < 30; ++i) {
         mEngine.runOneFrame();  // the computer takes its slots and starts moving
     }
@@ -176,7 +176,7 @@ TEST_F(StartedEngine, PauseHoldsTheWorldAndEscapeStillQuits) {
 
     pushKey(SDLK_ESCAPE);
     mEngine.runOneFrame();
-    EXPECT_TRUE(mEngine.mQuit);
+    EXPECT_TRUE(mEngine.quitRequested());
 
     mEngine.togglePause();
     EXPECT_FALSE(mEngine.isPaused());
@@ -187,7 +187,7 @@ TEST_F(StartedEngine, PauseHoldsTheWorldAndEscapeStillQuits) {
 TEST(Pause, OnlyLocalPlayPauses) {
     for (NetMode mode : {NET_MODE_SERVER, NET_MODE_CLIENT}) {
         ZindrelEngine engine;
-        engine.mNetMode = mode;
+        engine.session().setMode(mode);
         engine.togglePause();
         EXPECT_FALSE(engine.isPaused()) << mode;
     }

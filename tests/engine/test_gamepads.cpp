@@ -76,10 +76,10 @@ protected:
             mDir = std::make_unique<WorkingDir>(ZINDREL_BUILD_DIR);
             ASSERT_TRUE(mDir->ok());
         }
-        mEngine.mNetMode = mode;
-        mEngine.mAiFillEmptySlots = aiFill;
+        mEngine.session().setMode(mode);
+        mEngine.session().setAiFillEmptySlots(aiFill);
         mEngine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
-        ASSERT_EQ(mEngine.mNetMode, mode);
+        ASSERT_EQ(mEngine.session().mode(), mode);
         if (mEngine.testMode() == nullptr) {
             MakeOpenArena(mEngine.world().mMap);
             mEngine.resetRoundState();
@@ -256,7 +256,7 @@ TEST_F(Gamepads, ASlotKeptForAPadIsThePadsAlone) {
     VirtualPad& first = plug();
     ASSERT_TRUE(mEngine.localInput()->padHoldsSlot(0));
     const std::array<bool, kPlayerSlots> padSlot2 = {false, false, true, false};
-    mEngine.mAiSkipsSlot = padSlot2;
+    mEngine.session().setAiSkipsSlot(padSlot2);
     mEngine.localInput()->seatPlayers(KeyBindings::defaults(), 0, -1, padSlot2);
     mEngine.resetRoundState();
     frames(1);
@@ -300,7 +300,7 @@ TEST_F(Gamepads, NewRoundKeepsJoinedPadsInTheirSlots) {
 }
 
 TEST_F(Gamepads, OnAServerTheFirstPadSteersTheHostAndNoPadJoins) {
-    mEngine.mNetPort = 0;
+    mEngine.session().setPort(0);
     start(NET_MODE_SERVER, true);
     VirtualPad& first = plug();
     VirtualPad& second = plug();
@@ -358,7 +358,7 @@ TEST_F(Gamepads, APadChangesNothingInTestMode) {
             seen.ai[slot] = mEngine.world().mSlotIsAi[slot];
         }
         seen.bombs = mEngine.world().mMap.mBombs.size() + mEngine.testMode()->bombsPlaced();
-        EXPECT_FALSE(mEngine.mQuit);
+        EXPECT_FALSE(mEngine.quitRequested());
         stop();
         return seen;
     };
@@ -378,8 +378,8 @@ TEST_F(Gamepads, APadChangesNothingAsAClient) {
     ASSERT_TRUE(scratch.ok());
     NetServer server(0);
     ASSERT_TRUE(server.start());
-    mEngine.mConnectHost = "127.0.0.1";
-    mEngine.mNetPort = server.port();
+    mEngine.session().setHost("127.0.0.1");
+    mEngine.session().setPort(server.port());
     start(NET_MODE_CLIENT, false, false);
     ASSERT_TRUE(nettest::waitUntil([&] { return server.isSlotConnected(1); }));
 

@@ -1,6 +1,5 @@
-// The server without a window: its loop alone (when a decided round gives
-// way to a new board, how SIGINT and SIGTERM reach it), and an engine that
-// starts no part of SDL and runs that loop.
+// The server without a window: its loop alone (how SIGINT and SIGTERM reach
+// it), and an engine that starts no part of SDL and runs that loop.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -18,71 +17,6 @@
 #include "ZindrelEngine.h"
 
 namespace {
-
-TEST(HeadlessLoop, NewRoundComesOnlyAfterARoundStaysDecided) {
-    struct Case {
-        std::string slots;
-        bool decided;
-    };
-    const std::vector<Case> cases = {
-        {"AAAA", false}, {"AAxx", false}, {"A---", false}, {"----", false},
-        {"Axxx", true},  {"xA--", true},  {"xxxx", true},  {"x---", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.slots);
-        HeadlessLoop loop;
-        Player players[kPlayerSlots];
-        SetSlots(players, c.slots);
-        const int almost = HeadlessLoop::kNewRoundDelayMs - 1;
-        EXPECT_FALSE(loop.newRoundDue(players, almost));
-        EXPECT_EQ(loop.newRoundDue(players, 1), c.decided);
-        // Due once, then the count starts over.
-        EXPECT_FALSE(loop.newRoundDue(players, 1));
-    }
-}
-
-TEST(HeadlessLoop, AnUndecidedStepStartsTheWaitAgain) {
-    HeadlessLoop loop;
-    Player players[kPlayerSlots];
-    SetSlots(players, "Ax--");
-    EXPECT_FALSE(loop.newRoundDue(players, HeadlessLoop::kNewRoundDelayMs - 1));
-    // A client joins in the meantime: two playing again.
-    SetSlots(players, "AxA-");
-    EXPECT_FALSE(loop.newRoundDue(players, 1));
-    SetSlots(players, "Axx-");
-    EXPECT_FALSE(loop.newRoundDue(players, HeadlessLoop::kNewRoundDelayMs - 1));
-    EXPECT_TRUE(loop.newRoundDue(players, 1));
-}
-
-TEST(HeadlessLoop, NewMatchComesAfterTheMatchResultStayedItsTime) {
-    HeadlessLoop loop;
-    EXPECT_FALSE(loop.newMatchDue(false, HeadlessLoop::kNewMatchDelayMs));
-    EXPECT_FALSE(loop.newMatchDue(true, HeadlessLoop::kNewMatchDelayMs - 1));
-    EXPECT_TRUE(loop.newMatchDue(true, 1));
-    EXPECT_FALSE(loop.newMatchDue(true, 1));
-}
-
-TEST(HeadlessLoop, ALoneAntOutGetsAFreshBoardWhateverTheOtherWaitsDo) {
-    struct Case {
-        std::string slots;
-        bool due;
-    };
-    // Two ants or more: the match decides those rounds itself.
-    const std::vector<Case> cases = {
-        {"x---", true}, {"--x-", true}, {"A---", false}, {"xx--", false}, {"----", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.slots);
-        HeadlessLoop loop;
-        Player players[kPlayerSlots];
-        SetSlots(players, c.slots);
-        // The match wait runs every step beside it without resetting its count.
-        EXPECT_FALSE(loop.newMatchDue(false, HeadlessLoop::kNewRoundDelayMs - 1));
-        EXPECT_FALSE(loop.loneAntOutDue(players, HeadlessLoop::kNewRoundDelayMs - 1));
-        EXPECT_FALSE(loop.newMatchDue(false, 1));
-        EXPECT_EQ(loop.loneAntOutDue(players, 1), c.due);
-    }
-}
 
 volatile sig_atomic_t sEarlierHandlerCalls = 0;
 void earlierHandler(int) {
@@ -118,9 +52,9 @@ TEST(HeadlessEngine, StartsNoSdlPlaysSlotZeroByComputerAndDealsANewBoardItself) 
     ASSERT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u) << "an earlier test left SDL running";
     nettest::LogCapture log;
     ZindrelEngine engine;
-    engine.mNetMode = NET_MODE_SERVER;
-    engine.mNetPort = 0;  // any free port
-    engine.mAiFillEmptySlots = true;
+    engine.session().setMode(NET_MODE_SERVER);
+    engine.session().setPort(0);  // any free port
+    engine.session().setAiFillEmptySlots(true);
     engine.setHeadless();
     engine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
 
@@ -131,7 +65,7 @@ TEST(HeadlessEngine, StartsNoSdlPlaysSlotZeroByComputerAndDealsANewBoardItself) 
     EXPECT_EQ(engine.localInput(), nullptr);
     EXPECT_EQ(engine.scene(), nullptr);
     EXPECT_EQ(engine.assetErrors(), 0) << "no asset is even tried";
-    ASSERT_EQ(engine.mNetMode, NET_MODE_SERVER);
+    ASSERT_EQ(engine.session().mode(), NET_MODE_SERVER);
     EXPECT_FALSE(engine.world().mPlayers[0].mActive) << "nobody sits at the server";
 
     engine.simulateStep(16);
@@ -153,7 +87,7 @@ TEST(HeadlessEngine, StartsNoSdlPlaysSlotZeroByComputerAndDealsANewBoardItself) 
     stopper.join();
     EXPECT_TRUE(log.has("New round, board seed ")) << log.text();
     EXPECT_TRUE(log.has("Server stopping on signal " + std::to_string(SIGTERM))) << log.text();
-    EXPECT_TRUE(engine.mQuit);
+    EXPECT_TRUE(engine.quitRequested());
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         const Player& p = engine.world().mPlayers[slot];
         EXPECT_FALSE(p.mActive && !p.mAlive) << "slot " << slot << " still out";
@@ -163,20 +97,21 @@ TEST(HeadlessEngine, StartsNoSdlPlaysSlotZeroByComputerAndDealsANewBoardItself) 
 TEST(HeadlessEngine, AMatchGivesALonePlayerWhoIsOutAFreshBoard) {
     nettest::LogCapture log;
     ZindrelEngine engine;
-    engine.mNetMode = NET_MODE_SERVER;
+    engine.session().setMode(NET_MODE_SERVER);
     engine.setHeadless();
-    engine.mMatch.start(3);
+    engine.rounds().startMatch(3);
     engine.resetGame(7);
     engine.world().mPlayers[2].mActive = true;
     engine.world().mPlayers[2].mAlive = false;
-    engine.mMatch.update(engine.world().mPlayers, false, 16);
-    ASSERT_EQ(engine.mMatch.phase(), Match::Phase::kPlaying) << "one ant decides no round";
+    engine.rounds().afterStep(engine.world(), 16);
+    ASSERT_EQ(engine.rounds().match().phase(), Match::Phase::kPlaying)
+        << "one ant decides no round";
 
-    engine.startWhatIsDue(HeadlessLoop::kNewRoundDelayMs - 1);
+    engine.startWhatIsDue(RoundFlow::kNewRoundDelayMs - 1);
     EXPECT_FALSE(log.has("New round, board seed ")) << log.text();
     engine.startWhatIsDue(1);
     EXPECT_TRUE(log.has("New round, board seed ")) << log.text();
-    EXPECT_EQ(engine.mMatch.round(), 1) << "a round nobody could win does not count";
+    EXPECT_EQ(engine.rounds().match().round(), 1) << "a round nobody could win does not count";
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ void expectAtSpawn(const Player& p, int slot) {
 
 TEST(LocalRounds, ComputerPlayersReappearAtTheirSpawnsAfterR) {
     ZindrelEngine engine;
-    engine.mAiFillEmptySlots = true;
+    engine.session().setAiFillEmptySlots(true);
     engine.resetGame(42);
     for (int slot = 1; slot < 4; ++slot) {
         EXPECT_FALSE(engine.world().mPlayers[slot].mActive) << "empty until the first step";
@@ -231,7 +231,7 @@ TEST(LocalRounds, ComputerPlayersReappearAtTheirSpawnsAfterR) {
 // their controllers were reset with the slots.
 TEST(LocalRounds, NewGamePlaysLikeAFreshStart) {
     ZindrelEngine played;
-    played.mAiFillEmptySlots = true;
+    played.session().setAiFillEmptySlots(true);
     played.resetGame(5);
     for (int i = 0; i < 400; ++i) {
         played.updateLocal(kStepMs);
@@ -239,7 +239,7 @@ TEST(LocalRounds, NewGamePlaysLikeAFreshStart) {
     played.resetGame(9);
 
     ZindrelEngine fresh;
-    fresh.mAiFillEmptySlots = true;
+    fresh.session().setAiFillEmptySlots(true);
     fresh.resetGame(9);
 
     for (int i = 0; i < 300; ++i) {
@@ -277,7 +277,7 @@ TEST(LocalRounds, TestModeLetsTheComputerPlaySlotZero) {
     ZindrelEngine engine;
     engine.setTestmode(1.0);
     engine.resetGame(11);
-    engine.mAi.resetSlot(0);
+    engine.ai().resetSlot(0);
     engine.world().mSlotIsAi[0] = true;
     const float x0 = engine.world().mPlayers[0].mX;
     const float y0 = engine.world().mPlayers[0].mY;
@@ -291,7 +291,7 @@ TEST(LocalRounds, TestModeLetsTheComputerPlaySlotZero) {
 // A computer player that died is not taken over again before the next round.
 TEST(LocalRounds, DeadComputerPlayerStaysDead) {
     ZindrelEngine engine;
-    engine.mAiFillEmptySlots = true;
+    engine.session().setAiFillEmptySlots(true);
     engine.resetGame(13);
     engine.updateLocal(kStepMs);
     engine.world().mPlayers[2].mAlive = false;
@@ -311,7 +311,7 @@ TEST(LocalRounds, ClientRefusesNewGameKey) {
     ASSERT_TRUE(dir.ok());
     for (NetMode mode : {NET_MODE_CLIENT, NET_MODE_LOCAL}) {
         ZindrelEngine engine;
-        engine.mNetMode = mode;
+        engine.session().setMode(mode);
         engine.resetGame(42);
         engine.world().mPlayers[0].mX += 7.0f;
         engine.world().mMap.setTile(1, 1, BRICK);
@@ -401,16 +401,16 @@ void killComputerPlayers(ZindrelEngine& engine) {
 // once the match is over, R at any time.
 TEST(LocalRounds, MatchHoldsTheResultThenPlaysTheNextRoundOnAFreshBoard) {
     ZindrelEngine engine;
-    engine.mAiFillEmptySlots = true;
-    engine.mMatch.start(2);
+    engine.session().setAiFillEmptySlots(true);
+    engine.rounds().startMatch(2);
     engine.resetGame(42);
     engine.updateLocal(kStepMs);
     ASSERT_EQ(engine.countAlive(), 4);
     ASSERT_TRUE(engine.world().mMap.placeBomb(1, 1, 0, 2));
     killComputerPlayers(engine);
     engine.updateLocal(kStepMs);
-    ASSERT_EQ(engine.mMatch.phase(), Match::Phase::kRoundOver);
-    EXPECT_EQ(engine.mMatch.wins(0), 1);
+    ASSERT_EQ(engine.rounds().match().phase(), Match::Phase::kRoundOver);
+    EXPECT_EQ(engine.rounds().match().wins(0), 1);
 
     const std::string held = engine.world().mMap.serialize();
     const int fuse = engine.world().mMap.mBombs.at(0).mTimerMs;
@@ -420,31 +420,31 @@ TEST(LocalRounds, MatchHoldsTheResultThenPlaysTheNextRoundOnAFreshBoard) {
     EXPECT_EQ(engine.world().mMap.serialize(), held);
     EXPECT_EQ(engine.world().mMap.mBombs.at(0).mTimerMs, fuse) << "the fuse waits with the world";
     engine.handleKeyDown(SDLK_RETURN);
-    EXPECT_EQ(engine.mMatch.round(), 1) << "Enter only after the match";
+    EXPECT_EQ(engine.rounds().match().round(), 1) << "Enter only after the match";
 
     engine.updateLocal(kStepMs);
-    EXPECT_EQ(engine.mMatch.round(), 2);
+    EXPECT_EQ(engine.rounds().match().round(), 2);
     EXPECT_TRUE(engine.world().mMap.mBombs.empty()) << "a fresh board";
     engine.updateLocal(kStepMs);
     EXPECT_EQ(engine.countAlive(), 4) << "the computer plays the new round";
-    EXPECT_EQ(engine.mMatch.phase(), Match::Phase::kPlaying);
+    EXPECT_EQ(engine.rounds().match().phase(), Match::Phase::kPlaying);
 
     killComputerPlayers(engine);
     engine.updateLocal(kStepMs);
-    ASSERT_EQ(engine.mMatch.phase(), Match::Phase::kMatchOver);
+    ASSERT_EQ(engine.rounds().match().phase(), Match::Phase::kMatchOver);
     for (int ms = 0; ms < 10000; ms += 100) {
         engine.updateLocal(100);
     }
-    EXPECT_EQ(engine.mMatch.phase(), Match::Phase::kMatchOver) << "the result stays";
+    EXPECT_EQ(engine.rounds().match().phase(), Match::Phase::kMatchOver) << "the result stays";
     engine.handleKeyDown(SDLK_RETURN);
-    EXPECT_EQ(engine.mMatch.phase(), Match::Phase::kPlaying);
-    EXPECT_EQ(engine.mMatch.round(), 1);
-    EXPECT_EQ(engine.mMatch.wins(0), 0);
+    EXPECT_EQ(engine.rounds().match().phase(), Match::Phase::kPlaying);
+    EXPECT_EQ(engine.rounds().match().round(), 1);
+    EXPECT_EQ(engine.rounds().match().wins(0), 0);
 
     engine.updateLocal(kStepMs);
     killComputerPlayers(engine);
     engine.updateLocal(kStepMs);
     engine.handleKeyDown(SDLK_r);
-    EXPECT_EQ(engine.mMatch.phase(), Match::Phase::kPlaying);
-    EXPECT_EQ(engine.mMatch.wins(0), 0) << "R starts the match afresh";
+    EXPECT_EQ(engine.rounds().match().phase(), Match::Phase::kPlaying);
+    EXPECT_EQ(engine.rounds().match().wins(0), 0) << "R starts the match afresh";
 }

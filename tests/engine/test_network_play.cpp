@@ -53,14 +53,15 @@ protected:
     void SetUp() override {
         MakeOpenArena(mEngine.world().mMap);
         mEngine.resetRoundState();
-        mEngine.mNetMode = NET_MODE_SERVER;
-        mEngine.mNetServer = std::make_unique<NetServer>(0);
-        mEngine.mNetServer->setTimeSource(fakeNow);
-        ASSERT_TRUE(mEngine.mNetServer->start());
+        mEngine.session().setMode(NET_MODE_SERVER);
+        auto server = std::make_unique<NetServer>(0);
+        server->setTimeSource(fakeNow);
+        ASSERT_TRUE(server->start());
+        mEngine.session().adopt(std::move(server));
     }
     void TearDown() override { mEngine.stopNetwork(); }
 
-    NetServer& server() { return *mEngine.mNetServer; }
+    NetServer& server() { return *mEngine.session().server(); }
     // A client greeted into the given slot.
     std::unique_ptr<RawPeer> join(std::uint64_t token, int slot, int ok = 1) {
         auto peer = std::make_unique<RawPeer>();
@@ -106,7 +107,7 @@ TEST_F(ServerStep, GoneClientsAntStaysFor30000MsThenLeavesOrTheComputerTakesOver
     for (bool aiFill : {false, true}) {
         SCOPED_TRACE(aiFill ? "computer fills" : "no computer");
         SetUp();
-        mEngine.mAiFillEmptySlots = aiFill;
+        mEngine.session().setAiFillEmptySlots(aiFill);
         auto peer = join(40, 1);
         step();
         mEngine.world().mPlayers[1].mX += 5.0f;
@@ -168,7 +169,7 @@ TEST_F(ServerStep, ReservationsEndAfter30000MsWhateverTheAnts) {
 }
 
 TEST_F(ServerStep, ClientTakesOverAComputerSlotWithAFreshAnt) {
-    mEngine.mAiFillEmptySlots = true;
+    mEngine.session().setAiFillEmptySlots(true);
     step();
     ASSERT_TRUE(mEngine.world().mSlotIsAi[2]);
     mEngine.world().mPlayers[2].mX += 40.0f;
@@ -227,11 +228,11 @@ protected:
         ASSERT_TRUE(mWorkDir.ok());
         mServer = std::make_unique<NetServer>(0);
         ASSERT_TRUE(mServer->start());
-        mEngine.mNetMode = NET_MODE_CLIENT;
-        mEngine.mConnectHost = "127.0.0.1";
-        mEngine.mNetPort = mServer->port();
+        mEngine.session().setMode(NET_MODE_CLIENT);
+        mEngine.session().setHost("127.0.0.1");
+        mEngine.session().setPort(mServer->port());
         mEngine.startNetwork();
-        ASSERT_EQ(mEngine.mNetMode, NET_MODE_CLIENT);
+        ASSERT_EQ(mEngine.session().mode(), NET_MODE_CLIENT);
         ASSERT_TRUE(waitUntil([&] { return mServer->isSlotConnected(1); }));
     }
     void TearDown() override {
@@ -259,29 +260,29 @@ TEST_F(ClientStep, ShowsSnapshotsCountsTheirAbsenceAndReconnects) {
         mEngine.updateClient(kStepMs);
         return mEngine.world().mPlayers[1].mX == 100.0f;
     }));
-    EXPECT_EQ(mEngine.mMsSinceLastSnapshot, 0);
+    EXPECT_EQ(mEngine.session().msSinceLastSnapshot(), 0);
     EXPECT_EQ(mEngine.world().mMap.getTile(1, 1), BRICK);
     ASSERT_EQ(mEngine.world().mMap.mExplosions.size(), 1u);
     EXPECT_EQ(mEngine.world().mMap.mExplosions[0].mRemainingMs, 500);
 
     // Quiet server: 5000 ms are still a connection, the next ms is not.
     // (A snapshot sent before the last poll may still be under way.)
-    while (mEngine.mMsSinceLastSnapshot == 0) {
+    while (mEngine.session().msSinceLastSnapshot() == 0) {
         mEngine.updateClient(100);
     }
-    while (mEngine.mMsSinceLastSnapshot < 5000) {
-        mEngine.updateClient(std::min(100, 5000 - mEngine.mMsSinceLastSnapshot));
-        ASSERT_FALSE(mEngine.mConnectionLost) << mEngine.mMsSinceLastSnapshot;
+    while (mEngine.session().msSinceLastSnapshot() < 5000) {
+        mEngine.updateClient(std::min(100, 5000 - mEngine.session().msSinceLastSnapshot()));
+        ASSERT_FALSE(mEngine.session().connectionLost()) << mEngine.session().msSinceLastSnapshot();
     }
     mEngine.updateClient(1);
-    EXPECT_TRUE(mEngine.mConnectionLost);
-    EXPECT_EQ(mEngine.mReconnectRetryMs, 0);
+    EXPECT_TRUE(mEngine.session().connectionLost());
+    EXPECT_EQ(mEngine.session().reconnectRetryMs(), 0);
 
     // The first attempt comes in the very next frame.
     mEngine.updateClient(kStepMs);
-    EXPECT_FALSE(mEngine.mConnectionLost);
-    EXPECT_EQ(mEngine.mMsSinceLastSnapshot, 0);
-    EXPECT_EQ(mEngine.mReconnectRetryMs, ZindrelEngine::kReconnectIntervalMs);
+    EXPECT_FALSE(mEngine.session().connectionLost());
+    EXPECT_EQ(mEngine.session().msSinceLastSnapshot(), 0);
+    EXPECT_EQ(mEngine.session().reconnectRetryMs(), Session::kReconnectIntervalMs);
 }
 
 // The server's match as the client counts it: a decided round that stays
@@ -297,14 +298,14 @@ TEST_F(ClientStep, CountsTheServersRoundsFromWhatItShows) {
         mServer->broadcastSnapshot(snap);
         ASSERT_TRUE(waitUntil([&] {
             mEngine.updateClient(1);
-            return mEngine.mMsSinceLastSnapshot == 0;
+            return mEngine.session().msSinceLastSnapshot() == 0;
         }));
     };
     show();
     snap.players[1].alive = 0;
     show();
-    EXPECT_EQ(mEngine.mMatchFollower.wins(0), 1);
-    EXPECT_FALSE(mEngine.mMatchFollower.seen()) << "no match known yet";
+    EXPECT_EQ(mEngine.session().matchFollower().wins(0), 1);
+    EXPECT_FALSE(mEngine.session().matchFollower().seen()) << "no match known yet";
     for (int i = 0; i < 29; ++i) {
         mEngine.updateClient(100);  // the server holds the result
     }
@@ -312,31 +313,31 @@ TEST_F(ClientStep, CountsTheServersRoundsFromWhatItShows) {
     snap.grid[2][2] = BRICK;
     snap.players[1].alive = 1;
     show();
-    EXPECT_TRUE(mEngine.mMatchFollower.seen());
-    EXPECT_EQ(mEngine.mMatchFollower.round(), 2);
-    EXPECT_EQ(mEngine.mMatchFollower.wins(0), 1);
+    EXPECT_TRUE(mEngine.session().matchFollower().seen());
+    EXPECT_EQ(mEngine.session().matchFollower().round(), 2);
+    EXPECT_EQ(mEngine.session().matchFollower().wins(0), 1);
 }
 
 TEST_F(ClientStep, LostServerIsTriedAgainEvery2000Ms) {
     mServer.reset();
     ASSERT_TRUE(waitUntil([&] {
         mEngine.updateClient(kStepMs);
-        return mEngine.mConnectionLost;
+        return mEngine.session().connectionLost();
     }));
     mEngine.updateClient(kStepMs);  // the first attempt fails
-    EXPECT_TRUE(mEngine.mConnectionLost);
-    EXPECT_EQ(mEngine.mReconnectRetryMs, 2000);
+    EXPECT_TRUE(mEngine.session().connectionLost());
+    EXPECT_EQ(mEngine.session().reconnectRetryMs(), 2000);
     EXPECT_TRUE(mLog.has("NetClient: connect() failed: "));
 
     const float shownX = mEngine.world().mPlayers[1].mX;
     mEngine.updateClient(1999);
-    EXPECT_EQ(mEngine.mReconnectRetryMs, 1);
+    EXPECT_EQ(mEngine.session().reconnectRetryMs(), 1);
 
     // Back on the same port: the next attempt resumes the slot.
-    mServer = std::make_unique<NetServer>(mEngine.mNetPort);
+    mServer = std::make_unique<NetServer>(mEngine.session().config().port);
     ASSERT_TRUE(mServer->start());
     mEngine.updateClient(1);
-    EXPECT_FALSE(mEngine.mConnectionLost);
+    EXPECT_FALSE(mEngine.session().connectionLost());
     EXPECT_EQ(mEngine.world().mPlayers[1].mX, shownX);
 }
 
@@ -346,11 +347,11 @@ TEST(NetworkStart, FallsBackToLocalPlayWithItsLine) {
     ASSERT_TRUE(busy.start());
     {
         ZindrelEngine engine;
-        engine.mNetMode = NET_MODE_SERVER;
-        engine.mNetPort = busy.port();
+        engine.session().setMode(NET_MODE_SERVER);
+        engine.session().setPort(busy.port());
         engine.startNetwork();
-        EXPECT_EQ(engine.mNetMode, NET_MODE_LOCAL);
-        EXPECT_EQ(engine.mNetServer, nullptr);
+        EXPECT_EQ(engine.session().mode(), NET_MODE_LOCAL);
+        EXPECT_EQ(engine.session().server(), nullptr);
         EXPECT_TRUE(log.has("Can't start server on port " + std::to_string(busy.port()) +
                             ", falling back to local mode"));
     }
@@ -361,12 +362,12 @@ TEST(NetworkStart, FallsBackToLocalPlayWithItsLine) {
             closedPort = gone.port();
         }
         ZindrelEngine engine;
-        engine.mNetMode = NET_MODE_CLIENT;
-        engine.mConnectHost = "127.0.0.1";
-        engine.mNetPort = closedPort;
+        engine.session().setMode(NET_MODE_CLIENT);
+        engine.session().setHost("127.0.0.1");
+        engine.session().setPort(closedPort);
         engine.startNetwork();
-        EXPECT_EQ(engine.mNetMode, NET_MODE_LOCAL);
-        EXPECT_EQ(engine.mNetClient, nullptr);
+        EXPECT_EQ(engine.session().mode(), NET_MODE_LOCAL);
+        EXPECT_EQ(engine.session().client(), nullptr);
         EXPECT_TRUE(log.has("Can't connect to 127.0.0.1:" + std::to_string(closedPort) +
                             ", falling back to local mode"));
     }
@@ -377,22 +378,22 @@ TEST(NetworkStart, FallsBackToLocalPlayWithItsLine) {
             freePort = probe.port();
         }
         ZindrelEngine engine;
-        engine.mNetMode = NET_MODE_SERVER;
-        engine.mNetPort = freePort;
+        engine.session().setMode(NET_MODE_SERVER);
+        engine.session().setPort(freePort);
         engine.startNetwork();
-        EXPECT_EQ(engine.mNetMode, NET_MODE_SERVER);
+        EXPECT_EQ(engine.session().mode(), NET_MODE_SERVER);
         EXPECT_TRUE(log.has("Server listening on port " + std::to_string(freePort)));
     }
     {
         // Port 0: the log names the port the system gave.
         ZindrelEngine engine;
-        engine.mNetMode = NET_MODE_SERVER;
-        engine.mNetPort = 0;
+        engine.session().setMode(NET_MODE_SERVER);
+        engine.session().setPort(0);
         engine.startNetwork();
-        ASSERT_NE(engine.mNetServer, nullptr);
-        EXPECT_NE(engine.mNetServer->port(), 0);
+        ASSERT_NE(engine.session().server(), nullptr);
+        EXPECT_NE(engine.session().server()->port(), 0);
         EXPECT_TRUE(log.has("Server listening on port " +
-                            std::to_string(engine.mNetServer->port()) + "\n"));
+                            std::to_string(engine.session().server()->port()) + "\n"));
     }
 }
 

@@ -42,8 +42,8 @@ class Recording : public ::testing::TestWithParam<NetMode> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(mDir.ok());
-        mEngine.mNetMode = GetParam();
-        mEngine.mAiFillEmptySlots = true;
+        mEngine.session().setMode(GetParam());
+        mEngine.session().setAiFillEmptySlots(true);
     }
 
     ScratchWorkingDir mDir;
@@ -72,17 +72,18 @@ TEST_P(Recording, EveryKindOfRoundAndSlotChangePlaysBack) {
 }
 
 TEST_P(Recording, AMatchWithItsHeldResultsPlaysBack) {
-    mEngine.mMatch.start(2);
+    mEngine.rounds().startMatch(2);
     mEngine.world().mSuddenDeath.setStartMs(3000);
     ASSERT_TRUE(mEngine.startRecording(kReplayFile, "test"));
     mEngine.resetGame(99);
-    for (int i = 0; i < 40000 && mEngine.mMatch.phase() != Match::Phase::kMatchOver; ++i) {
+    for (int i = 0; i < 40000 && mEngine.rounds().match().phase() != Match::Phase::kMatchOver;
+         ++i) {
         mEngine.simulateStep(16);
     }
-    ASSERT_EQ(mEngine.mMatch.phase(), Match::Phase::kMatchOver);
+    ASSERT_EQ(mEngine.rounds().match().phase(), Match::Phase::kMatchOver);
     steps(mEngine, 100);
     mEngine.close();
-    expectReplayEndsAt(mEngine, mEngine.mMatch.round());
+    expectReplayEndsAt(mEngine, mEngine.rounds().match().round());
 
     std::string bytes;
     ASSERT_TRUE(readWholeFile(kReplayFile, bytes));
@@ -90,7 +91,7 @@ TEST_P(Recording, AMatchWithItsHeldResultsPlaysBack) {
     ASSERT_EQ(player.open(bytes), ReplayPlayer::Open::kOk);
     EXPECT_EQ(player.header().matchWins, 2);
     player.seekToStep(player.totalSteps());
-    EXPECT_EQ(player.matchWinner(), mEngine.mMatch.roundWinner());
+    EXPECT_EQ(player.matchWinner(), mEngine.rounds().match().roundWinner());
     EXPECT_EQ(player.wins(player.matchWinner()), 2);
 }
 
@@ -101,12 +102,12 @@ TEST(RecordingOff, TheGameWithoutRecordingWritesNothing) {
     ScratchWorkingDir dir;
     ASSERT_TRUE(dir.ok());
     ZindrelEngine engine;
-    engine.mAiFillEmptySlots = true;
+    engine.session().setAiFillEmptySlots(true);
     engine.resetGame(7);
     steps(engine, 100);
     engine.close();
     EXPECT_FALSE(std::filesystem::exists(kReplayFile));
-    EXPECT_FALSE(engine.mRecorder.recording());
+    EXPECT_FALSE(engine.recorder().recording());
 }
 
 }  // namespace

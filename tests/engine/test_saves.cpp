@@ -87,7 +87,7 @@ TEST_F(Saves, GameSavedAndLoadedContinuesWhereItStood) {
     ASSERT_TRUE(mEngine.saveGame());
     EXPECT_EQ(fileText(kGameFile), saved);
 
-    mEngine.mAiFillEmptySlots = true;
+    mEngine.session().setAiFillEmptySlots(true);
     mEngine.resetGame(99);
     for (int i = 0; i < 50; ++i) {
         mEngine.simulateStep(kStepMs);
@@ -233,7 +233,7 @@ TEST_F(Saves, TheFourKeysSaveAndLoadExceptOnAClient) {
         std::remove(kGameFile);
         std::remove(kMapFile);
         ZindrelEngine engine;
-        engine.mNetMode = mode;
+        engine.session().setMode(mode);
         setUpMidGame(engine);
         const std::string game = gameText(engine);
         const std::string board = engine.world().mMap.serialize();
@@ -390,7 +390,7 @@ TEST_F(SavesInAStartedGame, LoadedValuesAtTheFarEndsPlayAndDrawSafely) {
     const bool ai[kPlayerSlots] = {true, true, false, true};
     ASSERT_TRUE(writeFileReplacing(kGameFile, composeGameSave(map, players, ai)));
 
-    mEngine.mAiFillEmptySlots = true;
+    mEngine.session().setAiFillEmptySlots(true);
     ASSERT_TRUE(mEngine.loadGame());
     for (int i = 0; i < 120; ++i) {
         mEngine.simulateStep(i % 7 == 0 ? 100 : kStepMs);

@@ -424,7 +424,7 @@ TEST_P(DrawnScene, SavesAScreenshotOfLocalPlayOnRequest) {
     if (GetParam() != RendererChoice::kOpenGl) {
         GTEST_SKIP() << "the screenshot is taken on OpenGL";
     }
-    mEngine.mAiFillEmptySlots = true;
+    mEngine.session().setAiFillEmptySlots(true);
     mEngine.resetGame(7);
     const char* steps = std::getenv("ZINDREL_SCREENSHOT_STEPS");
     const int count = steps != nullptr ? std::atoi(steps) : 260;

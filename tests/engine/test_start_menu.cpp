@@ -93,7 +93,7 @@ TEST_F(EngineWithMenu, StartsALocalGameAndEscapePausesIt) {
     key(SDLK_ESCAPE);
     EXPECT_EQ(mode(), StartMenu::Mode::kPause);
     EXPECT_TRUE(mEngine.isPaused());
-    EXPECT_FALSE(mEngine.mQuit);
+    EXPECT_FALSE(mEngine.quitRequested());
     key(SDLK_ESCAPE);
     EXPECT_EQ(mode(), StartMenu::Mode::kHidden);
     EXPECT_FALSE(mEngine.isPaused());
@@ -105,7 +105,7 @@ TEST_F(EngineWithMenu, StartsALocalGameAndEscapePausesIt) {
     EXPECT_EQ(menu().screen(), Screen::kTitle);
     EXPECT_FALSE(mEngine.isPaused());
     key(SDLK_ESCAPE);
-    EXPECT_TRUE(mEngine.mQuit);
+    EXPECT_TRUE(mEngine.quitRequested());
 }
 
 TEST_F(EngineWithMenu, ARefusedJoinStaysInTheMenuWithTheReason) {
@@ -124,7 +124,7 @@ TEST_F(EngineWithMenu, ARefusedJoinStaysInTheMenuWithTheReason) {
     EXPECT_EQ(menu().screen(), Screen::kJoin);
     EXPECT_EQ(menu().message().rfind("Keine Verbindung: Server nicht erreichbar", 0), 0u)
         << menu().message();
-    EXPECT_EQ(mEngine.mNetMode, NET_MODE_LOCAL);
+    EXPECT_EQ(mEngine.session().mode(), NET_MODE_LOCAL);
 }
 
 TEST_F(EngineWithMenu, ASettingIsAppliedAndSavedAtOnce) {
@@ -177,8 +177,8 @@ TEST_F(EngineWithMenu, EachSlotPlaysAsThePlayScreenChose) {
 
     EXPECT_FALSE(players[1].mActive) << "switched off: nobody takes it";
     EXPECT_TRUE(players[3].mActive && mEngine.world().mSlotIsAi[3]);
-    EXPECT_FALSE(mEngine.mAi.usesLua(3)) << "the built-in player";
-    EXPECT_EQ(mEngine.mAi.level(3), AiLevel::Hard);
+    EXPECT_FALSE(mEngine.ai().usesLua(3)) << "the built-in player";
+    EXPECT_EQ(mEngine.ai().level(3), AiLevel::Hard);
 }
 
 TEST_F(EngineWithMenu, AHostedGameTellsItsPortAndAddressesOnTheHeadUpLine) {
@@ -187,11 +187,11 @@ TEST_F(EngineWithMenu, AHostedGameTellsItsPortAndAddressesOnTheHeadUpLine) {
     host.mode = NET_MODE_SERVER;
     host.port = 0;  // any free port
     mEngine.startFromMenu(host);
-    ASSERT_EQ(mEngine.mNetMode, NET_MODE_SERVER);
+    ASSERT_EQ(mEngine.session().mode(), NET_MODE_SERVER);
     const std::string note = mEngine.hostNote();
     const std::string line = mEngine.hudView().line;
     EXPECT_EQ(line.substr(line.size() - note.size()), note) << line;
-    const std::string port = " - Port " + std::to_string(mEngine.mNetServer->port());
+    const std::string port = " - Port " + std::to_string(mEngine.session().server()->port());
     EXPECT_EQ(note.rfind(port, 0), 0u) << note;
     for (const std::string& address : lanAddresses(3)) {
         EXPECT_NE(note.find(address), std::string::npos) << note;

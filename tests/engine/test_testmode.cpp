@@ -19,13 +19,13 @@ TEST(Testmode, SpeedGivesWholeStepsPerFrameAndForcesLocalPlayWithComputers) {
                                             {1.49, 1}, {100, 100}, {3750, 3750}};
     for (const auto& c : cases) {
         ZindrelEngine engine;
-        engine.mNetMode = NET_MODE_CLIENT;
-        engine.mAiFillEmptySlots = false;
+        engine.session().setMode(NET_MODE_CLIENT);
+        engine.session().setAiFillEmptySlots(false);
         engine.setTestmode(c.first);
         ASSERT_NE(engine.testMode(), nullptr);
         EXPECT_EQ(engine.testMode()->stepsPerFrame(), c.second) << c.first;
-        EXPECT_EQ(engine.mNetMode, NET_MODE_LOCAL);
-        EXPECT_TRUE(engine.mAiFillEmptySlots);
+        EXPECT_EQ(engine.session().mode(), NET_MODE_LOCAL);
+        EXPECT_TRUE(engine.session().aiFillsEmptySlots());
     }
 }
 
@@ -64,7 +64,7 @@ struct SdlLogCapture {
 // controller.
 void withoutScripts(ZindrelEngine& engine) {
     for (int slot = 0; slot < 4; ++slot) {
-        engine.mAi.setScriptCandidates(slot, {});
+        engine.ai().setScriptCandidates(slot, {});
     }
 }
 
@@ -81,7 +81,7 @@ TEST(Testmode, PlaysSixtySecondsInFixedStepsAndFailsWithoutScriptsOrWindow) {
     EXPECT_TRUE(engine.world().mSlotIsAi[0]);
 
     int frames = 0;
-    while (!engine.mQuit && frames < 1000) {
+    while (!engine.quitRequested() && frames < 1000) {
         engine.testmodeRunSteps();
         ++frames;
     }

@@ -64,7 +64,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        ASSERT_EQ(mEngine.mWindow.rendererName(),
+        ASSERT_EQ(mEngine.window().rendererName(),
                   GetParam() == RendererChoice::kSoftware ? "software" : "opengl");
         for (auto& row : mEngine.world().mMap.mGrid) {
             std::fill(std::begin(row), std::end(row), EMPTY);
@@ -188,11 +188,11 @@ TEST_P(Window, F11TwiceComesBackToTheSameWindow) {
         mEngine.runOneFrame();
     };
     pressF11();
-    EXPECT_TRUE(mEngine.mWindow.isFullscreen());
+    EXPECT_TRUE(mEngine.window().isFullscreen());
     EXPECT_TRUE(waitForOutputSize(desktop.w, desktop.h)) << "full screen covers the desktop";
     frame();
     pressF11();
-    EXPECT_FALSE(mEngine.mWindow.isFullscreen());
+    EXPECT_FALSE(mEngine.window().isFullscreen());
     EXPECT_TRUE(waitForOutputSize(w0, h0));
     int w1 = 0;
     int h1 = 0;
@@ -246,7 +246,7 @@ ZINDREL_ON_BOTH_RENDERERS(Window);
 // ants in several rows, one mirrored: the pixels of one frame.
 Pixels drawBusyScene(RendererChoice renderer) {
     ZindrelEngine engine;
-    engine.mAiFillEmptySlots = true;
+    engine.session().setAiFillEmptySlots(true);
     startOn(engine, renderer);
     engine.resetGame(7);
     Map& map = engine.world().mMap;

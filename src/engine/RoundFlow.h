@@ -1,0 +1,54 @@
+#pragma once
+// When rounds and matches begin and end: the match's count, the pause of
+// local play, and, where nobody is there to press R or Enter (a headless
+// server), when the next round or match is due. It decides; the engine puts
+// the board down.
+
+#include "Match.h"
+
+class Player;
+class World;
+
+class RoundFlow {
+public:
+    // ---- The match (winsToTake 0: single rounds, ended by R)
+    void startMatch(int winsToTake) { mMatch.start(winsToTake); }
+    const Match& match() const { return mMatch; }
+    bool holdsWorld() const { return mMatch.holdsWorld(); }
+    // R, or Enter once the match is over: the match starts again.
+    void newGame();
+    bool enterStartsNewGame() const { return mMatch.phase() == Match::Phase::kMatchOver; }
+    // After a step of local play or the server: true when the next round's
+    // board is due.
+    bool afterStep(const World& world, int dtMs);
+
+    // ---- Pause
+    bool paused() const { return mPaused; }
+    void setPaused(bool paused) { mPaused = paused; }
+
+    // ---- Without keys
+    enum class Due { kNothing, kNewRound, kNewMatch };
+    // A match deals its own rounds but waits for R or Enter after its end,
+    // and for a second ant before it decides one; single rounds wait for R.
+    Due dueWithoutKeys(const Player* players, int dtMs);
+    // Once a round is decided (one ant or none left of two or more, or every
+    // ant out) for kNewRoundDelayMs, it is time for a new board.
+    static constexpr int kNewRoundDelayMs = 3000;
+    bool newRoundDue(const Player* players, int dtMs);
+    // A match's result stays kNewMatchDelayMs, then a new match is due.
+    static constexpr int kNewMatchDelayMs = 10000;
+    bool newMatchDue(bool matchOver, int dtMs);
+    // A match takes two ants to decide a round: when the only ant has been
+    // out for kNewRoundDelayMs, it gets a fresh board.
+    bool loneAntOutDue(const Player* players, int dtMs);
+
+private:
+    // True once condition has held for holdMs of steps, then counts afresh.
+    static bool heldFor(bool condition, int holdMs, int dtMs, int& heldMs);
+
+    Match mMatch;
+    bool mPaused = false;
+    int mRoundHeldMs = 0;
+    int mMatchHeldMs = 0;
+    int mLoneHeldMs = 0;
+};

@@ -1,0 +1,111 @@
+#pragma once
+// Who the game is played with, chosen once at start: alone at this machine,
+// as a server for clients, or as a client of a server. The session owns the
+// peer, a client's connection state and its count of the server's match; the
+// engine asks it what the network says and does what the world needs.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Match.h"
+#include "NetMode.h"
+#include "network.h"
+
+class NetClient;
+class NetServer;
+class Storage;
+class World;
+
+struct SessionConfig {
+    NetMode mode = NET_MODE_LOCAL;
+    std::string host;  // the server a client connects to
+    std::uint16_t port = kDefaultNetPort;
+    // The computer plays every slot that nobody plays.
+    bool aiFillEmptySlots = false;
+    // Slots the computer leaves alone even so: a game from the menu keeps
+    // them for a pad or has them switched off.
+    std::array<bool, kPlayerSlots> aiSkipsSlot{};
+};
+
+class Session {
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Before the game starts, or from the menu between games.
+    void configure(const SessionConfig& config) { mConfig = config; }
+    void setMode(NetMode mode) { mConfig.mode = mode; }
+    void setHost(const std::string& host) { mConfig.host = host; }
+    void setPort(std::uint16_t port) { mConfig.port = port; }
+    void setAiFillEmptySlots(bool fill) { mConfig.aiFillEmptySlots = fill; }
+    void setAiSkipsSlot(const std::array<bool, kPlayerSlots>& skips) { mConfig.aiSkipsSlot = skips; }
+    const SessionConfig& config() const { return mConfig; }
+    NetMode mode() const { return mConfig.mode; }
+    bool isServer() const { return mConfig.mode == NET_MODE_SERVER; }
+    bool isClient() const { return mConfig.mode == NET_MODE_CLIENT; }
+    bool isLocal() const { return mConfig.mode == NET_MODE_LOCAL; }
+    bool aiFillsEmptySlots() const { return mConfig.aiFillEmptySlots; }
+    bool aiSkipsSlot(int slot) const {
+        return isPlayerSlot(slot) && mConfig.aiSkipsSlot[static_cast<std::size_t>(slot)];
+    }
+
+    // Listens or connects as configured. A server that cannot listen or a
+    // client that cannot connect falls back to local play, except when
+    // fallBack is false (a headless server): then it returns false.
+    bool start(const Storage& storage, bool fallBack);
+    // The server stops its threads and the client disconnects.
+    void stop();
+    // A peer that is already listening or connected (the menu's join, a
+    // test's server on a clock of its own).
+    void adopt(std::unique_ptr<NetClient> client);
+    void adopt(std::unique_ptr<NetServer> server);
+
+    NetServer* server() { return mServer.get(); }
+    NetClient* client() { return mClient.get(); }
+
+    // ---- Server
+    // What the network does to a remote slot this step: the server cuts an
+    // idle connection; a connected client takes the slot, a gone one leaves it.
+    // connected says whether a client steers the slot in this step.
+    enum class SlotChange { kNone, kSeat, kLeave };
+    struct SlotTurn {
+        SlotChange change = SlotChange::kNone;
+        bool connected = false;
+    };
+    SlotTurn serveSlot(int slot, const World& world);
+    // The newest input of the slot's client.
+    NetInputMsg remoteInput(int slot);
+    void broadcast(const World& world);
+
+    // ---- Client
+    // One step: reconnects after a lost connection, else sends the input that
+    // gather fills and applies the newest snapshot to the world.
+    void clientStep(World& world, int dtMs, const std::function<void(NetInputMsg&)>& gather);
+    bool connectionLost() const { return mConnectionLost; }
+    int reconnectRetryMs() const { return mReconnectRetryMs; }
+    int msSinceLastSnapshot() const { return mMsSinceLastSnapshot; }
+    const MatchFollower& matchFollower() const { return mMatchFollower; }
+
+    // Server: a connected slot silent for longer than this is cut off (its
+    // reservation's length is the server's). Client: a connection without a
+    // snapshot for longer than this counts as lost; attempts come this far apart.
+    static constexpr int kNetIdleTimeoutMs = 5000;
+    static constexpr int kSnapshotTimeoutMs = 5000;
+    static constexpr int kReconnectIntervalMs = 2000;
+
+private:
+    void reconnect(int dtMs);
+
+    SessionConfig mConfig;
+    std::unique_ptr<NetServer> mServer;
+    std::unique_ptr<NetClient> mClient;
+    int mMsSinceLastSnapshot = 0;
+    bool mConnectionLost = false;
+    int mReconnectRetryMs = 0;
+    MatchFollower mMatchFollower;
+};
