@@ -49,8 +49,7 @@ public:
     void simulateStep(int dtMs);
     // Handles one key press of normal play (Escape, R, M, P, F2, F9, F4, F10).
     void handleKeyDown(int keyCode);
-    // Frame step from two SDL tick counts, clamped to 1..100 ms; the tick
-    // counter may wrap between the two readings.
+    // Frame step from two SDL tick counts (which may wrap), clamped to 1..100 ms.
     static int clampFrameMs(std::uint32_t nowTicks, std::uint32_t lastTicks);
     bool quitRequested() const { return mQuit; }
 
@@ -62,34 +61,31 @@ public:
     HudView hudView() const;
     void loadAssets();
     void freeAssets();
-    int assetErrors() const;  // images, sounds and music that did not load
+    int assetErrors() const;     // images, sounds and music that did not load
     void presentStep(int dtMs);  // animation, board watch and sound of a step
-    void openAudio();  // without a device the engine has no Audio
+    void openAudio();            // without a device the engine has no Audio
     void toggleMusic();
 
     // ---- Rounds and player control
     void resetGame(std::uint32_t seed);
     // R, and Enter once a match is over: a new board, in a match a new match.
     void startNewGame();
-    // Local play only (not server, client or test mode): the world, the
-    // computer players and the fuses stand still; drawing and keys go on.
+    // Local play only: the world stands still; drawing and keys go on.
     void togglePause();
     bool isPaused() const { return mRounds.paused(); }
     void updateLocal(int dtMs);
     void resetRoundState();
     void gatherLocalInput(NetInputMsg& out, int dtMs);
-    // gatherLocalInput on a given keyboard state, indexed by SDL scancode.
+    // The same on a given keyboard state, indexed by SDL scancode.
     void gatherInputFromKeys(NetInputMsg& out, const std::uint8_t* keys, int dtMs);
     void applyPlayerInput(int slot, const NetInputMsg& in, int dtMs);
     int countAlive() const;
     void updateAiSlot(int slot, int dtMs);
-    // A person (pad or network client) takes the slot with a fresh ant.
-    void seatPerson(int slot);
-    // The slot's person has gone: empty until the computer takes it.
-    void emptySlot(int slot);
+    void seatPerson(int slot);  // a pad or client takes the slot with a fresh ant
+    void emptySlot(int slot);   // its person has gone: until the computer takes it
     void handlePadEvent(const SDL_Event& event);
 
-    // ---- Saved games; results are ignored by the key handlers
+    // ---- Saved games (the key handlers ignore the results)
     bool saveMap();
     bool loadMap();
     bool saveGame();
@@ -126,6 +122,9 @@ public:
 
     // Before init: the game opens in the menu; gameVersion goes into its replays.
     void useStartMenu(const std::string& settingsPath, const std::string& gameVersion = {});
+    // What the menu's start and its "back to the menu" do.
+    void startFromMenu(const GameStart& start);
+    void leaveGameForMenu();
     // Hosting from the menu: the port and LAN addresses for the head-up line.
     std::string hostNote() const;
 
@@ -172,9 +171,7 @@ private:
     void recordMatchResult(Match::Phase before);
     // The start menu in the frame.
     bool handleMenuEvent(const SDL_Event& event);
-    void startFromMenu(const GameStart& start);
     void joinFromMenu();
-    void leaveGameForMenu();
     void applyMenuSettings(bool sound);
     void menuFrame();
     bool menuHoldsGame() const;

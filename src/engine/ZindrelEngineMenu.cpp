@@ -158,10 +158,6 @@ void seatHostFromMenu(AiController& ai, const Storage& storage, LocalInput* inpu
         input->seatPlayers(keys, 0, -1, {true, false, false, false});
     }
 }
-    if (LocalInput* input = engine.localInput()) {
-        input->seatPlayers(engine.startMenu()->settings().keys, 0, -1, {true, false, false, false});
-    }
-}
 
 }  // namespace
 
@@ -241,8 +237,7 @@ void ZindrelEngine::startFromMenu(const GameStart& start) {
 }
 
 std::string ZindrelEngine::hostNote() const {
-    return mStartMenu != nullptr && mSession.isServer() ? mStartMenu->hostNote()
-                                                                : std::string();
+    return mStartMenu != nullptr && mSession.isServer() ? mStartMenu->hostNote() : std::string();
 }
 
 void ZindrelEngine::joinFromMenu() {

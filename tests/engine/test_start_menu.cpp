@@ -218,7 +218,7 @@ Storage playerFilesUnder(const std::string& dataHome) {
 }
 
 TEST_F(EngineWithMenu, RecordGamesRecordsEachGameAndKeepsTheNewestFifty) {
-    mEngine.mStorage = playerFilesUnder(mScratch.path());
+    mEngine.useStorage(playerFilesUnder(mScratch.path()));
     const std::string dir = mScratch.file("zindrel/replays");
     std::filesystem::create_directories(dir);
     for (int i = 0; i < 55; ++i) {
