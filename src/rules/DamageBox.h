@@ -6,12 +6,22 @@
 #include "MapDefs.h"
 #include "Player.h"
 
+// Inline: every step asks this for every ant and cell near it.
+
 // A size-pixel square at (x, y) and the cell's square share some area;
 // touching edges do not count.
-bool boxOverlapsCell(float x, float y, int cellX, int cellY, float size);
+inline bool boxOverlapsCell(float x, float y, int cellX, int cellY, float size) {
+    const float cell = static_cast<float>(kCellSize);
+    const float left = static_cast<float>(cellX) * cell;
+    const float top = static_cast<float>(cellY) * cell;
+    return x < left + cell && x + size > left && y < top + cell && y + size > top;
+}
 
 // The ant's damage box overlaps the cell.
-bool damageBoxTouches(const Player& player, int cellX, int cellY);
+inline bool damageBoxTouches(const Player& player, int cellX, int cellY) {
+    return boxOverlapsCell(player.mX + kDamageInset, player.mY + kDamageInset, cellX, cellY,
+                           kDamageBox);
+}
 
 // True when pred(x, y) holds for a cell the ant's damage box overlaps: at
 // most two by two cells, rows top down. Off the board only -1 and the far
