@@ -43,7 +43,9 @@ public:
     void setHost(const std::string& host) { mConfig.host = host; }
     void setPort(std::uint16_t port) { mConfig.port = port; }
     void setAiFillEmptySlots(bool fill) { mConfig.aiFillEmptySlots = fill; }
-    void setAiSkipsSlot(const std::array<bool, kPlayerSlots>& skips) { mConfig.aiSkipsSlot = skips; }
+    void setAiSkipsSlot(const std::array<bool, kPlayerSlots>& skips) {
+        mConfig.aiSkipsSlot = skips;
+    }
     const SessionConfig& config() const { return mConfig; }
     NetMode mode() const { return mConfig.mode; }
     bool isServer() const { return mConfig.mode == NET_MODE_SERVER; }
