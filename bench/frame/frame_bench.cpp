@@ -13,12 +13,15 @@
 // and the rest (/proc/self/task/*/stat), peak resident memory, and the
 // medians over all rounds with the game's share of the yardstick.
 //
+// Menu (--menu, back to back or paced): the start menu's frames beside the
+// game's, each measured the same way; paced, each in a child of its own.
+//
 // On a surface (--surface): the scene alone, drawn by SDL's software
 // renderer into a surface without any window, as an export of recorded games
 // would draw it; four computer players step the world. Prints the median
 // CPU time of a step and of drawing a frame.
 //
-//   xvfb-run -a bench/frame/zindrel_frame_bench [--paced [--rounds N]] [frames]
+//   xvfb-run -a bench/frame/zindrel_frame_bench [--paced [--rounds N]] [--menu] [frames]
 //       [--renderer auto|software|opengl]
 //   bench/frame/zindrel_frame_bench --surface [frames]
 
@@ -45,6 +48,7 @@
 #include "GameWindow.h"
 #include "Scene.h"
 #include "Simulation.h"
+#include "StartMenu.h"
 #include "Storage.h"
 #include "ZindrelEngine.h"
 
@@ -83,6 +87,16 @@ void startLocalPlay(ZindrelEngine& engine, RendererChoice renderer) {
     GameWindow::Options options;
     options.renderer = renderer;
     engine.window().configure(options);
+    engine.init(960, 736, nullptr);
+}
+
+// The start menu on its title screen, as --menu opens it; settings.ini is
+// neither read nor written.
+void startMenu(ZindrelEngine& engine, RendererChoice renderer) {
+    engine.useStartMenu(std::string());
+    GameWindow::Options options;
+    options.renderer = renderer;
+    engine.mWindow.configure(options);
     engine.init(960, 736, nullptr);
 }
 
@@ -190,6 +204,27 @@ int onSurface(int frames) {
     return 0;
 }
 
+// Frames of the menu drawn and presented back to back, beside the game's.
+int menuBackToBack(int frames, RendererChoice renderer) {
+    ZindrelEngine engine;
+    startMenu(engine, renderer);
+    if (GlobalGameRenderer == nullptr || engine.startMenu() == nullptr) {
+        std::fprintf(stderr, "no renderer\n");
+        return 1;
+    }
+    std::vector<double> frame;
+    for (int i = 0; i < frames; ++i) {
+        SDL_PumpEvents();
+        const double t0 = cpuMs();
+        engine.render();
+        frame.push_back(cpuMs() - t0);
+    }
+    std::printf("menu frame (render):   median %.3f ms, mean %.3f ms\n", median(frame),
+                mean(frame));
+    engine.close();
+    return backToBack(frames, renderer);
+}
+
 // ---- Paced mode
 
 // CPU time of every thread of this process so far, in ms, by thread id.
@@ -266,12 +301,17 @@ Sample measure(int frames, Frame frame) {
 
 constexpr int kWarmUpFrames = 60;
 
-Sample runGame(int frames, RendererChoice renderer) {
+// Paced frames of local play, or of the start menu on its title.
+Sample runEngine(int frames, RendererChoice renderer, bool menu) {
     ZindrelEngine engine;
-    startLocalPlay(engine, renderer);
-    auto frame = [&engine](int i) {
+    if (menu) {
+        startMenu(engine, renderer);
+    } else {
+        startLocalPlay(engine, renderer);
+    }
+    auto frame = [&engine, menu](int i) {
         engine.runOneFrame();
-        if (engine.countAlive() <= 1) {
+        if (!menu && engine.countAlive() <= 1) {
             engine.resetGame(static_cast<std::uint32_t>(1000 + i));
         }
     };
@@ -283,6 +323,14 @@ Sample runGame(int frames, RendererChoice renderer) {
     std::snprintf(s.renderer, sizeof s.renderer, "%s", engine.window().rendererName().c_str());
     engine.close();
     return s;
+}
+
+Sample runGame(int frames, RendererChoice renderer) {
+    return runEngine(frames, renderer, false);
+}
+
+Sample runMenu(int frames, RendererChoice renderer) {
+    return runEngine(frames, renderer, true);
 }
 
 // 660 blended 32 x 32 sprites (a board's worth) through SDL's OpenGL
@@ -398,10 +446,33 @@ int paced(int frames, int rounds, RendererChoice renderer) {
     return 0;
 }
 
+// The menu's frames against the game's, paced, each run in a child.
+int pacedMenu(int frames, int rounds, RendererChoice renderer) {
+    std::vector<double> game, menu, ratio;
+    for (int r = 0; r < rounds; ++r) {
+        Sample m, g;
+        if (!inChild([frames, renderer] { return runMenu(frames, renderer); }, m) ||
+            !inChild([frames, renderer] { return runGame(frames, renderer); }, g)) {
+            std::fprintf(stderr, "a measuring child failed\n");
+            return 1;
+        }
+        std::printf("round %d, %d paced frames each:\n", r + 1, frames);
+        printSample("menu", m);
+        printSample("game", g);
+        menu.push_back(m.mainMs + m.otherMs);
+        game.push_back(g.mainMs + g.otherMs);
+        ratio.push_back(game.back() > 0.0 ? menu.back() / game.back() : 0.0);
+    }
+    std::printf("medians over %d rounds: menu %.3f ms/frame, game %.3f ms/frame, menu/game %.3f\n",
+                rounds, median(menu), median(game), median(ratio));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool pacedMode = false;
+    bool menuMode = false;
     bool surfaceMode = false;
     int frames = 0;
     int rounds = 5;
@@ -410,6 +481,8 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--paced") {
             pacedMode = true;
+        } else if (arg == "--menu") {
+            menuMode = true;
         } else if (arg == "--surface") {
             surfaceMode = true;
         } else if (arg == "--rounds" && i + 1 < argc) {
@@ -429,8 +502,14 @@ int main(int argc, char** argv) {
     if (surfaceMode) {
         return onSurface(frames > 0 ? frames : 600);
     }
+    if (pacedMode && menuMode) {
+        return pacedMenu(frames > 0 ? frames : 600, rounds, renderer);
+    }
     if (pacedMode) {
         return paced(frames > 0 ? frames : 600, rounds, renderer);
+    }
+    if (menuMode) {
+        return menuBackToBack(frames > 0 ? frames : 600, renderer);
     }
     return backToBack(frames > 0 ? frames : 600, renderer);
 }

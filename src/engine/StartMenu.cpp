@@ -1,5 +1,7 @@
 #include "StartMenu.h"
 
+#include "morvax/mxDebug.h"
+
 namespace {
 
 // Stick deflection (of 32767) that counts as a push in the menu.
@@ -142,6 +144,11 @@ void StartMenu::draw(SDL_Renderer* renderer, const MenuView::Look& look, std::ui
         mView.drawOver(renderer, look, mMenu, ticks);
     } else if (mMode == Mode::kMenu) {
         mView.draw(renderer, look, mMenu, ticks);
+        if (!mDrawnOnce) {
+            // Marks how long the start took, for the player and for measuring.
+            mxLog(MX_LOG_INFO, "Start menu shown");
+            mDrawnOnce = true;
+        }
     }
 }
 

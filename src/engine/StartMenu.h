@@ -63,4 +63,5 @@ private:
     int mConnectInFrames = 0;  // 0: no join waiting
     std::string mHostNote;
     std::string mGameVersion;
+    bool mDrawnOnce = false;
 };

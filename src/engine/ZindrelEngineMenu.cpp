@@ -245,9 +245,10 @@ void ZindrelEngine::joinFromMenu() {
     auto client = std::make_unique<NetClient>();
     client->setTokenFile(mStorage.writablePlayerFile(NetClient::kTokenFile));
     if (!client->connectTo(start.host, start.port)) {
-        mxLog(MX_LOG_ERROR, "Can't connect to %s:%d", start.host.c_str(),
-              static_cast<int>(start.port));
-        mStartMenu->menu().joinFailed(joinFailureText(*client, mStartMenu->settings().language));
+        const std::string reason = joinFailureText(*client, mStartMenu->settings().language);
+        mxLog(MX_LOG_ERROR, "Can't connect to %s:%d: %s", start.host.c_str(),
+              static_cast<int>(start.port), reason.c_str());
+        mStartMenu->menu().joinFailed(reason);
         return;
     }
     mxLog(MX_LOG_INFO, "Connected to %s:%d", start.host.c_str(), static_cast<int>(start.port));

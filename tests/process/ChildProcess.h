@@ -54,3 +54,9 @@ std::string makeTempDir();
 void removeTree(const std::string& dir);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
+
+// The file's inode, 0 when there is none.
+ino_t inodeOf(const std::string& path);
+// Saves replace a file by renaming a new one over it, so a new inode marks
+// a finished save; false when none comes within the deadline.
+bool waitForNewFile(const std::string& path, ino_t old, std::chrono::milliseconds deadline);

@@ -41,25 +41,6 @@ std::string stillGame() {
     return text;
 }
 
-ino_t inodeOf(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-// Saves replace the file by renaming a new one over it, so a new inode marks
-// a finished save.
-bool waitForNewFile(const std::string& path, ino_t old) {
-    const auto until = std::chrono::steady_clock::now() + kDeadline;
-    while (std::chrono::steady_clock::now() < until) {
-        const ino_t now = inodeOf(path);
-        if (now != 0 && now != old) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 std::set<std::string> filesIn(const std::string& dir) {
     std::set<std::string> names;
     if (DIR* d = opendir(dir.c_str())) {
@@ -81,7 +62,7 @@ TEST_F(SavedGameKeys, F4SavesAndF10RestoresARunningGame) {
 
     // F4 writes the running game.
     ASSERT_TRUE(sendKey(findWindow(game.pid()), "F4"));
-    ASSERT_TRUE(waitForNewFile(save, 0)) << game.standardError();
+    ASSERT_TRUE(waitForNewFile(save, 0, kDeadline)) << game.standardError();
     EXPECT_EQ(readFile(save).rfind("ZINDRELGAME1 30 22 4\n", 0), 0u);
 
     // F10 loads a game from the file; the next F4 writes it back unchanged.
@@ -89,7 +70,7 @@ TEST_F(SavedGameKeys, F4SavesAndF10RestoresARunningGame) {
     const ino_t written = inodeOf(save);
     ASSERT_TRUE(sendKey(findWindow(game.pid()), "F10"));
     ASSERT_TRUE(sendKey(findWindow(game.pid()), "F4"));
-    ASSERT_TRUE(waitForNewFile(save, written)) << game.standardError();
+    ASSERT_TRUE(waitForNewFile(save, written, kDeadline)) << game.standardError();
     EXPECT_EQ(readFile(save), stillGame());
     for (const std::string& name : filesIn(mDir)) {
         EXPECT_NE(name.rfind("zindrel_game.sav.", 0), 0u) << "temporary file left: " << name;
