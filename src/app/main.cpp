@@ -169,7 +169,11 @@ int runMenu(const CommandLine& commandLine, GameWindow::Options windowOptions,
     const Settings& settings = GlobalEngine->startMenu()->settings();
     windowOptions.fullscreen = windowOptions.fullscreen || settings.fullscreen;
     if (!commandLine.hasOption("renderer")) {
-        parseRendererChoice(rendererName(settings.renderer), windowOptions.renderer);
+        const bool found = settings.renderer == RendererSetting::kAuto &&
+                           settings.rendererFound != RendererSetting::kAuto;
+        parseRendererChoice(rendererName(found ? settings.rendererFound : settings.renderer),
+                            windowOptions.renderer);
+        windowOptions.chosenBy = found ? "auto, found at an earlier start" : "settings.ini";
     }
     GlobalEngine->window().configure(windowOptions);
     GlobalEngine->init(GlobalScreenWidth, GlobalScreenHeight, nullptr);

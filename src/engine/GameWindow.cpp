@@ -138,7 +138,7 @@ void GameWindow::chooseRenderer() {
 
 RendererChoice GameWindow::resolve(RendererChoice requested, std::string& why) const {
     if (requested != RendererChoice::kAuto) {
-        why = "--renderer";
+        why = mOptions.chosenBy;
         return requested;
     }
     // The machine does not change while the game runs: probe once.

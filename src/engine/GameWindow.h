@@ -22,6 +22,8 @@ public:
         bool fullscreen = false;
         RendererChoice renderer = RendererChoice::kAuto;
         std::string iconFile = "data/icon.png";
+        // What the log names as the reason for a renderer other than auto.
+        std::string chosenBy = "--renderer";
     };
 
     GameWindow() = default;

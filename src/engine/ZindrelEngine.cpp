@@ -63,6 +63,7 @@ void ZindrelEngine::init(int width, int height, const char* title) {
     loadAssets();
     if (mStartMenu != nullptr) {
         applyMenuSettings(false);
+        rememberRendererFound();
         return;  // the menu starts a game when the player asks for one
     }
     startGame();

@@ -176,6 +176,8 @@ private:
     void menuFrame();
     bool menuHoldsGame() const;
     void drawMenu();
+    // Keeps what the auto renderer found for the menu's next start.
+    void rememberRendererFound();
 
     GameWindow mWindow;
     Storage mStorage;

@@ -282,6 +282,16 @@ void ZindrelEngine::leaveGameForMenu() {
     mStartMenu->showMenu();
 }
 
+void ZindrelEngine::rememberRendererFound() {
+    if (mStartMenu == nullptr || mWindow.options().renderer != RendererChoice::kAuto) {
+        return;
+    }
+    mStartMenu->menu().rememberRendererFound(mWindow.choice() == RendererChoice::kOpenGl
+                                                 ? RendererSetting::kOpenGl
+                                                 : RendererSetting::kSoftware);
+    mStartMenu->saveChangedSettings();
+}
+
 void ZindrelEngine::applyMenuSettings(bool sound) {
     const Settings& settings = mStartMenu->settings();
     if (mWindow.window() != nullptr && settings.fullscreen != mWindow.isFullscreen()) {

@@ -302,6 +302,7 @@ void Menu::change(int step, bool wrap) {
             int renderer = static_cast<int>(mSettings.renderer);
             stepNumber(renderer, 0, 2, step, true);
             mSettings.renderer = static_cast<RendererSetting>(renderer);
+            mSettings.rendererFound = RendererSetting::kAuto;  // auto asks again
             mMessage = text(TextId::kRendererNextStart);
             settingsChanged();
             break;
@@ -446,6 +447,13 @@ void Menu::pressBindingKey(int key) {
         case BindResult::kNotBindable:
             mMessage = text(TextId::kKeyNotBindable);
             break;
+    }
+}
+
+void Menu::rememberRendererFound(RendererSetting found) {
+    if (mSettings.rendererFound != found) {
+        mSettings.rendererFound = found;
+        settingsChanged();
     }
 }
 

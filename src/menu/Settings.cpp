@@ -12,6 +12,7 @@ namespace {
 
 const char kFullscreen[] = "fullscreen";
 const char kRenderer[] = "renderer";
+const char kRendererFound[] = "renderer_found";
 const char kMusicVolume[] = "music_volume";
 const char kEffectsVolume[] = "effects_volume";
 const char kLanguage[] = "language";
@@ -196,6 +197,7 @@ Settings readSettings(const IniText& ini) {
     Settings settings;
     readValue(ini, kFullscreen, settings.fullscreen, parseBool, "false");
     readValue(ini, kRenderer, settings.renderer, parseRenderer, "auto");
+    readValue(ini, kRendererFound, settings.rendererFound, parseRenderer, "auto");
     readValue(ini, kMusicVolume, settings.musicVolume, parseVolume, std::to_string(kMaxVolume));
     readValue(ini, kEffectsVolume, settings.effectsVolume, parseVolume, std::to_string(kMaxVolume));
     readValue(ini, kLanguage, settings.language, parseLanguage, "de");
@@ -208,6 +210,7 @@ Settings readSettings(const IniText& ini) {
 void writeSettings(const Settings& settings, IniText& ini) {
     ini.set(kFullscreen, settings.fullscreen ? "true" : "false");
     ini.set(kRenderer, rendererName(settings.renderer));
+    ini.set(kRendererFound, rendererName(settings.rendererFound));
     ini.set(kMusicVolume, std::to_string(settings.musicVolume));
     ini.set(kEffectsVolume, std::to_string(settings.effectsVolume));
     ini.set(kLanguage, settings.language == Language::kGerman ? "de" : "en");

@@ -20,6 +20,9 @@ constexpr std::size_t kMaxRecentServers = 5;
 struct Settings {
     bool fullscreen = false;
     RendererSetting renderer = RendererSetting::kAuto;
+    // What auto found at an earlier start, so that the next one needn't ask
+    // OpenGL again (which takes most of a second here); auto: ask.
+    RendererSetting rendererFound = RendererSetting::kAuto;
     int musicVolume = kMaxVolume;  // 0..kMaxVolume
     int effectsVolume = kMaxVolume;
     KeyBindings keys = KeyBindings::defaults();

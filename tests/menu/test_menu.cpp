@@ -138,6 +138,20 @@ TEST(Menu, SlotsCycleThroughControlsScriptsAndLevelsButShareNoKeyboardHalf) {
     EXPECT_EQ(builtIn.lines()[1].value, "Computer") << "no script to offer";
 }
 
+// The auto renderer's finding is kept once, and asked for again when the
+// player picks a renderer.
+TEST(Menu, TheRendererFoundIsKeptUntilTheRendererIsChosenAgain) {
+    Menu menu = menuOn(Screen::kSettings);
+    menu.rememberRendererFound(RendererSetting::kSoftware);
+    EXPECT_TRUE(menu.takeSettingsChanged());
+    menu.rememberRendererFound(RendererSetting::kSoftware);
+    EXPECT_FALSE(menu.takeSettingsChanged());
+    focusOn(menu, ItemId::kRenderer);
+    pressAll(menu, {MenuKey::kRight, MenuKey::kLeft});
+    EXPECT_EQ(menu.settings().renderer, RendererSetting::kAuto);
+    EXPECT_EQ(menu.settings().rendererFound, RendererSetting::kAuto);
+}
+
 TEST(Menu, StartOptionsOfEachScreen) {
     Menu local = menuOn(Screen::kPlay);
     EXPECT_EQ(local.focusedItem(), ItemId::kStart);

@@ -26,6 +26,7 @@ Settings changedSettings() {
     Settings settings;
     settings.fullscreen = true;
     settings.renderer = RendererSetting::kSoftware;
+    settings.rendererFound = RendererSetting::kOpenGl;
     settings.musicVolume = 0;
     settings.effectsVolume = 3;
     settings.language = Language::kEnglish;
@@ -40,6 +41,7 @@ Settings changedSettings() {
 void expectSame(const Settings& a, const Settings& b) {
     EXPECT_EQ(a.fullscreen, b.fullscreen);
     EXPECT_EQ(a.renderer, b.renderer);
+    EXPECT_EQ(a.rendererFound, b.rendererFound);
     EXPECT_EQ(a.musicVolume, b.musicVolume);
     EXPECT_EQ(a.effectsVolume, b.effectsVolume);
     EXPECT_EQ(a.language, b.language);
@@ -116,9 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadValue{"music_volume", "3.5"}, BadValue{"music_volume", "loud"},
                       BadValue{"effects_volume", "99999999999999999999"},
                       BadValue{"effects_volume", ""}, BadValue{"language", "fr"},
-                      BadValue{"record_games", "on"}, BadValue{"keys_left_up", "Escape"},
-                      BadValue{"keys_left_up", "R"}, BadValue{"keys_right_bomb", "Return"},
-                      BadValue{"keys_right_left", "Nope"}, BadValue{"recent_server_1", "bad host!"},
+                      BadValue{"record_games", "on"}, BadValue{"renderer_found", "gpu"},
+                      BadValue{"keys_left_up", "Escape"}, BadValue{"keys_left_up", "R"},
+                      BadValue{"keys_right_bomb", "Return"}, BadValue{"keys_right_left", "Nope"},
+                      BadValue{"recent_server_1", "bad host!"},
                       BadValue{"recent_server_2", "host:0"},
                       BadValue{"recent_server_3", "host:70000"},
                       BadValue{"recent_server_4", ":7000"}));

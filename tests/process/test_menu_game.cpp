@@ -163,10 +163,16 @@ TEST_F(MenuGame, VolumeAndKeysChangedInTheMenuAreKeptForTheNextStart) {
         << settingsOf("game");
     EXPECT_NE(settingsOf("game").find("keys_left_up = I\n"), std::string::npos)
         << settingsOf("game");
+    // Auto asked OpenGL once; the next start takes its answer from the file.
+    EXPECT_TRUE(
+        std::regex_search(settingsOf("game"), std::regex("renderer_found = (software|opengl)\n")))
+        << settingsOf("game");
 
     // The next start reads both: one step down makes 6, and the key stays.
     auto again = startMenu("game");
     ASSERT_NE(again, nullptr);
+    EXPECT_NE(logOf("game").find("(auto, found at an earlier start)"), std::string::npos)
+        << logOf("game");
     press(*again, {"Down", "Down", "Down", "Return", "Down", "Down", "Left"});
     press(*again, {"Escape", "Escape"});
     EXPECT_EQ(again->waitForExit(std::chrono::seconds(10)), 0) << logOf("game");
