@@ -37,6 +37,8 @@ protected:
             ADD_FAILURE() << "no copy of the game in " << dir;
             return nullptr;
         }
+        // A log of an earlier run there must not pass for this one's.
+        std::filesystem::remove(dir + "/menu.log");
         auto game = std::make_unique<ChildProcess>(
             std::vector<std::string>{"--menu", "--log", "menu.log"}, ChildOptions{dir, true, bin});
         if (!waitForLog(name, "Start menu shown")) {
