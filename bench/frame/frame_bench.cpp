@@ -96,7 +96,7 @@ void startMenu(ZindrelEngine& engine, RendererChoice renderer) {
     engine.useStartMenu(std::string());
     GameWindow::Options options;
     options.renderer = renderer;
-    engine.mWindow.configure(options);
+    engine.window().configure(options);
     engine.init(960, 736, nullptr);
 }
 
