@@ -51,10 +51,12 @@ local DEAD_END_COST = 60  -- a cell with one way out costs this much more
 -- bombs need a way out of our own cross only, not of the enemies' answers;
 -- look: how long before a cell closes it counts as burning (CLOSE_LOOK);
 -- final: from how long before the last cell closes to make for the cells
--- that close last, whoever holds them; dig: how long before the space we
--- stand in closes to bomb our way deeper, enemies close by or not.
+-- that close last; dig: how long before the space we stand in closes to bomb
+-- our way deeper, enemies close by or not; shy: once the walls move, wait for
+-- enemies rather than close in; meek: give way in a shared cell whatever the
+-- slots.
 local LEVELS = {
-  easy = { react = 350, hunt = false, trap = nil, bold = false },
+  easy = { react = 500, hunt = false, trap = nil, bold = false, look = 3000, meek = true },
   normal = { react = 0, hunt = true, trap = 0, bold = false },
   hard = { react = 0, hunt = true, trap = 1e9, bold = true, look = 9500, final = 15000, dig = 20000, shy = true },
 }
@@ -347,7 +349,7 @@ local function stall(start, ws, we, blocked)
   local function pass(n, t) return clear(ws, we, n, t - STEP_MS + 40, t + LEAVE_MS) end
   -- Near the end a cell that closes later is worth a longer walk.
   local slow = finalPhase and 0.25 or 1
-  local function goal(n, t, dn) local h = holder[n]; if h and (n ~= start or h < selfSlot) then return -1e7 - t end; return (ws[n] or 1e6) - slow * t end
+  local function goal(n, t, dn) local h = holder[n]; if h and (n ~= start or h < selfSlot or lv.meek) then return -1e7 - t end; return (ws[n] or 1e6) - slow * t end
   return search(start, blocked, 10, pass, goal)
 end
 
