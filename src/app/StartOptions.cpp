@@ -124,3 +124,40 @@ bool chooseAiLevel(const CommandLine& commandLine, AiLevel& level) {
     return !commandLine.hasOption("ai-level") ||
            parseAiLevel(commandLine.getOption("ai-level", ""), level);
 }
+
+namespace {
+
+bool replayOptionsMisused(const CommandLine& commandLine) {
+    for (const char* name : {"replay", "export-frames", "fps"}) {
+        if (commandLine.hasFlag(name)) {
+            return true;  // the value is missing
+        }
+    }
+    const bool replay = commandLine.hasOption("replay");
+    if (!replay) {
+        return commandLine.hasOption("export-frames") || commandLine.hasOption("fps");
+    }
+    return (commandLine.hasOption("fps") && !commandLine.hasOption("export-frames")) ||
+           chooseNetMode(commandLine).mode != NET_MODE_LOCAL || commandLine.hasFlag("testmode") ||
+           commandLine.hasOption("record");
+}
+
+}  // namespace
+
+ReplayChoice chooseReplay(const CommandLine& commandLine) {
+    ReplayChoice choice;
+    if (replayOptionsMisused(commandLine)) {
+        choice.valid = false;
+        return choice;
+    }
+    if (commandLine.hasOption("fps")) {
+        const long fps = readWholeNumber(commandLine.getOption("fps", ""), 60);
+        choice.valid = fps >= 1;
+        choice.fps = static_cast<int>(fps);
+    }
+    if (choice.valid) {
+        choice.path = commandLine.getOption("replay", "");
+        choice.exportDir = commandLine.getOption("export-frames", "");
+    }
+    return choice;
+}

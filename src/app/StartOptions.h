@@ -63,3 +63,15 @@ RecordChoice chooseRecord(const CommandLine& commandLine);
 // "--ai-level easy|normal|hard" for every computer player; normal without the
 // option. False for any other value and for the flag without one.
 bool chooseAiLevel(const CommandLine& commandLine, AiLevel& level);
+
+// "--replay FILE" plays a replay in the window; with "--export-frames DIR"
+// it becomes numbered pictures instead, "--fps N" (1-60, default 30) of
+// them a second of play. A replay plays alone: not with network play,
+// recording or the test mode. Any other use is not valid.
+struct ReplayChoice {
+    bool valid = true;
+    std::string path;  // empty: no replay
+    std::string exportDir;
+    int fps = 30;
+};
+ReplayChoice chooseReplay(const CommandLine& commandLine);

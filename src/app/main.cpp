@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "ReplayExport.h"
 #include "StartMenu.h"
 #include "StartOptions.h"
 #include "StderrLog.h"
@@ -49,7 +50,10 @@ const char kUsage[] =
     "  --record DATEI  zeichnet das Spiel als Replay auf (Lokalspiel, --server, Match).\n"
     "  --ai-level easy|normal|hard  Spielstaerke der KI (Standard: normal); Lokalspiel und "
     "--server.\n"
-    "  --menu  startet im Startmenue; Einstellungen bleiben in settings.ini.\n";
+    "  --menu  startet im Startmenue; Einstellungen bleiben in settings.ini.\n"
+    "  --replay DATEI  spielt ein Replay ab (Leertaste, Pfeiltasten, Punkt, Pos1, Esc).\n"
+    "  --export-frames DIR  schreibt das Replay ohne Fenster als PNG-Bilder nach DIR.\n"
+    "  --fps N  Bilder je Sekunde fuer --export-frames (1-60, Standard: 30).\n";
 
 void writeLogLine(FILE* out, SDL_LogPriority priority, const char* message) {
     struct timeval now {};
@@ -123,6 +127,16 @@ void enterExecutableDir(const std::filesystem::path& dir) {
         const int error = errno;
         SDL_Log("Kann nicht nach %s wechseln: %s", dir.u8string().c_str(), strerror(error));
     }
+}
+
+// An absolute path for a relative one; empty stays empty.
+std::string fromStartDir(const std::string& path) {
+    if (path.empty()) {
+        return path;
+    }
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
 }
 
 // Full screen and renderer; false for a renderer name the game does not know.
@@ -230,13 +244,19 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // The file is named from where the game was started, not from the
-    // game's own directory.
-    if (!record.path.empty()) {
-        std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(record.path, error);
-        record.path = error ? record.path : absolute.string();
+    ReplayChoice replay = chooseReplay(commandLine);
+    if (!replay.valid) {
+        SDL_Log(
+            "--replay braucht eine Datei und spielt allein; --fps 1-60 nur mit --export-frames");
+        fputs(kUsage, stdout);
+        return 2;
     }
+
+    // Files are named from where the game was started, not from the game's
+    // own directory.
+    record.path = fromStartDir(record.path);
+    replay.path = fromStartDir(replay.path);
+    replay.exportDir = fromStartDir(replay.exportDir);
     // Found before the working directory changes: a relative ZINDREL_DATA_DIR
     // means one relative to where the game was started.
     const std::filesystem::path programDir = executableDir();
@@ -244,6 +264,14 @@ int main(int argc, char** argv) {
     mxLog(MX_LOG_INFO, "%s", storage.describe().c_str());
     windowOptions.iconFile = storage.dataFile("icon.png");
     enterExecutableDir(programDir);
+    if (!replay.exportDir.empty()) {
+        return exportReplayFrames(ReplayExportJob{replay.path, replay.exportDir, replay.fps},
+                                  storage);
+    }
+    if (!replay.path.empty()) {
+        SDL_Log("Replays werden bisher nur mit --export-frames abgespielt");
+        return 2;
+    }
 
     GlobalEngine = new (std::nothrow) ZindrelEngine();
     if (GlobalEngine == nullptr) {

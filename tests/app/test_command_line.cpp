@@ -182,6 +182,47 @@ TEST(StartOptions, RecordNeedsAFileAndAGameOfItsOwn) {
     }
 }
 
+TEST(StartOptions, ReplayPlaysAloneAndExportsAtOneToSixtyPicturesASecond) {
+    struct Case {
+        Strings args;
+        bool valid;
+        std::string path;
+        std::string dir;
+        int fps;
+    };
+    const std::vector<Case> cases = {
+        {{}, true, "", "", 30},
+        {{"--replay", "a.zreplay"}, true, "a.zreplay", "", 30},
+        {{"--replay", "a.zreplay", "--export-frames", "out"}, true, "a.zreplay", "out", 30},
+        {{"--replay", "a", "--export-frames", "out", "--fps", "1"}, true, "a", "out", 1},
+        {{"--replay", "a", "--export-frames", "out", "--fps", "60"}, true, "a", "out", 60},
+        {{"--replay", "a", "--fullscreen", "--renderer", "software"}, true, "a", "", 30},
+        {{"--replay"}, false, "", "", 30},
+        {{"--replay", "a", "--export-frames"}, false, "", "", 30},
+        {{"--replay", "a", "--export-frames", "out", "--fps"}, false, "", "", 30},
+        {{"--export-frames", "out"}, false, "", "", 30},
+        {{"--fps", "30"}, false, "", "", 30},
+        {{"--replay", "a", "--fps", "30"}, false, "", "", 30},
+        {{"--replay", "a", "--export-frames", "o", "--fps", "0"}, false, "", "", 0},
+        {{"--replay", "a", "--export-frames", "o", "--fps", "61"}, false, "", "", -1},
+        {{"--replay", "a", "--export-frames", "o", "--fps", "2.5"}, false, "", "", -1},
+        {{"--replay", "a", "--server"}, false, "", "", 30},
+        {{"--replay", "a", "--connect", "h"}, false, "", "", 30},
+        {{"--replay", "a", "--testmode"}, false, "", "", 30},
+        {{"--replay", "a", "--record", "b"}, false, "", "", 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const ReplayChoice choice = chooseReplay(parse(c.args));
+        EXPECT_EQ(choice.valid, c.valid);
+        EXPECT_EQ(choice.path, c.path);
+        EXPECT_EQ(choice.exportDir, c.dir);
+        if (c.valid) {
+            EXPECT_EQ(choice.fps, c.fps);
+        }
+    }
+}
+
 struct MatchCase {
     std::vector<std::string> args;
     bool valid;

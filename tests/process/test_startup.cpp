@@ -38,7 +38,10 @@ const char kUsage[] =
     "  --record DATEI  zeichnet das Spiel als Replay auf (Lokalspiel, --server, Match).\n"
     "  --ai-level easy|normal|hard  Spielstaerke der KI (Standard: normal); Lokalspiel und "
     "--server.\n"
-    "  --menu  startet im Startmenue; Einstellungen bleiben in settings.ini.\n";
+    "  --menu  startet im Startmenue; Einstellungen bleiben in settings.ini.\n"
+    "  --replay DATEI  spielt ein Replay ab (Leertaste, Pfeiltasten, Punkt, Pos1, Esc).\n"
+    "  --export-frames DIR  schreibt das Replay ohne Fenster als PNG-Bilder nach DIR.\n"
+    "  --fps N  Bilder je Sekunde fuer --export-frames (1-60, Standard: 30).\n";
 
 const char kSpeedRefused[] = "--demo-speed braucht einen positiven Faktor";
 
@@ -105,7 +108,7 @@ TEST_F(Startup, NonPositiveSpeedFactorEndsWithCodeTwo) {
     }
 }
 
-TEST_F(Startup, BadMatchSuddenDeathHeadlessRendererOrLevelPrintsUsageAndEndsWithCodeTwo) {
+TEST_F(Startup, BadMatchSuddenDeathHeadlessRendererLevelOrReplayPrintsUsageAndEndsWithCodeTwo) {
     const std::vector<Args> cases = {
         {"--match", "0"},
         {"--match", "10"},
@@ -125,6 +128,12 @@ TEST_F(Startup, BadMatchSuddenDeathHeadlessRendererOrLevelPrintsUsageAndEndsWith
         {"--ai-level"},
         {"--server", "--ai", "--ai-level", "EASY"},
         {"--menu", "now"},
+        {"--replay"},
+        {"--export-frames", "out"},
+        {"--replay", "a.zreplay", "--export-frames", "out", "--fps", "0"},
+        {"--replay", "a.zreplay", "--export-frames", "out", "--fps", "61"},
+        {"--replay", "a.zreplay", "--fps", "30"},
+        {"--replay", "a.zreplay", "--connect", "somehost"},
     };
     for (const Args& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));

@@ -1,0 +1,145 @@
+#include "ReplayView.h"
+
+#include <cstdio>
+
+#include "Audio.h"
+#include "ReplayPlayer.h"
+
+ReplayView::ReplayView(const ReplayPlayer& player, Scene* scene, Audio* audio)
+    : mPlayer(player), mScene(scene), mAudio(audio) {
+    restartFromWorld(true);
+}
+
+void ReplayView::restartFromWorld(bool freshRound) {
+    const World& world = mPlayer.world();
+    if (freshRound) {
+        mWatch.reset(world.mMap);
+    } else {
+        mWatch.takeOver(world.mMap);
+    }
+    if (mScene != nullptr) {
+        mScene->onRoundReset(world);
+    }
+    if (mAudio != nullptr) {
+        mAudio->reset();
+        if (!freshRound) {
+            mAudio->takeOver(mWatch.bombCells());
+        }
+    }
+    mRoundsSeen = mPlayer.rounds();
+}
+
+void ReplayView::follow(int dtMs, bool jumped) {
+    // A jump or a fresh round is no event: the board is taken as it stands.
+    if (jumped || mPlayer.rounds() != mRoundsSeen) {
+        restartFromWorld(!jumped);
+        return;
+    }
+    const World& world = mPlayer.world();
+    const BoardEvents& events = mWatch.step(world.mMap, world.mPlayers, dtMs);
+    if (mScene != nullptr) {
+        mScene->step(world, dtMs);
+    }
+    if (mAudio != nullptr) {
+        mAudio->hear(events, dtMs);
+    }
+}
+
+HudView ReplayView::hud(const std::string& note, bool paused) const {
+    HudView view;
+    view.line = composeReplayHudLine(mPlayer);
+    if (!note.empty()) {
+        view.line += " | " + note;
+    }
+    view.status = composeReplayHudStatus(mPlayer, paused);
+    return view;
+}
+
+void ReplayView::draw(const std::string& note, bool paused) {
+    if (mScene != nullptr) {
+        mScene->draw(mPlayer.world(), mWatch, hud(note, paused));
+    }
+}
+
+std::string replayClock(uint64_t ms) {
+    const uint64_t seconds = ms / 1000;
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
+                  static_cast<unsigned long long>(seconds % 60));
+    return text;
+}
+
+namespace {
+
+std::string recordedResult(const ReplayPlayer& player) {
+    if (!player.held()) {
+        return "";
+    }
+    if (player.matchWinner() >= 0) {
+        return " - Match an Spieler " + std::to_string(player.matchWinner() + 1) + "!";
+    }
+    if (player.lastRoundWinner() == -1) {
+        return " - Unentschieden!";
+    }
+    if (player.lastRoundWinner() >= 0) {
+        return " - Spieler " + std::to_string(player.lastRoundWinner() + 1) + " gewinnt!";
+    }
+    return "";
+}
+
+bool personPlays(SlotController controller) {
+    return controller == SlotController::kKeyboard || controller == SlotController::kPad ||
+           controller == SlotController::kRemote;
+}
+
+MatchView replayMatchView(const ReplayPlayer& player) {
+    MatchView view;
+    if (player.header().matchWins == 0) {
+        return view;
+    }
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        view.wins[slot] = player.wins(slot);
+    }
+    if (player.held() && player.matchWinner() != -2) {
+        view.phase = Match::Phase::kMatchOver;
+        view.round = player.matchRound();
+        view.roundWinner = player.matchWinner();
+    } else if (player.held()) {
+        view.phase = Match::Phase::kRoundOver;
+        view.round = player.matchRound();
+        view.roundWinner = player.lastRoundWinner();
+    } else {
+        view.phase = Match::Phase::kPlaying;
+        view.round = player.matchRound() + 1;
+    }
+    return view;
+}
+
+}  // namespace
+
+std::string composeReplayHudLine(const ReplayPlayer& player) {
+    std::string line;
+    const Player* players = player.world().mPlayers;
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        if (players[slot].mActive) {
+            line += "P" + std::to_string(slot + 1) + (players[slot].mAlive ? " " : "x ");
+        }
+    }
+    return line + recordedResult(player) + " | REPLAY " + replayClock(player.timeMs()) + " / " +
+           replayClock(player.totalMs());
+}
+
+HudStatus composeReplayHudStatus(const ReplayPlayer& player, bool paused) {
+    bool slotIsAi[kPlayerSlots];
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        slotIsAi[slot] = !personPlays(player.slot(slot).controller);
+    }
+    HudInputs in;
+    in.players = player.world().mPlayers;
+    in.slotIsAi = slotIsAi;
+    in.match = replayMatchView(player);
+    in.suddenDeathOn = player.world().mSuddenDeath.enabled();
+    in.msUntilClosing = player.world().mSuddenDeath.msUntilClosing();
+    in.paused = paused;
+    return composeHudStatus(in);
+}

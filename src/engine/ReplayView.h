@@ -1,0 +1,48 @@
+#pragma once
+// What a replay looks like while it plays: the board watch stepped beside
+// the replay's world (so flames age and sounds have their events), the
+// scene told of fresh rounds and jumps, and the head-up line and bar
+// composed from what the replay recorded. The picture export and the
+// window's playback both use it.
+
+#include <cstdint>
+#include <string>
+
+#include "BoardWatch.h"
+#include "HudStatus.h"
+#include "Scene.h"
+
+class Audio;
+class ReplayPlayer;
+
+class ReplayView {
+public:
+    // scene and audio may be null.
+    ReplayView(const ReplayPlayer& player, Scene* scene, Audio* audio = nullptr);
+
+    // The player moved on by dtMs of replay time (one or more steps) or
+    // jumped (seek, restart): the board watch, the scene and the sound follow.
+    void follow(int dtMs, bool jumped);
+
+    const BoardWatch& watch() const { return mWatch; }
+    // note: extra words for the line (speed, pause, a warning); may be empty.
+    HudView hud(const std::string& note = std::string(), bool paused = false) const;
+    void draw(const std::string& note = std::string(), bool paused = false);
+
+private:
+    void restartFromWorld(bool freshRound);
+
+    const ReplayPlayer& mPlayer;
+    Scene* mScene;
+    Audio* mAudio;
+    BoardWatch mWatch;
+    int mRoundsSeen = 0;
+};
+
+// "m:ss" of a replay time.
+std::string replayClock(uint64_t ms);
+// The head-up line of a replay: who is in and out, the round's result as
+// recorded, where the replay stands of how long it is.
+std::string composeReplayHudLine(const ReplayPlayer& player);
+// The bar: chips, round wins and the match's state as the replay recorded it.
+HudStatus composeReplayHudStatus(const ReplayPlayer& player, bool paused);
