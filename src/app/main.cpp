@@ -16,6 +16,7 @@
 
 #include "CommandLine.h"
 #include "ReplayExport.h"
+#include "ReplayViewer.h"
 #include "StartMenu.h"
 #include "StartOptions.h"
 #include "StderrLog.h"
@@ -269,8 +270,7 @@ int main(int argc, char** argv) {
                                   storage);
     }
     if (!replay.path.empty()) {
-        SDL_Log("Replays werden bisher nur mit --export-frames abgespielt");
-        return 2;
+        return runReplayViewer(replay.path, windowOptions, storage);
     }
 
     GlobalEngine = new (std::nothrow) ZindrelEngine();

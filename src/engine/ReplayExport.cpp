@@ -13,7 +13,6 @@
 #include "Scene.h"
 #include "Storage.h"
 #include "Text.h"
-#include "WholeFile.h"
 
 namespace {
 
@@ -58,21 +57,6 @@ std::string framePath(const std::string& dir, unsigned long frame) {
 }
 
 // Opens the replay; the exit code when it cannot be played, else -1.
-// Messages go to standard error, beside the version line, as SDL logs them.
-int openReplay(const std::string& path, ReplayPlayer& player) {
-    std::string bytes;
-    if (!readWholeFile(path, bytes)) {
-        SDL_Log("Replay %s kann nicht gelesen werden", path.c_str());
-        return 2;
-    }
-    const ReplayPlayer::Open open = player.open(std::move(bytes));
-    if (open == ReplayPlayer::Open::kOk) {
-        return -1;
-    }
-    SDL_Log("Replay %s: %s", path.c_str(), player.refusal().c_str());
-    return open == ReplayPlayer::Open::kCutHeader ? 1 : 2;
-}
-
 // Plays on to the frame's time; false when nothing was left to play.
 bool playTo(uint64_t timeMs, ReplayPlayer& player, ReplayView& view) {
     bool moved = false;
@@ -122,7 +106,7 @@ int writeFrames(const ReplayExportJob& job, ReplayPlayer& player, Scene& scene, 
 
 int exportReplayFrames(const ReplayExportJob& job, const Storage& storage) {
     ReplayPlayer player;
-    const int refused = openReplay(job.replayPath, player);
+    const int refused = openReplayFile(job.replayPath, player);
     if (refused >= 0) {
         return refused;
     }

@@ -1,9 +1,14 @@
 #include "ReplayView.h"
 
+#include <SDL.h>
+
 #include <cstdio>
+#include <utility>
 
 #include "Audio.h"
 #include "ReplayPlayer.h"
+#include "Round.h"
+#include "WholeFile.h"
 
 ReplayView::ReplayView(const ReplayPlayer& player, Scene* scene, Audio* audio)
     : mPlayer(player), mScene(scene), mAudio(audio) {
@@ -61,6 +66,20 @@ void ReplayView::draw(const std::string& note, bool paused) {
     }
 }
 
+int openReplayFile(const std::string& path, ReplayPlayer& player) {
+    std::string bytes;
+    if (!readWholeFile(path, bytes)) {
+        SDL_Log("Replay %s kann nicht gelesen werden", path.c_str());
+        return 2;
+    }
+    const ReplayPlayer::Open open = player.open(std::move(bytes));
+    if (open == ReplayPlayer::Open::kOk) {
+        return -1;
+    }
+    SDL_Log("Replay %s: %s", path.c_str(), player.refusal().c_str());
+    return open == ReplayPlayer::Open::kCutHeader ? 1 : 2;
+}
+
 std::string replayClock(uint64_t ms) {
     const uint64_t seconds = ms / 1000;
     char text[32];
@@ -71,9 +90,22 @@ std::string replayClock(uint64_t ms) {
 
 namespace {
 
+// Outside a match only the board tells how a round ended, by the match's
+// own rule.
+std::string boardResult(const World& world) {
+    bool tookPart[kPlayerSlots] = {false, false, false, false};
+    noteTookPart(tookPart, world.mPlayers);
+    const int outcome = roundOutcome(tookPart, world.mPlayers, !world.mMap.mExplosions.empty());
+    if (outcome == kRoundOpen) {
+        return "";
+    }
+    return outcome == kRoundDraw ? " - Unentschieden!"
+                                 : " - Spieler " + std::to_string(outcome + 1) + " gewinnt!";
+}
+
 std::string recordedResult(const ReplayPlayer& player) {
     if (!player.held()) {
-        return "";
+        return boardResult(player.world());
     }
     if (player.matchWinner() >= 0) {
         return " - Match an Spieler " + std::to_string(player.matchWinner() + 1) + "!";

@@ -39,6 +39,11 @@ private:
     int mRoundsSeen = 0;
 };
 
+// Reads and opens the replay; -1 when it plays, else the exit code: 2 for a
+// file that can't be read or is no replay this game plays, 1 for one cut
+// inside its header. Says why on standard error.
+int openReplayFile(const std::string& path, ReplayPlayer& player);
+
 // "m:ss" of a replay time.
 std::string replayClock(uint64_t ms);
 // The head-up line of a replay: who is in and out, the round's result as

@@ -1,0 +1,91 @@
+// The head-up line and bar of a replay come from what it recorded: the
+// match's rounds and results, who played, where playback stands.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ReplayPlayer.h"
+#include "ReplayView.h"
+#include "ReplayWriter.h"
+
+namespace {
+
+// A match to two wins that slot 1 takes in two short rounds, each result
+// shown for two held steps.
+std::string shortMatch() {
+    ReplayHeader header;
+    header.gameVersion = "test";
+    header.matchWins = 2;
+    header.slots[0].controller = SlotController::kKeyboard;
+    header.slots[1].controller = SlotController::kComputer;
+    ReplayWriter writer(header);
+    World world;
+    for (int round = 1; round <= 2; ++round) {
+        world.startRound(static_cast<uint32_t>(round));
+        world.seatPerson(0);
+        world.seatPerson(1);
+        writer.startRound(RoundStart::kSeed, static_cast<uint32_t>(round), "", viewOf(world));
+        for (int i = 0; i < 3; ++i) {
+            world.step(StepInputs(), 16);
+            writer.step(16, AppliedInputs(), false, viewOf(world));
+        }
+        const int wins[kPlayerSlots] = {0, round, 0, 0};
+        writer.roundResult(1, round, wins);
+        if (round == 2) {
+            writer.matchResult(1);
+        }
+        for (int i = 0; i < 2; ++i) {
+            writer.step(16, AppliedInputs(), true, viewOf(world));
+        }
+    }
+    writer.finish(viewOf(world));
+    std::string bytes;
+    writer.takeBytes(bytes);
+    return bytes;
+}
+
+TEST(ReplayView, HeadUpBarFollowsTheRecordedMatch) {
+    ReplayPlayer player;
+    ASSERT_EQ(player.open(shortMatch()), ReplayPlayer::Open::kOk) << player.refusal();
+    ReplayView view(player, nullptr);
+    struct Expect {
+        int steps;  // played so far
+        const char* info;
+        bool held;
+    };
+    const Expect expected[] = {
+        {1, "Runde 1", false},
+        {3, "Runde 1", false},
+        {4, "Runde 1 an Spieler 2", true},
+        {6, "Runde 2", false},
+        {9, "Match an Spieler 2!", true},
+    };
+    for (const Expect& e : expected) {
+        SCOPED_TRACE(e.steps);
+        while (player.steps() < static_cast<uint64_t>(e.steps)) {
+            ASSERT_EQ(player.step(), ReplayPlayer::Step::kStepped);
+            view.follow(16, false);
+        }
+        EXPECT_FALSE(player.mismatched());
+        EXPECT_EQ(player.held(), e.held);
+        const HudView hud = view.hud("2x", true);
+        EXPECT_EQ(hud.status.info, std::string(e.info) + "  PAUSE");
+        EXPECT_TRUE(hud.status.showWins);
+        EXPECT_TRUE(hud.status.chips[0].person) << "the keyboard's slot";
+        EXPECT_FALSE(hud.status.chips[1].person) << "the computer's slot";
+        EXPECT_EQ(hud.line.find("P1 P2 "), 0u) << hud.line;
+        EXPECT_NE(hud.line.find("| REPLAY 0:00 / 0:00 | 2x"), std::string::npos) << hud.line;
+    }
+    EXPECT_EQ(view.hud().status.chips[1].wins, 2);
+    EXPECT_NE(view.hud().line.find(" - Match an Spieler 2!"), std::string::npos);
+}
+
+TEST(ReplayView, ClockShowsMinutesAndSeconds) {
+    EXPECT_EQ(replayClock(0), "0:00");
+    EXPECT_EQ(replayClock(59999), "0:59");
+    EXPECT_EQ(replayClock(61000), "1:01");
+    EXPECT_EQ(replayClock(3600000), "60:00");
+}
+
+}  // namespace
