@@ -195,6 +195,11 @@ TEST_F(Sound, PauseHoldsTheTickLoops) {
     addBomb(3, 3);
     step();
     const int channel = tickChannel(3, 3);
+    // The mixer marks a pause with SDL's tick count, so a pause within SDL's
+    // first millisecond would not hold; a game never pauses that early.
+    while (SDL_GetTicks() == 0) {
+        SDL_Delay(1);
+    }
     mAudio->setPaused(true);
     EXPECT_EQ(Mix_Paused(channel), 1);
     mAudio->setPaused(false);
