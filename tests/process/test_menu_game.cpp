@@ -3,17 +3,21 @@
 // and saves land in the test's directory.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
 
 #include "ChildProcess.h"
 #include "GameSave.h"
+#include "NetObserver.h"
 #include "NetTestSupport.h"
 #include "WindowFixture.h"
 #include "XWindow.h"
@@ -133,21 +137,74 @@ TEST_F(MenuGame, AHostIsJoinedFromAnotherMenuByTypingItsAddress) {
     close(*host);
 }
 
+// A server whose three client slots are all taken; empty when it does not
+// come up or does not fill.
+std::unique_ptr<ChildProcess> fullServer(const std::string& dir, std::uint16_t port,
+                                         std::array<Observer, 3>& clients) {
+    const std::string portText = std::to_string(port);
+    auto server = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"--server", portText, "--headless"}, ChildOptions{dir, false, {}});
+    const bool listening = waitUntil(
+        [&] {
+            return server->standardOutput().find("Server listening on port " + portText) !=
+                   std::string::npos;
+        },
+        kDeadline);
+    for (std::size_t i = 0; listening && i < clients.size(); ++i) {
+        if (clients[i].join(port) != static_cast<int>(i) + 1) {
+            ADD_FAILURE() << "slot " << i + 1 << " not taken\n" << server->standardOutput();
+            return nullptr;
+        }
+    }
+    if (!listening) {
+        ADD_FAILURE() << "no server\n" << server->standardOutput();
+        return nullptr;
+    }
+    return server;
+}
+
 TEST_F(MenuGame, ARefusedJoinShowsItsReasonAndStaysInTheMenu) {
-    const std::string port = std::to_string(freePort());  // nobody listens there
-    auto join = startMenu("join");
-    ASSERT_NE(join, nullptr);
-    press(*join, {"Down", "Down", "Return"});
-    type(*join, "127.0.0.1:" + port);
-    press(*join, {"Return"});
-    ASSERT_TRUE(
-        waitForLog("join", "Can't connect to 127.0.0.1:" + port + ": Server nicht erreichbar"))
-        << logOf("join");
-    // Still in the menu, not in a game: Escape goes back to the title and
-    // quits there (in a game it would open the pause menu).
-    press(*join, {"Escape", "Escape"});
-    EXPECT_EQ(join->waitForExit(std::chrono::seconds(10)), 0) << logOf("join");
-    EXPECT_EQ(logOf("join").find("Connected to"), std::string::npos);
+    struct Case {
+        const char* what;
+        bool serverFull;  // false: nobody listens on the port
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"unreachable", false, "Server nicht erreichbar"},
+        {"full", true, "Server voll"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint16_t port = freePort();
+        const std::string address = "127.0.0.1:" + std::to_string(port);
+        std::array<Observer, 3> clients;  // outlive the server, whose snapshots they read
+        std::unique_ptr<ChildProcess> server;
+        if (c.serverFull) {
+            server = fullServer(mDir, port, clients);
+            ASSERT_NE(server, nullptr);
+        }
+        const std::string log = std::string("join-") + c.what;
+        auto join = startMenu(log);
+        ASSERT_NE(join, nullptr);
+        press(*join, {"Down", "Down", "Return"});
+        type(*join, address);
+        press(*join, {"Return"});
+        ASSERT_TRUE(waitForLog(log, "Can't connect to " + address + ": " + c.reason)) << logOf(log);
+        // Still in the menu, not in a game: Escape goes back to the title and
+        // quits there (in a game it would open the pause menu).
+        press(*join, {"Escape", "Escape"});
+        EXPECT_EQ(join->waitForExit(std::chrono::seconds(10)), 0) << logOf(log);
+        EXPECT_EQ(logOf(log).find("Connected to"), std::string::npos);
+        if (server != nullptr) {
+            // The server answers before it logs.
+            EXPECT_TRUE(waitUntil([&] {
+                return server->standardOutput().find(
+                           "NetServer: server full, rejecting connection") != std::string::npos;
+            })) << server->standardOutput();
+            ASSERT_EQ(kill(server->pid(), SIGTERM), 0);
+            EXPECT_EQ(server->waitForExit(kDeadline), 0) << server->standardOutput();
+        }
+    }
 }
 
 TEST_F(MenuGame, VolumeAndKeysChangedInTheMenuAreKeptForTheNextStart) {

@@ -10,15 +10,13 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "NetObserver.h"
 #include "NetTestSupport.h"
 #include "WindowFixture.h"
 #include "XWindow.h"
@@ -26,7 +24,6 @@
 namespace {
 
 using nettest::RawListener;
-using nettest::RawPeer;
 using nettest::waitUntil;
 
 // The board below the head-up line, which names the mode and so differs.
@@ -36,58 +33,6 @@ std::uint16_t freePort() {
     RawListener probe;
     return probe.port();
 }
-
-// A client of the test's own: greets without a token, sends no key, keeps the
-// latest snapshot.
-class Observer {
-public:
-    ~Observer() {
-        mRunning = false;
-        if (mThread.joinable()) {
-            mThread.join();
-        }
-    }
-    int join(std::uint16_t port) {
-        if (!mPeer.connect(port) || !mPeer.hello(0)) {
-            return 0;
-        }
-        const NetHelloAck ack = mPeer.readAck();
-        if (ack.ok == 0) {
-            return 0;
-        }
-        mThread = std::thread([this] { watch(); });
-        return ack.slot;
-    }
-    bool latest(NetSnapshot& out) {
-        std::lock_guard<std::mutex> lock(mMutex);
-        out = mLatest;
-        return mCount > 0;
-    }
-    NetPlayerState player(int slot) {
-        NetSnapshot snap;
-        latest(snap);
-        return snap.players[slot];
-    }
-
-private:
-    void watch() {
-        NetSnapshot snap;
-        // An input now and then keeps the server from timing this client out.
-        while (mRunning && mPeer.sendMsg(NetInputMsg()) &&
-               mPeer.read(&snap, sizeof snap, std::chrono::seconds(10))) {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mLatest = snap;
-            ++mCount;
-        }
-    }
-
-    RawPeer mPeer;
-    std::thread mThread;
-    std::atomic<bool> mRunning{true};
-    std::mutex mMutex;
-    NetSnapshot mLatest;
-    int mCount = 0;
-};
 
 class NetworkGame : public WindowFixture<::testing::Test> {
 protected:
