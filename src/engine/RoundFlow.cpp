@@ -58,6 +58,34 @@ bool RoundFlow::loneAntOutDue(const Player* players, int dtMs) {
     return heldFor(ants == 1 && everyAntOut(active, players), kNewRoundDelayMs, dtMs, mLoneHeldMs);
 }
 
+void RoundFlow::watchPeople(const World& world) {
+    bool people = false;
+    bool personPlaying = false;
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        const Player& player = world.mPlayers[slot];
+        if (player.mActive && !world.mSlotIsAi[slot]) {
+            people = true;
+            personPlaying = personPlaying || player.isPlaying();
+        }
+    }
+    // A decided round shows its result at the pace it is read.
+    const bool roundOpen = mMatch.phase() == Match::Phase::kPlaying;
+    mFastForward = roundOpen && people && !personPlaying && !mSlowedDown;
+}
+
+void RoundFlow::slowDown() {
+    // Keys pressed while a person still plays don't count.
+    if (mFastForward) {
+        mSlowedDown = true;
+        mFastForward = false;
+    }
+}
+
+void RoundFlow::roundReset() {
+    mFastForward = false;
+    mSlowedDown = false;
+}
+
 bool RoundFlow::newMatchDue(bool matchOver, int dtMs) {
     return heldFor(matchOver, kNewMatchDelayMs, dtMs, mMatchHeldMs);
 }

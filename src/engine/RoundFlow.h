@@ -42,6 +42,21 @@ public:
     // out for kNewRoundDelayMs, it gets a fresh board.
     bool loneAntOutDue(const Player* players, int dtMs);
 
+    // ---- Fast forward
+    // Nobody waits two minutes for the computers: in a local match, once
+    // every person's ant of the round is out, the round runs
+    // kFastForwardSteps steps a frame until a key or pad button.
+    static constexpr int kFastForwardSteps = 4;
+    // After a step of local play; the people are the slots in the game that
+    // the computer doesn't play. A round without people runs at its pace.
+    void watchPeople(const World& world);
+    bool fastForward() const { return mFastForward; }
+    int stepsPerFrame() const { return mFastForward ? kFastForwardSteps : 1; }
+    // A key or pad button: normal speed for the rest of the round.
+    void slowDown();
+    // A new board or a loaded game may run fast again.
+    void roundReset();
+
 private:
     // True once condition has held for holdMs of steps, then counts afresh.
     static bool heldFor(bool condition, int holdMs, int dtMs, int& heldMs);
@@ -51,4 +66,6 @@ private:
     int mRoundHeldMs = 0;
     int mMatchHeldMs = 0;
     int mLoneHeldMs = 0;
+    bool mFastForward = false;
+    bool mSlowedDown = false;
 };

@@ -133,6 +133,7 @@ void ZindrelEngine::presentStep(int dtMs) {
 // A new round or a loaded game starts without a pending bomb key pulse,
 // every ant from where it stands and the bombs at their first frame.
 void ZindrelEngine::onRoundReset() {
+    mRounds.roundReset();
     if (mScene != nullptr) {
         mScene->onRoundReset(mWorld);
     }
@@ -146,6 +147,7 @@ void ZindrelEngine::onRoundReset() {
 }
 
 void ZindrelEngine::onWorldReplaced() {
+    mRounds.roundReset();
     if (mScene != nullptr) {
         mScene->onRoundReset(mWorld);
     }

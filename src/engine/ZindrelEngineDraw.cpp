@@ -38,6 +38,7 @@ HudView ZindrelEngine::hudView() const {
     in.suddenDeathOn = !client && mWorld.mSuddenDeath.enabled();
     in.msUntilClosing = mWorld.mSuddenDeath.msUntilClosing();
     in.paused = mRounds.paused();
+    in.speed = mRounds.stepsPerFrame();
     view.status = composeHudStatus(in);
     return view;
 }

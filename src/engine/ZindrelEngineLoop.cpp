@@ -67,6 +67,9 @@ void ZindrelEngine::runOneFrame() {
 
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_KEYDOWN || event.type == SDL_CONTROLLERBUTTONDOWN) {
+            mRounds.slowDown();
+        }
         if (handleMenuEvent(event)) {
             continue;
         }
@@ -172,7 +175,13 @@ void ZindrelEngine::simulateStep(int dtMs) {
     } else if (mSession.isClient()) {
         updateClient(dtMs);
     } else {
-        updateLocal(dtMs);
+        // Fast forward steps the world several times a frame; each step is
+        // animated and heard, so nothing is skipped, only sooner.
+        for (int step = 0; step < mRounds.stepsPerFrame(); ++step) {
+            updateLocal(dtMs);
+            presentStep(dtMs);
+        }
+        return;
     }
     presentStep(dtMs);
 }

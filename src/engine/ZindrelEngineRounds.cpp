@@ -105,4 +105,7 @@ void ZindrelEngine::updateLocal(int dtMs) {
     }
     recordStep(dtMs, held);
     updateMatch(dtMs);
+    if (!mTestMode) {
+        mRounds.watchPeople(mWorld);
+    }
 }

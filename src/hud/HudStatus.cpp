@@ -88,5 +88,8 @@ HudStatus composeHudStatus(const HudInputs& in) {
     if (in.paused) {
         append(status.info, "PAUSE");
     }
+    if (in.speed > 1) {
+        append(status.info, "Zeitraffer " + std::to_string(in.speed) + "x");
+    }
     return status;
 }

@@ -43,6 +43,7 @@ struct HudInputs {
     bool suddenDeathOn = false;
     int msUntilClosing = 0;
     bool paused = false;
+    int speed = 1;  // world steps a frame; more once only computers play
 };
 
 // The warning shows from this long before the board starts to close.

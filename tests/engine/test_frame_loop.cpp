@@ -201,3 +201,35 @@ TEST(Pause, OnlyLocalPlayPauses) {
     local.togglePause();
     EXPECT_FALSE(local.isPaused());
 }
+
+// A match whose person is out runs four steps a frame until a key or a pad button; then one again
+// for the rest of the round.
+TEST_F(StartedEngine, OnlyComputersLeftInAMatchRunFastUntilAKeyOrButton) {
+    for (const Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_CONTROLLERBUTTONDOWN)}) {
+        SCOPED_TRACE(type);
+        mEngine.session().setAiFillEmptySlots(true);
+        mEngine.rounds().startMatch(3);
+        mEngine.resetGame(42);
+        mEngine.simulateStep(16);  // the computer takes its slots
+        ASSERT_EQ(mEngine.countAlive(), 4);
+        ASSERT_TRUE(mEngine.world().mMap.placeBomb(1, 1, 0, 2));
+        // How far a frame of 16 ms took the world.
+        const auto frameAdvance = [this] {
+            const int fuse = mEngine.world().mMap.mBombs.at(0).mTimerMs;
+            mEngine.simulateStep(16);
+            return fuse - mEngine.world().mMap.mBombs.at(0).mTimerMs;
+        };
+        EXPECT_EQ(frameAdvance(), 16) << "a person plays";
+
+        mEngine.world().mPlayers[0].mAlive = false;
+        mEngine.simulateStep(16);
+        EXPECT_EQ(frameAdvance(), 16 * RoundFlow::kFastForwardSteps);
+
+        SDL_Event event{};
+        event.type = type;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        mEngine.runOneFrame();
+        EXPECT_EQ(mEngine.rounds().stepsPerFrame(), 1);
+        EXPECT_FALSE(mEngine.quitRequested());
+    }
+}

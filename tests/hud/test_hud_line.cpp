@@ -72,6 +72,7 @@ struct StatusCase {
     int msUntilClosing;
     bool paused;
     std::string info;
+    int speed = 1;
 };
 
 MatchView matchIn(Match::Phase phase, int round, int roundWinner) {
@@ -85,7 +86,7 @@ MatchView matchIn(Match::Phase phase, int round, int roundWinner) {
 
 }  // namespace
 
-TEST(HudStatus, StatusTellsRoundResultClosingBoardAndPause) {
+TEST(HudStatus, StatusTellsRoundResultClosingBoardPauseAndSpeed) {
     using P = Match::Phase;
     const std::vector<StatusCase> cases = {
         {"plain game", NET_MODE_LOCAL, {}, false, 0, false, ""},
@@ -102,6 +103,8 @@ TEST(HudStatus, StatusTellsRoundResultClosingBoardAndPause) {
          "Runde 3 unentschieden"},
         {"match over", NET_MODE_SERVER, matchIn(P::kMatchOver, 5, 1), true, -5000, false,
          "Match an Spieler 2!"},
+        {"fast forward", NET_MODE_LOCAL, matchIn(P::kPlaying, 2, -1), true, 0, false,
+         "Runde 2  Feld schliesst sich  Zeitraffer 4x", 4},
     };
     Player players[kPlayerSlots];
     const bool slotIsAi[kPlayerSlots] = {false, true, true, false};
@@ -115,6 +118,7 @@ TEST(HudStatus, StatusTellsRoundResultClosingBoardAndPause) {
         in.suddenDeathOn = c.suddenDeathOn;
         in.msUntilClosing = c.msUntilClosing;
         in.paused = c.paused;
+        in.speed = c.speed;
         const HudStatus status = composeHudStatus(in);
         EXPECT_EQ(status.info, c.info);
         EXPECT_EQ(status.showWins, c.match.phase != P::kOff);
