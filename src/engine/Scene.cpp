@@ -25,9 +25,13 @@ void Scene::createHud() {
     // The chips take each ant's colour; grey where its sheet is missing.
     mHudBar = std::make_unique<HudBar>(mRenderer);
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        if (mAntSheet[slot] != nullptr) {
-            mHudBar->setChipColour(slot, mAntColour[slot]);
-        }
+        colourChip(slot);
+    }
+}
+
+void Scene::colourChip(int slot) {
+    if (mHudBar != nullptr && mAntSheet[slot] != nullptr) {
+        mHudBar->setChipColour(slot, mAntColour[slot]);
     }
 }
 

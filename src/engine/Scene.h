@@ -70,8 +70,11 @@ public:
     // ---- Assets (SceneAssets.cpp)
     // Loads the sheets from storage's data directory and creates the head-up
     // line and bar. False when the board sheet is missing: nothing else is
-    // loaded then, but the head-up line still is.
-    bool load(const Storage& storage);
+    // loaded then, but the head-up line still is. Only the first antSlots
+    // ants' sheets load now; loadOtherAnts loads the rest.
+    bool load(const Storage& storage, int antSlots = kPlayerSlots);
+    // The ants' sheets that load left out; false when it left none.
+    bool loadOtherAnts(const Storage& storage);
     // Releases every texture, tile and text; safe to call again.
     void unload();
     // Logs that path could not be loaded and counts it.
@@ -143,6 +146,7 @@ private:
     SDL_Texture* textureFrom(SDL_Surface* surf);
     // The head-up line and the bar, its chips in the ants' colours.
     void createHud();
+    void colourChip(int slot);
 
     SDL_Renderer* mRenderer = nullptr;
 
@@ -157,6 +161,7 @@ private:
     // What each ant's sheet shows most, for its chip on the bar.
     SDL_Color mAntColour[kPlayerSlots] = {};
     int mAssetErrors = 0;
+    int mAntsLeftFrom = kPlayerSlots;  // the first slot whose sheet load left out
 
     // The drawn board, kept between frames, and the cell codes it shows.
     SDL_Texture* mBoardLayer = nullptr;

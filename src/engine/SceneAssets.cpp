@@ -5,6 +5,7 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -288,7 +289,7 @@ void Scene::loadAntSheet(const Storage& storage, int slot) {
     }
 }
 
-bool Scene::load(const Storage& storage) {
+bool Scene::load(const Storage& storage, int antSlots) {
     if (mRenderer == nullptr) {
         return false;
     }
@@ -302,10 +303,24 @@ bool Scene::load(const Storage& storage) {
     loadBoardSheet(loaded);
     loadSheetRow(storage, kExplosionPath, mExplosionSheet, mExplosionFrame, kExplosionFrames);
     loadSheetRow(storage, kBombPath, mBombSheet, mBombFrame, kBombFrames);
-    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+    const int now = std::clamp(antSlots, 0, kPlayerSlots);
+    for (int slot = 0; slot < now; ++slot) {
         loadAntSheet(storage, slot);
     }
+    mAntsLeftFrom = now;
     createHud();
+    return true;
+}
+
+bool Scene::loadOtherAnts(const Storage& storage) {
+    if (mAntsLeftFrom >= kPlayerSlots) {
+        return false;
+    }
+    for (int slot = mAntsLeftFrom; slot < kPlayerSlots; ++slot) {
+        loadAntSheet(storage, slot);
+        colourChip(slot);
+    }
+    mAntsLeftFrom = kPlayerSlots;
     return true;
 }
 
@@ -325,4 +340,5 @@ void Scene::unload() {
     mBoardRepaint.forget();
     mHudText.reset();
     mHudBar.reset();
+    mAntsLeftFrom = kPlayerSlots;
 }

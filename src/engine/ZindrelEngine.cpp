@@ -60,12 +60,13 @@ void ZindrelEngine::init(int width, int height, const char* title) {
         mScene->attach(mWindow.renderer());
     }
 
-    loadAssets();
     if (mStartMenu != nullptr) {
+        loadMenuAssets();
         applyMenuSettings(false);
         rememberRendererFound();
         return;  // the menu starts a game when the player asks for one
     }
+    loadAssets();
     startGame();
 }
 

@@ -149,6 +149,11 @@ public:
 
 private:
     void startGame();  // the part of init a game without a window needs too
+    // What the start menu draws, and once it is on screen the rest (nothing
+    // when all is loaded).
+    void loadMenuAssets();
+    void loadAssetsLeftForGames();
+    void loadSounds();
     void updateMatch(int dtMs);
     void serveSlot(int slot, int dtMs);
     void gatherHostInput(NetInputMsg& out, int dtMs);

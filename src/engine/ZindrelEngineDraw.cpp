@@ -47,6 +47,24 @@ void ZindrelEngine::loadAssets() {
     if (mScene == nullptr || !mScene->load(mStorage)) {
         return;  // without the board sheet nothing else is loaded
     }
+    loadSounds();
+}
+
+// The menu draws the board sheet and the first ant. The other ants and the
+// sounds wait until it is on screen, so that it shows sooner.
+void ZindrelEngine::loadMenuAssets() {
+    if (mScene != nullptr) {
+        mScene->load(mStorage, 1);
+    }
+}
+
+void ZindrelEngine::loadAssetsLeftForGames() {
+    if (mScene != nullptr && mScene->loadOtherAnts(mStorage)) {
+        loadSounds();
+    }
+}
+
+void ZindrelEngine::loadSounds() {
     if (mAudio) {
         mAudio->loadAll(mStorage, [this](const char* path, const char* error) {
             mScene->assetError(path, error);

@@ -118,6 +118,7 @@ void ZindrelEngine::runOneFrame() {
     }
 
     render();
+    loadAssetsLeftForGames();
 
     const std::uint32_t frameMs = SDL_GetTicks() - now;
     if (frameMs < kFrameBudgetMs) {

@@ -212,6 +212,7 @@ bool ZindrelEngine::handleMenuEvent(const SDL_Event& event) {
 }
 
 void ZindrelEngine::startFromMenu(const GameStart& start) {
+    loadAssetsLeftForGames();  // in case the menu was not drawn yet
     SessionConfig config;
     config.mode = start.mode;
     config.port = start.port;

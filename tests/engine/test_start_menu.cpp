@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Audio.h"
+#include "HudBar.h"
 #include "LanAddresses.h"
 #include "NetServer.h"
 #include "RenderFixture.h"
@@ -58,6 +60,41 @@ protected:
     TempDir mScratch{"zindrel_menu"};
     std::string mSettingsPath;
 };
+
+using MenuStart = EngineInBuildDir;
+
+// The menu shows before what only a game draws or plays has loaded; once it
+// is on screen the rest is there too, the bar's chips in the ants' colours.
+TEST_F(MenuStart, TheOtherAntsAndTheSoundsLoadAfterTheFirstMenuFrame) {
+    TempDir scratch("zindrel_menu");
+    ASSERT_TRUE(scratch.ok());
+    mEngine.useStartMenu(scratch.file("settings.ini"));
+    startOn(mEngine, RendererChoice::kSoftware);
+    ASSERT_NE(GlobalGameRenderer, nullptr) << SDL_GetError();
+    const Audio* audio = mEngine.audio();
+    EXPECT_NE(scene().antSheet(0), nullptr) << "the menu draws it";
+    EXPECT_EQ(scene().antSheet(1), nullptr);
+    if (audio != nullptr) {
+        EXPECT_EQ(audio->chunk(Audio::kSoundExplosion), nullptr);
+    }
+
+    mEngine.runOneFrame();
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        EXPECT_NE(scene().antSheet(slot), nullptr) << slot;
+    }
+    if (audio != nullptr) {
+        EXPECT_NE(audio->chunk(Audio::kSoundExplosion), nullptr);
+        EXPECT_NE(audio->music(Audio::kMusicLoop), nullptr);
+    }
+    for (int a = 0; a < kPlayerSlots; ++a) {
+        for (int b = a + 1; b < kPlayerSlots; ++b) {
+            const SDL_Color ca = scene().hudBar()->chipColour(a);
+            const SDL_Color cb = scene().hudBar()->chipColour(b);
+            EXPECT_FALSE(ca.r == cb.r && ca.g == cb.g && ca.b == cb.b) << a << " and " << b;
+        }
+    }
+    EXPECT_EQ(mEngine.assetErrors(), 0);
+}
 
 TEST_F(EngineWithMenu, OpensInsteadOfARoundAndDrawsItsItems) {
     EXPECT_EQ(mode(), StartMenu::Mode::kMenu);
