@@ -1,5 +1,7 @@
 #include "RoundFlow.h"
 
+#include <ctime>
+
 #include "Player.h"
 #include "Round.h"
 #include "World.h"
@@ -20,6 +22,15 @@ void RoundFlow::newGame() {
     if (mMatch.enabled()) {
         mMatch.restart();
     }
+}
+
+std::uint32_t RoundFlow::nextSeed() {
+    return mSeedsFixed ? mNextFixedSeed++ : static_cast<std::uint32_t>(std::time(nullptr));
+}
+
+void RoundFlow::fixSeeds(std::uint32_t first) {
+    mSeedsFixed = true;
+    mNextFixedSeed = first;
 }
 
 bool RoundFlow::afterStep(const World& world, int dtMs) {

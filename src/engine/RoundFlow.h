@@ -4,6 +4,8 @@
 // server), when the next round or match is due. It decides; the engine puts
 // the board down.
 
+#include <cstdint>
+
 #include "Match.h"
 
 class Player;
@@ -21,6 +23,13 @@ public:
     // After a step of local play or the server: true when the next round's
     // board is due.
     bool afterStep(const World& world, int dtMs);
+
+    // ---- Boards
+    // The seed of the next board: the clock's seconds. A game stepped faster
+    // than the clock (a test) would get one board again and again within a
+    // second; after fixSeeds(first) boards come from first, first + 1, ...
+    std::uint32_t nextSeed();
+    void fixSeeds(std::uint32_t first);
 
     // ---- Pause
     bool paused() const { return mPaused; }
@@ -68,4 +77,6 @@ private:
     int mLoneHeldMs = 0;
     bool mFastForward = false;
     bool mSlowedDown = false;
+    bool mSeedsFixed = false;
+    std::uint32_t mNextFixedSeed = 0;
 };

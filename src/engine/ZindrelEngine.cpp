@@ -7,8 +7,6 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#include <ctime>
-
 #include "HeadlessLoop.h"
 #include "NetClient.h"
 #include "NetServer.h"
@@ -76,7 +74,7 @@ void ZindrelEngine::startGame() {
     if (mTestMode) {
         testmodeStartRound();
     } else {
-        resetGame(static_cast<std::uint32_t>(time(nullptr)));
+        resetGame(mRounds.nextSeed());
     }
 
     startNetwork();

@@ -3,8 +3,6 @@
 // press R or Enter) and stopped by SIGINT or SIGTERM. Its clients learn of the end from the closed
 // connection when close stops the server.
 
-#include <ctime>
-
 #include "HeadlessLoop.h"
 #include "ZindrelEngine.h"
 #include "morvax/mxDebug.h"
@@ -49,7 +47,7 @@ void ZindrelEngine::startWhatIsDue(int dtMs) {
 }
 
 void ZindrelEngine::dealNewBoard() {
-    const auto seed = static_cast<std::uint32_t>(time(nullptr));
+    const std::uint32_t seed = mRounds.nextSeed();
     mxLog(MX_LOG_INFO, "New round, board seed %u", seed);
     resetGame(seed);
 }

@@ -267,7 +267,7 @@ void ZindrelEngine::joinFromMenu() {
     mWorld.mSuddenDeath.setStartMs(0);
     mRounds.setPaused(false);
     mScriptEngine.reset(new ScriptEngine());
-    resetGame(static_cast<std::uint32_t>(time(nullptr)));
+    resetGame(mRounds.nextSeed());
     mSession.adopt(std::move(client));
     mStartMenu->hide();
 }

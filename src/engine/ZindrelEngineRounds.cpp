@@ -1,8 +1,6 @@
 // Rounds and who plays each slot: a new game, the start of a round, the
 // computer taking over empty slots and one step of local play.
 
-#include <ctime>
-
 #include "Simulation.h"
 #include "ZindrelEngine.h"
 
@@ -16,7 +14,7 @@ void ZindrelEngine::startNewGame() {
     if (ReplayWriter* writer = mRecorder.writer()) {
         writer->newGame();
     }
-    resetGame(static_cast<std::uint32_t>(time(nullptr)));
+    resetGame(mRounds.nextSeed());
     mRounds.newGame();
 }
 
@@ -25,7 +23,7 @@ void ZindrelEngine::updateMatch(int dtMs) {
     const bool nextRound = mRounds.afterStep(mWorld, dtMs);
     recordMatchResult(before);
     if (nextRound) {
-        resetGame(static_cast<std::uint32_t>(time(nullptr)));
+        resetGame(mRounds.nextSeed());
     }
 }
 

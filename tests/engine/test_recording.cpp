@@ -73,6 +73,9 @@ TEST_P(Recording, EveryKindOfRoundAndSlotChangePlaysBack) {
 
 TEST_P(Recording, AMatchWithItsHeldResultsPlaysBack) {
     mEngine.rounds().startMatch(2);
+    // Steps run far faster than the clock: its seconds would deal one board
+    // to every round, and a board that ends in a draw would never end the match.
+    mEngine.rounds().fixSeeds(100);
     mEngine.world().mSuddenDeath.setStartMs(3000);
     ASSERT_TRUE(mEngine.startRecording(kReplayFile, "test"));
     mEngine.resetGame(99);
