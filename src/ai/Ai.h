@@ -75,6 +75,14 @@ public:
                             const DangerGrid& danger, NetInputMsg& out,
                             const SuddenDeath* closing = nullptr);
 
+    // The file name (no directories) of the script the slot runs; empty
+    // while the built-in controller plays it.
+    std::string scriptName(int slot) const;
+    // The file name of the script the slot would run if it started now: the
+    // first candidate that loads, tried in a state of its own; empty
+    // when none does. The slot's running script is left alone.
+    std::string scriptToLoad(int slot) const;
+
     // The files the slot's script search tries, in order; the simulator plays
     // chosen slots with a chosen script and the others with none.
     void setScriptCandidates(int slot, std::vector<std::string> paths);
@@ -87,6 +95,8 @@ public:
     AiLevel mLevel[4] = {AiLevel::Normal, AiLevel::Normal, AiLevel::Normal, AiLevel::Normal};
 
 private:
+    std::string mScriptFile[4];  // the path of the script in mSlotScript
+
     bool loadScriptFile(int slot, const std::string& path);
     void flee(const Map& map, int cx, int cy, const DangerGrid& danger, SlotState& st) const;
     void decide(const Map& map, const Player* players, int aiSlot, int cx, int cy,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 
 #include "Ai.h"
 #include "ScriptEngine.h"
@@ -221,6 +222,33 @@ int lookUpComputeInput(lua_State* L) {
     return 0;
 }
 
+enum class ScriptOpen { kNoFile, kBroken, kNoComputeInput, kOk };
+
+// Runs the script in path once in a fresh state; out gets it when it
+// defines compute_input.
+ScriptOpen openScript(const std::string& path, std::unique_ptr<ScriptEngine>& out) {
+    std::string code;
+    if (!readWholeFile(path, code)) {
+        return ScriptOpen::kNoFile;
+    }
+    std::unique_ptr<ScriptEngine> engine(new ScriptEngine());
+    if (!engine->execute(std::move(code))) {
+        return ScriptOpen::kBroken;
+    }
+    bool isFunction = false;
+    std::string error;
+    if (!engine->runProtected(lookUpComputeInput, &isFunction, error) || !isFunction) {
+        return ScriptOpen::kNoComputeInput;
+    }
+    out = std::move(engine);
+    return ScriptOpen::kOk;
+}
+
+// A script is named by its file, wherever the player keeps it.
+std::string fileNameOf(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
 bool endsWith(const std::string& text, const char* suffix) {
     const size_t n = std::strlen(suffix);
     return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
@@ -255,28 +283,45 @@ bool AiController::tryLoadSlotScript(int slot) {
 }
 
 bool AiController::loadScriptFile(int slot, const std::string& path) {
-    std::string code;
-    if (!readWholeFile(path, code)) {
-        return false;
-    }
-    std::unique_ptr<ScriptEngine> engine(new ScriptEngine());
-    if (!engine->execute(std::move(code))) {
-        mxLog(MX_LOG_ERROR, "AI slot %d: %s enthaelt einen Fehler, versuche naechste Quelle", slot,
-              path.c_str());
-        return false;
-    }
-    bool isFunction = false;
-    std::string error;
-    if (!engine->runProtected(lookUpComputeInput, &isFunction, error) || !isFunction) {
-        mxLog(MX_LOG_ERROR,
-              "AI slot %d: %s definiert keine compute_input()-Funktion, versuche naechste Quelle",
-              slot, path.c_str());
-        return false;
+    std::unique_ptr<ScriptEngine> engine;
+    switch (openScript(path, engine)) {
+        case ScriptOpen::kNoFile:
+            return false;
+        case ScriptOpen::kBroken:
+            mxLog(MX_LOG_ERROR, "AI slot %d: %s enthaelt einen Fehler, versuche naechste Quelle",
+                  slot, path.c_str());
+            return false;
+        case ScriptOpen::kNoComputeInput:
+            mxLog(MX_LOG_ERROR,
+                  "AI slot %d: %s definiert keine compute_input()-Funktion, versuche naechste "
+                  "Quelle",
+                  slot, path.c_str());
+            return false;
+        case ScriptOpen::kOk:
+            break;
     }
     mxLog(MX_LOG_INFO, "AI slot %d: gesteuert per %s", slot, path.c_str());
     mSlotScript[slot] = std::move(engine);
     mSlotUsesLua[slot] = true;
+    mScriptFile[slot] = path;
     return true;
+}
+
+std::string AiController::scriptName(int slot) const {
+    return usesLua(slot) ? fileNameOf(mScriptFile[slot]) : std::string();
+}
+
+std::string AiController::scriptToLoad(int slot) const {
+    if (!isPlayerSlot(slot)) {
+        return std::string();
+    }
+    for (const std::string& path : mScriptCandidates[slot]) {
+        std::unique_ptr<ScriptEngine> probe;
+        if (openScript(path, probe) == ScriptOpen::kOk) {
+            return fileNameOf(path);
+        }
+    }
+    return std::string();
 }
 
 bool AiController::computeInputViaLua(int slot, const Map& map, const Player* players, int dtMs,

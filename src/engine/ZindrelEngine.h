@@ -171,7 +171,8 @@ private:
     void forgetSceneOutput();
     // Replay recording; nothing unless started.
     void recordRound(RoundStart kind, std::uint32_t seed, const std::string& text);
-    void recordSlot(int slot, SlotAction action, SlotController controller);
+    void recordSlot(int slot, SlotAction action, SlotController controller,
+                    const std::string& script = std::string());
     void recordStep(int dtMs, bool held);
     void recordMatchResult(Match::Phase before);
     // The start menu in the frame.

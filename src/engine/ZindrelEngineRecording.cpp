@@ -12,9 +12,14 @@ bool ZindrelEngine::startRecording(const std::string& path, const std::string& g
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         const bool keyboard = !mHeadless && mLocalInput && mLocalInput->keyboardPlaysSlot(slot);
         const bool computer = mSession.aiFillsEmptySlots() && !mSession.aiSkipsSlot(slot);
-        header.slots[slot].controller = keyboard   ? SlotController::kKeyboard
-                                        : computer ? SlotController::kComputer
-                                                   : SlotController::kNone;
+        // The computer takes its slots in the first step; the roster names the
+        // script each will run then.
+        const std::string script = computer && !keyboard ? mAi.scriptToLoad(slot) : std::string();
+        header.slots[slot].controller = keyboard          ? SlotController::kKeyboard
+                                        : !script.empty() ? SlotController::kScript
+                                        : computer        ? SlotController::kComputer
+                                                          : SlotController::kNone;
+        header.slots[slot].script = script;
     }
     return mRecorder.start(path, header);
 }
@@ -29,9 +34,10 @@ void ZindrelEngine::recordRound(RoundStart kind, std::uint32_t seed, const std::
     }
 }
 
-void ZindrelEngine::recordSlot(int slot, SlotAction action, SlotController controller) {
+void ZindrelEngine::recordSlot(int slot, SlotAction action, SlotController controller,
+                               const std::string& script) {
     if (ReplayWriter* writer = mRecorder.writer()) {
-        writer->slotChanged(slot, action, controller);
+        writer->slotChanged(slot, action, controller, script);
     }
 }
 

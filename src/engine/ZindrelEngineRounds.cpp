@@ -58,8 +58,9 @@ StepSources ZindrelEngine::computerSources() {
     sources.aiSkipsSlot = mSession.config().aiSkipsSlot;
     sources.onTakeOver = [this](int slot) {
         onSlotSeated(slot);
+        const std::string script = mAi.scriptName(slot);
         recordSlot(slot, SlotAction::kSpawn,
-                   mAi.usesLua(slot) ? SlotController::kScript : SlotController::kComputer);
+                   script.empty() ? SlotController::kComputer : SlotController::kScript, script);
     };
     return sources;
 }

@@ -98,6 +98,43 @@ TEST_P(Recording, AMatchWithItsHeldResultsPlaysBack) {
     EXPECT_EQ(player.wins(player.matchWinner()), 2);
 }
 
+// Slot 1 runs its own script; slot 3's own is broken, so it runs the shared
+// one like slot 2. The roster and every take-over name the file, and the
+// replay plays the same once no script is left to run.
+TEST_P(Recording, ScriptsAreNamedByTheirFilesAndNotRunOnPlayback) {
+    const std::string walker =
+        "function compute_input(s)\n"
+        "  return {right = true, bomb = s.players[s.self + 1].active_bombs == 0}\n"
+        "end\n";
+    std::filesystem::create_directory("data");
+    ASSERT_TRUE(writeFileReplacing("data/ai.lua", walker));
+    ASSERT_TRUE(writeFileReplacing("data/ai_slot1.lua", walker));
+    ASSERT_TRUE(writeFileReplacing("data/ai_slot3.lua", "function compute_input("));
+    ASSERT_TRUE(mEngine.startRecording(kReplayFile, "test"));
+    mEngine.resetGame(4242);
+    steps(mEngine, 200);
+    mEngine.handleKeyDown(SDLK_r);
+    steps(mEngine, 200);
+    mEngine.close();
+    std::filesystem::remove_all("data");
+    expectReplayEndsAt(mEngine, 2);
+
+    std::string bytes;
+    ASSERT_TRUE(readWholeFile(kReplayFile, bytes));
+    ReplayPlayer player;
+    ASSERT_EQ(player.open(bytes), ReplayPlayer::Open::kOk);
+    EXPECT_EQ(player.header().slots[0].controller, SlotController::kKeyboard);
+    const char* const names[] = {"", "ai_slot1.lua", "ai.lua", "ai.lua"};
+    for (const uint64_t step : {uint64_t{0}, uint64_t{1}, player.totalSteps()}) {
+        player.seekToStep(step);
+        for (int slot = 1; slot < kPlayerSlots; ++slot) {
+            SCOPED_TRACE("slot " + std::to_string(slot) + " at step " + std::to_string(step));
+            EXPECT_EQ(player.slot(slot).controller, SlotController::kScript);
+            EXPECT_EQ(player.slot(slot).script, names[slot]);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(LocalAndServer, Recording,
                          ::testing::Values(NET_MODE_LOCAL, NET_MODE_SERVER));
 

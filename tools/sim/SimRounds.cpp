@@ -74,9 +74,7 @@ std::string baseName(const std::string& path) {
 class RoundRecorder {
 public:
     RoundRecorder(const SimOptions& opt, const bool (&scripted)[4])
-        : mWriter(header(opt, scripted)) {
-        mScriptName = baseName(opt.script);
-    }
+        : mWriter(header(opt, scripted)) {}
 
     void start(const Simulation& sim, uint32_t seed) {
         mWriter.startRound(RoundStart::kSeed, seed, std::string(), viewOf(sim));
@@ -87,10 +85,10 @@ public:
         StepSources sources;
         sources.applied = &applied;
         sources.onTakeOver = [&](int slot) {
-            const bool lua = sim.mAi.usesLua(slot);
-            mWriter.slotChanged(slot, SlotAction::kSpawn,
-                                lua ? SlotController::kScript : SlotController::kComputer,
-                                lua ? mScriptName : std::string());
+            const std::string script = sim.mAi.scriptName(slot);
+            mWriter.slotChanged(
+                slot, SlotAction::kSpawn,
+                script.empty() ? SlotController::kComputer : SlotController::kScript, script);
         };
         const int laid = sim.step(stepMs, sources);
         mWriter.step(stepMs, applied, false, viewOf(sim));
@@ -126,7 +124,6 @@ private:
     }
 
     ReplayWriter mWriter;
-    std::string mScriptName;
 };
 
 // A cell holds at most one bomb, and a bomb laid this step cannot go off in
