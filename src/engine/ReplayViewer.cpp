@@ -10,6 +10,7 @@
 
 #include "Audio.h"
 #include "ReplayControl.h"
+#include "ReplayInput.h"
 #include "ReplayPlayer.h"
 #include "ReplayView.h"
 #include "Scene.h"
@@ -20,10 +21,6 @@ namespace {
 
 constexpr Uint32 kFrameBudgetMs = 16;
 constexpr int kMaxFrameMs = 100;
-// The timeline lies along the foot of the head-up bar, which every frame
-// paints anew.
-constexpr int kTimelineY = 29;
-constexpr int kTimelineHeight = 3;
 
 class ReplayViewer {
 public:
@@ -39,7 +36,7 @@ public:
 
 private:
     void handle(const SDL_Event& event);
-    void handleKey(SDL_Keycode key);
+    void act(const ReplayInput::Action& action);
     // After the player moved: the view follows, warnings are logged once.
     void follow(uint64_t timeBefore);
     void draw();
@@ -49,6 +46,7 @@ private:
     ReplayPlayer& mPlayer;
     const Storage& mStorage;
     ReplayControl mControl;
+    ReplayInput mInput;
     GameWindow mWindow;
     std::unique_ptr<Audio> mAudio;
     std::unique_ptr<Scene> mScene;
@@ -62,6 +60,7 @@ ReplayViewer::~ReplayViewer() {
     mView.reset();
     mScene.reset();
     mAudio.reset();
+    mInput.close();
     mWindow.close();
     TTF_Quit();
     IMG_Quit();
@@ -72,6 +71,10 @@ bool ReplayViewer::open(const GameWindow::Options& options) {
     mWindow.configure(options);
     mWindow.chooseRenderer();
     SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO);
+    // Pads are extra: without them the keys and the mouse steer alone.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        SDL_Log("Can't start gamepad support: %s", SDL_GetError());
+    }
     IMG_Init(IMG_INIT_PNG);
     TTF_Init();
     mAudio = Audio::open();
@@ -117,47 +120,28 @@ void ReplayViewer::handle(const SDL_Event& event) {
         mScene->forgetBoardLayer();
     } else if (event.type == SDL_WINDOWEVENT) {
         mScene->forgetOutput();
-    } else if (event.type == SDL_KEYDOWN) {
-        handleKey(event.key.keysym.sym);
+    } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11) {
+        mWindow.toggleFullscreen();
+        mScene->forgetOutput();
+    } else {
+        act(mInput.handle(event));
     }
 }
 
-void ReplayViewer::handleKey(SDL_Keycode key) {
+void ReplayViewer::act(const ReplayInput::Action& action) {
     const uint64_t before = mPlayer.timeMs();
-    switch (key) {
-        case SDLK_ESCAPE:
-            mQuit = true;
-            return;
-        case SDLK_F11:
-            mWindow.toggleFullscreen();
-            mScene->forgetOutput();
-            return;
-        case SDLK_SPACE:
-            mControl.togglePause();
-            if (mAudio) {
-                mAudio->setPaused(mControl.paused());
-            }
-            return;
-        case SDLK_UP:
-            mControl.faster();
-            return;
-        case SDLK_DOWN:
-            mControl.slower();
-            return;
-        case SDLK_LEFT:
-            mControl.seekBy(-ReplayControl::kSeekMs);
-            break;
-        case SDLK_RIGHT:
-            mControl.seekBy(ReplayControl::kSeekMs);
-            break;
-        case SDLK_PERIOD:
-            mControl.stepOnce();
-            break;
-        case SDLK_HOME:
-            mControl.home();
-            break;
-        default:
-            return;
+    if (action.timelineX >= 0) {
+        mControl.seekToTimeline(action.timelineX, Scene::kWidth);
+    } else if (action.command == ReplayCommand::kQuit) {
+        mQuit = true;
+        return;
+    } else if (action.command == ReplayCommand::kNone) {
+        return;
+    } else {
+        mControl.apply(action.command);
+    }
+    if (mAudio) {
+        mAudio->setPaused(mControl.paused());
     }
     follow(before);
 }
@@ -215,19 +199,18 @@ void ReplayViewer::draw() {
 
 void ReplayViewer::drawTimeline() {
     SDL_Renderer* renderer = mWindow.renderer();
-    const uint64_t total = std::max<uint64_t>(mPlayer.totalSteps(), 1);
-    auto xOf = [total](uint64_t step) {
-        return static_cast<int>(std::min<uint64_t>(step, total) * Scene::kWidth / total);
-    };
-    const SDL_Rect track{0, kTimelineY, Scene::kWidth, kTimelineHeight};
+    const int y = ReplayInput::kTimelineY;
+    const int height = ReplayInput::kTimelineHeight;
+    const SDL_Rect track{0, y, Scene::kWidth, height};
     SDL_SetRenderDrawColor(renderer, 70, 70, 80, 255);
     SDL_RenderFillRect(renderer, &track);
-    const SDL_Rect played{0, kTimelineY, xOf(mPlayer.steps()), kTimelineHeight};
+    const SDL_Rect played{0, y, mControl.timelineX(mPlayer.steps(), Scene::kWidth), height};
     SDL_SetRenderDrawColor(renderer, 230, 200, 60, 255);
     SDL_RenderFillRect(renderer, &played);
     SDL_SetRenderDrawColor(renderer, 240, 240, 240, 255);
     for (size_t i = 0; i < mPlayer.keyframeCount(); ++i) {
-        const SDL_Rect mark{xOf(mPlayer.keyframeStep(i)), kTimelineY - 2, 1, kTimelineHeight + 2};
+        const SDL_Rect mark{mControl.timelineX(mPlayer.keyframeStep(i), Scene::kWidth), y - 2, 1,
+                            height + 2};
         SDL_RenderFillRect(renderer, &mark);
     }
 }

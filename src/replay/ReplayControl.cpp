@@ -40,6 +40,52 @@ void ReplayControl::stepOnce() {
     }
 }
 
+void ReplayControl::apply(ReplayCommand command) {
+    switch (command) {
+        case ReplayCommand::kPause:
+            togglePause();
+            break;
+        case ReplayCommand::kFaster:
+            faster();
+            break;
+        case ReplayCommand::kSlower:
+            slower();
+            break;
+        case ReplayCommand::kBack:
+            seekBy(-kSeekMs);
+            break;
+        case ReplayCommand::kForward:
+            seekBy(kSeekMs);
+            break;
+        case ReplayCommand::kStep:
+            stepOnce();
+            break;
+        case ReplayCommand::kStart:
+            home();
+            break;
+        case ReplayCommand::kNone:
+        case ReplayCommand::kQuit:
+            break;
+    }
+}
+
+int ReplayControl::timelineX(uint64_t step, int width) const {
+    const uint64_t total = std::max<uint64_t>(mPlayer.totalSteps(), 1);
+    const uint64_t wide = static_cast<uint64_t>(std::max(width, 0));
+    return static_cast<int>(std::min(step, total) * wide / total);
+}
+
+void ReplayControl::seekToTimeline(int x, int width) {
+    if (width <= 0) {
+        return;
+    }
+    // The first step drawn at x or beyond, so that the played part then ends at x.
+    const uint64_t column = static_cast<uint64_t>(std::clamp(x, 0, width));
+    const uint64_t wide = static_cast<uint64_t>(width);
+    mPlayer.seekToStep((column * mPlayer.totalSteps() + wide - 1) / wide);
+    forgetDebt();
+}
+
 int ReplayControl::advance(int realMs) {
     mJumped = false;
     if (mPaused || mPlayer.finished()) {

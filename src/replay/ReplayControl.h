@@ -8,6 +8,20 @@
 
 #include "ReplayPlayer.h"
 
+// What a key, a pad button or a click asks of the replay; the viewer maps
+// its keys, pads and mouse onto these.
+enum class ReplayCommand {
+    kNone,
+    kPause,  // pause or go on
+    kFaster,
+    kSlower,
+    kBack,     // kSeekMs back
+    kForward,  // kSeekMs on
+    kStep,     // one step, while paused
+    kStart,    // back to the start
+    kQuit,     // the viewer ends; nothing here
+};
+
 class ReplayControl {
 public:
     static constexpr int kSpeedCount = 6;
@@ -26,6 +40,12 @@ public:
     void home();
     // One step, only while paused.
     void stepOnce();
+    void apply(ReplayCommand command);
+
+    // The timeline spans width pixels from the start to the last step: where
+    // a step is drawn, and the step a click at x goes to.
+    int timelineX(uint64_t step, int width) const;
+    void seekToTimeline(int x, int width);
 
     // A frame of realMs: plays the steps whose time has come at the speed;
     // returns how many. The replay's own step lengths set the pace, so a

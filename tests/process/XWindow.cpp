@@ -29,6 +29,13 @@ bool sendKey(unsigned long window, const char* key) {
     return system(command.c_str()) == 0;
 }
 
+bool clickAt(unsigned long window, int x, int y) {
+    const std::string w = std::to_string(window);
+    const std::string command = "xdotool mousemove --window " + w + " " + std::to_string(x) + " " +
+                                std::to_string(y) + " click --window " + w + " 1 >/dev/null 2>&1";
+    return system(command.c_str()) == 0;
+}
+
 bool holdKey(unsigned long window, const char* key, int ms) {
     const std::string w = std::to_string(window);
     const std::string command = "xdotool keydown --window " + w + " " + key + " sleep " +

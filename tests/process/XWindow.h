@@ -11,6 +11,8 @@
 unsigned long findWindow(pid_t pid);
 // Key presses sent to the window by xdotool, e.g. "Escape".
 bool sendKey(unsigned long window, const char* keys);
+// A left click at x, y of the window, sent to it by xdotool.
+bool clickAt(unsigned long window, int x, int y);
 // Holds a key down for about ms milliseconds, so that a game reading the
 // keyboard's state each frame sees it held.
 bool holdKey(unsigned long window, const char* key, int ms);

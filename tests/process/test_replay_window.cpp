@@ -64,6 +64,13 @@ TEST_F(ReplayWindow, RecordedLocalGameVerifiesAndPlaysBackWithItsKeys) {
     EXPECT_EQ(pixels[30 * width + 1], 0xE6C83Cul) << "played";
     EXPECT_EQ(pixels[30 * width + 900], 0x464650ul) << "still to come";
 
+    // A click halfway along the timeline goes there, still paused.
+    EXPECT_TRUE(clickAt(findWindow(replay.pid()), 480, 30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(captureWindow(findWindow(replay.pid()), pixels, width, height));
+    EXPECT_EQ(pixels[30 * width + 470], 0xE6C83Cul) << "played up to the click";
+    EXPECT_EQ(pixels[30 * width + 490], 0x464650ul) << "still to come after it";
+
     EXPECT_EQ(escape(replay), 0) << replay.standardError();
     const std::string err = replay.standardError();
     EXPECT_NE(err.find("Replay "), std::string::npos) << err;

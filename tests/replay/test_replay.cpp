@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -282,6 +284,65 @@ TEST(ReplayControl, SpeedPauseStepAndSeekFollowTheReplaysOwnClock) {
     EXPECT_EQ(worldHash(viewOf(player.world())), game.mHashes[player.steps() - 1]);
     control.seekBy(-60000);
     EXPECT_EQ(player.steps(), 0u);
+}
+
+// Every command from one place: paused at 12 s, 1x.
+TEST(ReplayControl, CommandsOfKeysPadsAndMouseDoWhatTheirKeysDo) {
+    RecordedGame game;
+    game.startRound(64);
+    game.steps(2000);
+    ReplayPlayer player;
+    ASSERT_EQ(player.open(game.finish()), ReplayPlayer::Open::kOk);
+    struct Case {
+        ReplayCommand command;
+        bool paused;
+        double speed;
+        uint64_t timeMs;  // where playback stands afterwards, to a step
+    };
+    const Case cases[] = {
+        {ReplayCommand::kNone, true, 1.0, 12000},    {ReplayCommand::kQuit, true, 1.0, 12000},
+        {ReplayCommand::kPause, false, 1.0, 12000},  {ReplayCommand::kFaster, true, 2.0, 12000},
+        {ReplayCommand::kSlower, true, 0.5, 12000},  {ReplayCommand::kBack, true, 1.0, 7000},
+        {ReplayCommand::kForward, true, 1.0, 17000}, {ReplayCommand::kStep, true, 1.0, 12016},
+        {ReplayCommand::kStart, true, 1.0, 0},
+    };
+    for (const Case& c : cases) {
+        ReplayControl control(player);
+        control.togglePause();
+        player.seekToTime(12000);
+        control.apply(c.command);
+        SCOPED_TRACE(static_cast<int>(c.command));
+        EXPECT_EQ(control.paused(), c.paused);
+        EXPECT_EQ(control.speed(), c.speed);
+        EXPECT_GE(player.timeMs(), c.timeMs);
+        EXPECT_LT(player.timeMs(), c.timeMs + 16);
+    }
+}
+
+TEST(ReplayControl, AClickOnTheTimelineGoesToTheStepDrawnThere) {
+    RecordedGame game;
+    game.startRound(64);
+    game.steps(3000, [](int i) { return 16 + i % 3; });
+    ReplayPlayer player;
+    ASSERT_EQ(player.open(game.finish()), ReplayPlayer::Open::kOk);
+    ReplayControl control(player);
+    constexpr int kWidth = 960;
+    struct Case {
+        int x;
+        uint64_t step;
+    };
+    // Clicks beside the timeline go to its ends; a click back comes back.
+    for (const Case& c : {Case{480, 1500}, Case{959, 2997}, Case{1200, 3000}, Case{1, 4},
+                          Case{-4, 0}, Case{720, 2250}, Case{96, 300}}) {
+        control.seekToTimeline(c.x, kWidth);
+        EXPECT_TRUE(control.jumped());
+        ASSERT_EQ(player.steps(), c.step) << c.x;
+        EXPECT_EQ(control.timelineX(c.step, kWidth), std::clamp(c.x, 0, kWidth));
+        if (c.step > 0) {
+            EXPECT_EQ(worldHash(viewOf(player.world())), game.mHashes[c.step - 1]) << c.x;
+        }
+    }
+    EXPECT_FALSE(player.mismatched());
 }
 
 // One short recorded round to damage.
