@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -119,6 +120,21 @@ std::string recordedResult(const ReplayPlayer& player) {
     return "";
 }
 
+// A scripted slot's file name in brackets, cut short enough to leave the
+// line its room (and never inside a character).
+std::string scriptTag(const ReplaySlot& slot) {
+    constexpr size_t kMostBytes = 16;
+    if (slot.controller != SlotController::kScript || slot.script.empty()) {
+        return "";
+    }
+    size_t length = std::min(slot.script.size(), kMostBytes);
+    while (length < slot.script.size() && length > 0 &&
+           (static_cast<unsigned char>(slot.script[length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    return "(" + slot.script.substr(0, length) + ")";
+}
+
 bool personPlays(SlotController controller) {
     return controller == SlotController::kKeyboard || controller == SlotController::kPad ||
            controller == SlotController::kRemote;
@@ -154,7 +170,8 @@ std::string composeReplayHudLine(const ReplayPlayer& player) {
     const Player* players = player.world().mPlayers;
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         if (players[slot].mActive) {
-            line += "P" + std::to_string(slot + 1) + (players[slot].mAlive ? " " : "x ");
+            line += "P" + std::to_string(slot + 1) + (players[slot].mAlive ? "" : "x") +
+                    scriptTag(player.slot(slot)) + " ";
         }
     }
     return line + recordedResult(player) + " | REPLAY " + replayClock(player.timeMs()) + " / " +

@@ -46,8 +46,9 @@ int openReplayFile(const std::string& path, ReplayPlayer& player);
 
 // "m:ss" of a replay time.
 std::string replayClock(uint64_t ms);
-// The head-up line of a replay: who is in and out, the round's result as
-// recorded, where the replay stands of how long it is.
+// The head-up line of a replay: who is in and out (with the file name of a
+// slot's script), the round's result as recorded, where the replay stands
+// of how long it is.
 std::string composeReplayHudLine(const ReplayPlayer& player);
 // The bar: chips, round wins and the match's state as the replay recorded it.
 HudStatus composeReplayHudStatus(const ReplayPlayer& player, bool paused);

@@ -81,6 +81,41 @@ TEST(ReplayView, HeadUpBarFollowsTheRecordedMatch) {
     EXPECT_NE(view.hud().line.find(" - Match an Spieler 2!"), std::string::npos);
 }
 
+// Scripts are named on the line as the roster and the slot records say,
+// long names cut short on a character's boundary.
+TEST(ReplayView, HeadUpLineNamesTheScriptsPlaying) {
+    ReplayHeader header;
+    header.slots[0].controller = SlotController::kKeyboard;
+    header.slots[1] = ReplaySlot{SlotController::kScript, "ai_slot1.lua"};
+    header.slots[2] = ReplaySlot{SlotController::kScript, "abcdefghijklmno\xc3\xa9x.lua"};
+    ReplayWriter writer(header);
+    World world;
+    world.startRound(5);
+    for (int slot = 0; slot < 3; ++slot) {
+        world.seatPerson(slot);
+    }
+    writer.startRound(RoundStart::kSeed, 5, "", viewOf(world));
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1) {
+            writer.slotChanged(1, SlotAction::kSpawn, SlotController::kComputer);
+            world.handOver(1, playerAtSpawn(1), true);
+        }
+        world.step(StepInputs(), 16);
+        writer.step(16, AppliedInputs(), false, viewOf(world));
+    }
+    writer.finish(viewOf(world));
+    std::string bytes;
+    writer.takeBytes(bytes);
+
+    ReplayPlayer player;
+    ASSERT_EQ(player.open(bytes), ReplayPlayer::Open::kOk) << player.refusal();
+    ASSERT_EQ(player.step(), ReplayPlayer::Step::kStepped);
+    EXPECT_EQ(composeReplayHudLine(player).find("P1 P2(ai_slot1.lua) P3(abcdefghijklmno)  | "), 0u)
+        << composeReplayHudLine(player);
+    ASSERT_EQ(player.step(), ReplayPlayer::Step::kStepped);
+    EXPECT_EQ(composeReplayHudLine(player).find("P1 P2 P3("), 0u) << composeReplayHudLine(player);
+}
+
 TEST(ReplayView, ClockShowsMinutesAndSeconds) {
     EXPECT_EQ(replayClock(0), "0:00");
     EXPECT_EQ(replayClock(59999), "0:59");
