@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -70,7 +71,12 @@ void runScript(benchmark::State& state, const std::string& path, AiLevel level =
     }
     if (!ai.usesLua(rec.slot)) {
         state.SkipWithError("the script fell back to the built-in controller");
+        return;
     }
+    // The script's own share, free of the machine's noise: its line events.
+    const AiController::ScriptStats& stats = ai.mScriptStats[rec.slot];
+    state.counters["lines_per_call"] =
+        static_cast<double>(stats.lineEvents) / static_cast<double>(std::max(stats.calls, 1LL));
 }
 void BM_ScriptedComputeInput(benchmark::State& state) {
     runScript(state, ZINDREL_SOURCE_DIR "/data/ai.lua");

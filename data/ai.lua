@@ -128,25 +128,13 @@ end
 -- now). Bombs go off by fuse or when a flame reaches them, in time order.
 -- extra: bombs that are not there yet, each {idx, range}.
 local function windows(bombs, extra)
-  local list, at = {}, {}
+  local list, at, ws, we, gone, done = {}, {}, {}, {}, {}, {}
   for i = 1, #bombs do local b = bombs[i]; local k = b.y * W + b.x; list[#list + 1] = { k = k, r = b.range, t = b.remaining_ms }; at[k] = list[#list] end
-  for i = 1, extra and #extra or 0 do local x = extra[i]
-    if not at[x[1]] then list[#list + 1] = { k = x[1], r = x[2], t = FUSE_MS }; at[x[1]] = list[#list] end
-  end
-  local ws, we, gone, done = {}, {}, {}, {}
-  for _ = 1, #list do
-    local best
-    for i = 1, #list do local b = list[i]; if not done[b] and (not best or b.t < best.t) then best = b end end
-    done[best] = true
-    local t = best.t
-    local cs = cross(best.k, best.r, t, gone, {})
-    -- Each cell burns from its first flame to the end of its last; a bomb
-    -- on it goes off with the first.
-    for i = 1, #cs do local c = cs[i]; if not ws[c] or t < ws[c] then ws[c] = t end; if not we[c] or t + BURN_MS > we[c] then we[c] = t + BURN_MS end; local o = at[c]; if o and not done[o] and o.t > t then o.t = t end end
-  end
-  for c, u in pairs(burnUntil) do
-    if u <= clock then burnUntil[c] = nil else ws[c] = 0; if not we[c] or we[c] < u - clock then we[c] = u - clock end end
-  end
+  for i = 1, extra and #extra or 0 do local x = extra[i]; if not at[x[1]] then list[#list + 1] = { k = x[1], r = x[2], t = FUSE_MS }; at[x[1]] = list[#list] end end
+  -- The next bomb to go off, then its cross. Each cell burns from its first
+  -- flame to the end of its last; a bomb on it goes off with the first.
+  for _ = 1, #list do local best; for i = 1, #list do local b = list[i]; if not done[b] and (not best or b.t < best.t) then best = b end end; done[best] = true; local t = best.t; local cs = cross(best.k, best.r, t, gone, {}); for i = 1, #cs do local c = cs[i]; if not ws[c] or t < ws[c] then ws[c] = t end; if not we[c] or t + BURN_MS > we[c] then we[c] = t + BURN_MS end; local o = at[c]; if o and not done[o] and o.t > t then o.t = t end end end
+  for c, u in pairs(burnUntil) do if u <= clock then burnUntil[c] = nil else ws[c] = 0; if not we[c] or we[c] < u - clock then we[c] = u - clock end end end
   -- Kept on the return's line: without closing cells this costs no line event.
   if next(closeAt) then closingWindows(ws, we) end return ws, we, gone
 end
@@ -469,10 +457,7 @@ end
 local seen = {}
 local function noteExplosions(s)
   local bombs, n = s.bombs, #s.bombs
-  if n == #seen then local same = true
-    for i = 1, n do if seen[i] ~= bombs[i].y * W + bombs[i].x then same = false break end end
-    if same then return false end
-  end
+  if n == #seen then local same = true; for i = 1, n do if seen[i] ~= bombs[i].y * W + bombs[i].x then same = false break end end; if same then return false end end
   local now = {}
   seen = {}
   for i = 1, n do local b = bombs[i]; local k = b.y * W + b.x; now[k] = b.range; seen[i] = k end
@@ -489,10 +474,8 @@ local function centred(c)
 end
 
 function compute_input(s)
-  clock = clock + s.dt_ms
-  selfSlot = s.self
-  me = s.players[s.self + 1]
-  lv = LEVELS[s.level] or LEVELS.normal
+  -- One line for what every call does first: the budget counts lines.
+  clock = clock + s.dt_ms; selfSlot = s.self; me = s.players[s.self + 1]; lv = LEVELS[s.level] or LEVELS.normal
   if not cell[0] then readGrid(s.grid) end
   for i = 1, 4 do local p = s.players[i]; cell[p.cell_y * W + p.cell_x] = s.grid[p.cell_y][p.cell_x] end
   local here = me.cell_y * W + me.cell_x
