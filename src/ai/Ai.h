@@ -21,6 +21,9 @@ class ScriptEngine;
 // or lies in the cross of a bomb that has not gone off yet.
 using DangerGrid = std::array<std::array<bool, kBoardWidth>, kBoardHeight>;
 
+// A script is named by its file, wherever the player keeps it.
+std::string scriptFileName(const std::string& path);
+
 class AiController {
 public:
     struct SlotState {

@@ -244,11 +244,6 @@ ScriptOpen openScript(const std::string& path, std::unique_ptr<ScriptEngine>& ou
     return ScriptOpen::kOk;
 }
 
-// A script is named by its file, wherever the player keeps it.
-std::string fileNameOf(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
-}
-
 bool endsWith(const std::string& text, const char* suffix) {
     const size_t n = std::strlen(suffix);
     return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
@@ -307,8 +302,12 @@ bool AiController::loadScriptFile(int slot, const std::string& path) {
     return true;
 }
 
+std::string scriptFileName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
 std::string AiController::scriptName(int slot) const {
-    return usesLua(slot) ? fileNameOf(mScriptFile[slot]) : std::string();
+    return usesLua(slot) ? scriptFileName(mScriptFile[slot]) : std::string();
 }
 
 std::string AiController::scriptToLoad(int slot) const {
@@ -318,7 +317,7 @@ std::string AiController::scriptToLoad(int slot) const {
     for (const std::string& path : mScriptCandidates[slot]) {
         std::unique_ptr<ScriptEngine> probe;
         if (openScript(path, probe) == ScriptOpen::kOk) {
-            return fileNameOf(path);
+            return scriptFileName(path);
         }
     }
     return std::string();

@@ -15,10 +15,9 @@ bool ZindrelEngine::startRecording(const std::string& path, const std::string& g
         // The computer takes its slots in the first step; the roster names the
         // script each will run then.
         const std::string script = computer && !keyboard ? mAi.scriptToLoad(slot) : std::string();
-        header.slots[slot].controller = keyboard          ? SlotController::kKeyboard
-                                        : !script.empty() ? SlotController::kScript
-                                        : computer        ? SlotController::kComputer
-                                                          : SlotController::kNone;
+        header.slots[slot].controller = keyboard   ? SlotController::kKeyboard
+                                        : computer ? computerController(script)
+                                                   : SlotController::kNone;
         header.slots[slot].script = script;
     }
     return mRecorder.start(path, header);

@@ -59,8 +59,7 @@ StepSources ZindrelEngine::computerSources() {
     sources.onTakeOver = [this](int slot) {
         onSlotSeated(slot);
         const std::string script = mAi.scriptName(slot);
-        recordSlot(slot, SlotAction::kSpawn,
-                   script.empty() ? SlotController::kComputer : SlotController::kScript, script);
+        recordSlot(slot, SlotAction::kSpawn, computerController(script), script);
     };
     return sources;
 }

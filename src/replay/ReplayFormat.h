@@ -34,6 +34,11 @@ enum class SlotController : uint8_t {
 };
 constexpr int kSlotControllerCount = 6;
 const char* slotControllerName(SlotController controller);
+// A computer's slot: a script when it runs one (named), the built-in player
+// otherwise.
+inline SlotController computerController(const std::string& script) {
+    return script.empty() ? SlotController::kComputer : SlotController::kScript;
+}
 
 struct ReplaySlot {
     SlotController controller = SlotController::kNone;

@@ -64,11 +64,6 @@ ReplayWorldView viewOf(const Simulation& sim) {
                            sim.mWorld.mSlotIsAi, &sim.mWorld.mSuddenDeath};
 }
 
-std::string baseName(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A round's replay for --record-dir: its seed, every take-over and the
 // inputs each step applied, written out when the round is over.
 class RoundRecorder {
@@ -86,9 +81,7 @@ public:
         sources.applied = &applied;
         sources.onTakeOver = [&](int slot) {
             const std::string script = sim.mAi.scriptName(slot);
-            mWriter.slotChanged(
-                slot, SlotAction::kSpawn,
-                script.empty() ? SlotController::kComputer : SlotController::kScript, script);
+            mWriter.slotChanged(slot, SlotAction::kSpawn, computerController(script), script);
         };
         const int laid = sim.step(stepMs, sources);
         mWriter.step(stepMs, applied, false, viewOf(sim));
@@ -118,7 +111,7 @@ private:
         for (int i = 0; i < 4; ++i) {
             h.slots[i].controller =
                 scripted[i] ? SlotController::kScript : SlotController::kComputer;
-            h.slots[i].script = scripted[i] ? baseName(opt.script) : std::string();
+            h.slots[i].script = scripted[i] ? scriptFileName(opt.script) : std::string();
         }
         return h;
     }
