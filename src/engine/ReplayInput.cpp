@@ -1,41 +1,5 @@
 #include "ReplayInput.h"
 
-#include <algorithm>
-
-ReplayInput::~ReplayInput() {
-    close();
-}
-
-void ReplayInput::close() {
-    for (SDL_GameController* pad : mPads) {
-        SDL_GameControllerClose(pad);
-    }
-    mPads.clear();
-}
-
-void ReplayInput::open(int deviceIndex) {
-    // SDL announces a pad once more when it was plugged in before the start.
-    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
-    for (SDL_GameController* pad : mPads) {
-        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == id) {
-            return;
-        }
-    }
-    if (SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex)) {
-        mPads.push_back(pad);
-    }
-}
-
-void ReplayInput::remove(SDL_JoystickID id) {
-    const auto gone = std::find_if(mPads.begin(), mPads.end(), [id](SDL_GameController* pad) {
-        return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == id;
-    });
-    if (gone != mPads.end()) {
-        SDL_GameControllerClose(*gone);
-        mPads.erase(gone);
-    }
-}
-
 ReplayCommand ReplayInput::commandForKey(SDL_Keycode key) {
     switch (key) {
         case SDLK_SPACE:
@@ -92,10 +56,8 @@ ReplayInput::Action ReplayInput::handle(const SDL_Event& event) {
             action.command = commandForKey(event.key.keysym.sym);
             break;
         case SDL_CONTROLLERDEVICEADDED:
-            open(event.cdevice.which);
-            break;
         case SDL_CONTROLLERDEVICEREMOVED:
-            remove(event.cdevice.which);
+            mPads.handleEvent(event);  // the game's pads, opened and closed; no slots here
             break;
         case SDL_CONTROLLERBUTTONDOWN:
             action.command = commandForButton(event.cbutton.button);

@@ -6,8 +6,7 @@
 
 #include <SDL.h>
 
-#include <vector>
-
+#include "Pads.h"
 #include "ReplayControl.h"
 
 class ReplayInput {
@@ -24,24 +23,16 @@ public:
         int timelineX = -1;  // a click on the timeline at this x (window pixels), or -1
     };
 
-    ReplayInput() = default;
-    ~ReplayInput();
-    ReplayInput(const ReplayInput&) = delete;
-    ReplayInput& operator=(const ReplayInput&) = delete;
-
     // Opens and closes pads as they come and go; a key, button or click
     // becomes its action.
     Action handle(const SDL_Event& event);
-    int padCount() const { return static_cast<int>(mPads.size()); }
+    int padCount() const { return mPads.count(); }
     // Closes every pad; needed before SDL shuts down.
-    void close();
+    void close() { mPads.close(); }
 
     static ReplayCommand commandForKey(SDL_Keycode key);
     static ReplayCommand commandForButton(int button);
 
 private:
-    void open(int deviceIndex);
-    void remove(SDL_JoystickID id);
-
-    std::vector<SDL_GameController*> mPads;
+    Pads mPads;
 };
