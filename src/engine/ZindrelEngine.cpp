@@ -59,7 +59,7 @@ void ZindrelEngine::init(int width, int height, const char* title) {
     }
 
     if (mStartMenu != nullptr) {
-        loadMenuAssets();
+        loadAssets(1);
         applyMenuSettings(false);
         rememberRendererFound();
         return;  // the menu starts a game when the player asks for one

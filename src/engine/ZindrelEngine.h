@@ -59,7 +59,9 @@ public:
     void drawScene();
     // The head-up line and bar as this game's mode, match and pause make them.
     HudView hudView() const;
-    void loadAssets();
+    // The menu draws the board sheet and the first ant only; the other ants
+    // and the sounds wait until it is on screen, so that it shows sooner.
+    void loadAssets(int antSlots = kPlayerSlots);
     void freeAssets();
     int assetErrors() const;     // images, sounds and music that did not load
     void presentStep(int dtMs);  // animation, board watch and sound of a step
@@ -149,11 +151,9 @@ public:
 
 private:
     void startGame();  // the part of init a game without a window needs too
-    // What the start menu draws, and once it is on screen the rest (nothing
-    // when all is loaded).
-    void loadMenuAssets();
+    // What loadAssets left out, once the menu is on screen (nothing when
+    // all is loaded).
     void loadAssetsLeftForGames();
-    void loadSounds();
     void updateMatch(int dtMs);
     void serveSlot(int slot, int dtMs);
     void gatherHostInput(NetInputMsg& out, int dtMs);

@@ -43,32 +43,31 @@ HudView ZindrelEngine::hudView() const {
     return view;
 }
 
-void ZindrelEngine::loadAssets() {
-    if (mScene == nullptr || !mScene->load(mStorage)) {
-        return;  // without the board sheet nothing else is loaded
+namespace {
+
+// The sounds come after the sheets; their errors are counted by the scene.
+void loadSounds(Audio* audio, Scene& scene, const Storage& storage) {
+    if (audio != nullptr) {
+        audio->loadAll(storage, [&scene](const char* path, const char* error) {
+            scene.assetError(path, error);
+        });
     }
-    loadSounds();
 }
 
-// The menu draws the board sheet and the first ant. The other ants and the
-// sounds wait until it is on screen, so that it shows sooner.
-void ZindrelEngine::loadMenuAssets() {
-    if (mScene != nullptr) {
-        mScene->load(mStorage, 1);
+}  // namespace
+
+void ZindrelEngine::loadAssets(int antSlots) {
+    if (mScene == nullptr || !mScene->load(mStorage, antSlots)) {
+        return;  // without the board sheet nothing else is loaded
+    }
+    if (antSlots >= kPlayerSlots) {
+        loadSounds(mAudio.get(), *mScene, mStorage);
     }
 }
 
 void ZindrelEngine::loadAssetsLeftForGames() {
     if (mScene != nullptr && mScene->loadOtherAnts(mStorage)) {
-        loadSounds();
-    }
-}
-
-void ZindrelEngine::loadSounds() {
-    if (mAudio) {
-        mAudio->loadAll(mStorage, [this](const char* path, const char* error) {
-            mScene->assetError(path, error);
-        });
+        loadSounds(mAudio.get(), *mScene, mStorage);
     }
 }
 
