@@ -21,38 +21,19 @@
 #include "RecordedRounds.h"
 #include "ReplayExport.h"
 #include "Storage.h"
+#include "TempDir.h"
 
 namespace {
 
 constexpr int kFps = 30;
 constexpr int kCapMs = 10000;
 
-class Scratch {
-public:
-    Scratch() {
-        char pattern[] = "/tmp/zindrel_export_bench_XXXXXX";
-        if (mkdtemp(pattern) != nullptr) {
-            mPath = pattern;
-        }
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const std::string& path() const { return mPath; }
-
-private:
-    std::string mPath;
-};
-
 void BM_ReplayExport(benchmark::State& state) {
     if (chdir(ZINDREL_BUILD_DIR) != 0) {
         state.SkipWithError("no build directory");
         return;
     }
-    Scratch scratch;
+    const TempDir scratch("zindrel_export_bench");
     const Recording rec = record(1, kCapMs, true);
     ReplayExportJob job;
     job.replayPath = scratch.path() + "/round.zreplay";
