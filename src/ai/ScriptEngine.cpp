@@ -81,6 +81,21 @@ void raiseTimeout(lua_State* L) {
     lua_error(L);  // or the memory error of loading the prelude
 }
 
+// The interned name line_counter, kept in the registry's array part: the
+// hook runs on every line, and fetching the kept string is far cheaper than
+// interning it anew. The slot after Lua's own is set before anything else
+// can take it (luaL_ref hands out slots above).
+constexpr int kCounterNameSlot = LUA_RIDX_LAST + 1;
+
+void pushCounterName(lua_State* L) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, kCounterNameSlot);
+    // debug.getregistry reaches it; any other string only names another count.
+    if (lua_type(L, -1) != LUA_TSTRING) {
+        lua_pop(L, 1);
+        lua_pushstring(L, kCounter);
+    }
+}
+
 // The line hook of every state and, by inheritance, of every coroutine it
 // creates. It stays installed, so once the budget is spent every further
 // line fails again: a script's own pcall cannot buy it more time. The count
@@ -88,7 +103,7 @@ void raiseTimeout(lua_State* L) {
 // touched raw so that a metatable on _G plays no part.
 void countLine(lua_State* L, lua_Debug*) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-    lua_pushstring(L, kCounter);
+    pushCounterName(L);
     lua_pushvalue(L, -1);
     lua_rawget(L, -3);
     int isNumber = 0;
@@ -122,6 +137,8 @@ int resetBudget(lua_State* L) {
 }
 
 int openLibraries(lua_State* L) {
+    lua_pushstring(L, kCounter);
+    lua_rawseti(L, LUA_REGISTRYINDEX, kCounterNameSlot);
     luaL_openlibs(L);
     lua_pushcclosure(L, l_zindrel_print, 0);
     lua_setglobal(L, "print");
@@ -167,7 +184,7 @@ std::string scriptErrorText(lua_State* L) {
 
 void ScriptEngine::setLineCounter(lua_State* L, double count) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-    lua_pushstring(L, kCounter);
+    pushCounterName(L);
     lua_pushnumber(L, count);
     lua_rawset(L, -3);
     lua_pop(L, 1);
@@ -175,7 +192,7 @@ void ScriptEngine::setLineCounter(lua_State* L, double count) {
 
 int ScriptEngine::lineCounter(lua_State* L) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-    lua_pushstring(L, kCounter);
+    pushCounterName(L);
     lua_rawget(L, -2);
     const lua_Number count = lua_tonumber(L, -1);
     lua_pop(L, 2);

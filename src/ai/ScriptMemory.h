@@ -1,5 +1,5 @@
 #pragma once
-// Memory for one Lua state. A scripted step builds and drops some thirty
+// Memory for one Lua state. A scripted step builds and drops a dozen or more
 // tables of a handful of sizes; free lists per size keep that churn off the
 // general-purpose heap. A state takes at most a fixed amount from the system,
 // so a careless script fails with Lua's memory error instead of eating the

@@ -219,6 +219,134 @@ end)");
         << report;
 }
 
+// The board tables read the world through their metatables: each expression,
+// run in one call, against what a plain table of the documented contents gives.
+TEST_F(ScriptSlots, StateTablesReadAsTheDocumentedValues) {
+    struct Case {
+        const char* expr;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"list(s)",
+         "board_h=22 board_w=30 bombs={} danger={} dt_ms=16 grid={} level=normal players={} "
+         "self=1 tiles={}"},
+        {"list(s.tiles)", "BRICK=2 EMPTY=0 POWERUP_BOMB=3 POWERUP_RANGE=4 WALL=1"},
+        {"s.grid[1][3] .. s.grid[0][0] .. s.grid[21][29] .. s.grid[1][1]", "2110"},
+        {"tostring(s.grid[22]) .. tostring(s.grid[1][30])", "nilnil"},
+        {"#s.grid .. ' ' .. #s.grid[0]", "21 29"},
+        {"count(pairs(s.grid)) .. ' ' .. count(ipairs(s.grid))", "22 21"},
+        {"count(pairs(s.grid[2])) .. ' ' .. count(ipairs(s.grid[2]))", "30 29"},
+        {"s.grid[4] == s.grid[4]", "true"},
+        {"list(s.danger)", "3={} 4={} 5={} 6={} 7={}"},
+        {"list(s.danger[5]) .. ' / ' .. list(s.danger[3])",
+         "3=true 4=true 5=true 6=true 7=true / 5=true"},
+        {"tostring(s.danger[1]) .. tostring(s.danger[5][2])", "nilnil"},
+        {"#s.bombs .. ' ' .. list(s.bombs[1])", "1 owner=0 range=2 remaining_ms=2500 x=5 y=5"},
+        {"list(s.players[2])",
+         "active=true active_bombs=0 alive=true bomb_range=2 cell_x=28 cell_y=1 lives=1 "
+         "max_bombs=1 slot=1 x=896 y=32"},
+        // What changes for raw access and metatables.
+        {"tostring(next(s.tiles)) .. tostring(rawget(s.tiles, 'WALL')) .. rawlen(s.grid[0])",
+         "nilnil0"},
+        {"tostring(getmetatable(s.grid)) .. tostring(pcall(setmetatable, s.grid, {}))",
+         "falsefalse"},
+    };
+    std::string list = "exprs = {\n";
+    for (const Case& c : cases) {
+        list += "  [=[" + std::string(c.expr) + "]=],\n";
+    }
+    write("ai.lua", list + R"(}
+local function list(t)
+  local keys = {}
+  for k, v in pairs(t) do
+    keys[#keys + 1] = tostring(k) .. '=' .. (type(v) == 'table' and '{}' or tostring(v))
+  end
+  table.sort(keys)
+  return table.concat(keys, ' ')
+end
+local function count(f, t, k)
+  local n = 0
+  for _ in f, t, k do n = n + 1 end
+  return n
+end
+function compute_input(s)
+  results = {}
+  for i, e in ipairs(exprs) do
+    local f = load('local s, list, count = ... return ' .. e)
+    results[i] = tostring(f(s, list, count))
+  end
+  return {}
+end)");
+    ai.resetSlot(1);
+    map.mGrid[1][3] = BRICK;
+    ASSERT_TRUE(map.placeBomb(5, 5, 0, 2));
+    step(1);
+    ASSERT_TRUE(ai.usesLua(1));
+    lua_State* L = ai.mSlotScript[1]->mL;
+    lua_getglobal(L, "results");
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        lua_rawgeti(L, -1, static_cast<int>(i) + 1);
+        const char* text = lua_tostring(L, -1);
+        EXPECT_EQ(std::string(text != nullptr ? text : "(none)"), cases[i].expected)
+            << cases[i].expr;
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+// A state kept from an earlier call reads as it did then, and what a script
+// writes into one call's tables is not there in the next call's.
+TEST_F(ScriptSlots, AKeptStateKeepsItsValues) {
+    write("ai.lua", R"(
+function compute_input(s)
+  if not first then
+    first = s
+    s.grid[1][1] = 99
+    s.danger[9] = { [9] = true }
+    s.players[1].lives = 7
+    return {}
+  end
+  report = table.concat({ first.grid[1][3], s.grid[1][3], first.grid[1][1], s.grid[1][1],
+                          tostring(first.danger[5]), tostring(s.danger[5] ~= nil),
+                          tostring(s.danger[9]), #first.bombs, #s.bombs,
+                          first.players[1].lives, s.players[1].lives,
+                          tostring(first ~= s) }, ' ')
+  return {}
+end)");
+    ai.resetSlot(1);
+    map.mGrid[1][3] = BRICK;
+    step(1);
+    map.mGrid[1][3] = EMPTY;
+    ASSERT_TRUE(map.placeBomb(5, 5, 0, 2));
+    step(1);
+    EXPECT_EQ(globalText(1, "report"), "2 0 99 0 nil true nil 0 1 7 1 true");
+}
+
+// The lists are the script's own to sort; the next call lists them afresh.
+TEST_F(ScriptSlots, AScriptMaySortTheListsItReads) {
+    write("ai.lua", R"(
+function compute_input(s)
+  local order = {}
+  if s.dt_ms == 16 then
+    table.sort(s.bombs, function(a, b) return a.remaining_ms < b.remaining_ms end)
+    table.sort(s.players, function(a, b) return a.slot > b.slot end)
+  end
+  for _, b in ipairs(s.bombs) do order[#order + 1] = b.remaining_ms end
+  for _, p in ipairs(s.players) do order[#order + 1] = p.slot end
+  report = table.concat(order, ' ')
+  return {}
+end)");
+    ai.resetSlot(1);
+    ASSERT_TRUE(map.placeBomb(3, 3, 0, 2));
+    ASSERT_TRUE(map.placeBomb(7, 7, 2, 2));
+    map.mBombs[0].mTimerMs = 2000;
+    map.mBombs[1].mTimerMs = 1000;
+    step(1, 16);
+    EXPECT_EQ(globalText(1, "report"), "1000 2000 3 2 1 0");
+    step(1, 17);
+    EXPECT_EQ(globalText(1, "report"), "2000 1000 0 1 2 3");
+}
+
 // The cells that turn to wall within the next 10 s, with the ms until they
 // do; pillars, already wall, are left out. No key while the arena stays open.
 TEST_F(ScriptSlots, ScriptSeesTheArenaClosingIn) {
