@@ -54,11 +54,12 @@ local DEAD_END_COST = 60  -- a cell with one way out costs this much more
 -- that close last; dig: how long before the space we stand in closes to bomb
 -- our way deeper, enemies close by or not; shy: once the walls move, wait for
 -- enemies rather than close in; meek: give way in a shared cell whatever the
--- slots.
+-- slots; careless: the share of walks planned without a look at the flames;
+-- huntMs, scanMs: HUNT_MS and SCAN_MS of the level.
 local LEVELS = {
-  easy = { react = 500, hunt = false, trap = nil, bold = false, look = 3000, meek = true },
+  easy = { react = 900, hunt = false, trap = nil, bold = false, look = 3000, meek = true, careless = 0.12 },
   normal = { react = 0, hunt = true, trap = 0, bold = false },
-  hard = { react = 0, hunt = true, trap = 1e9, bold = true, look = 9500, final = 15000, dig = 20000, shy = true },
+  hard = { react = 0, hunt = true, trap = 1e9, bold = true, look = 9500, final = 15000, dig = 20000, shy = true, huntMs = 20000, scanMs = 150 },
 }
 local lv = LEVELS.normal
 
@@ -74,6 +75,16 @@ local endgame = false   -- the walls are coming or room is scarce: trap enemies
 local waitUntil = 0     -- a bomb of another player not yet noticed until then
 local finalPhase = false  -- the last cells are near closing: get in deepest
 local digging = false   -- our space closes soon and bricks wall it in
+
+-- The dice of the careless: a fixed sequence per slot, so a round plays the
+-- same every time.
+local dice = 0
+local function roll()
+  if dice == 0 then dice = 4711 + 7919 * selfSlot end
+  dice = (dice * 16807) % 2147483647
+  return dice / 2147483647
+end
+local function anywhere() return true end
 
 -- The arena closes clockwise from the top-left inner corner, ring by ring
 -- inward: rank[idx] is the cell's place in that order, LAST the final cell's.
@@ -413,7 +424,7 @@ local function plan(s)
   local r = me.bomb_range
   local armed = me.active_bombs < me.max_bombs
   -- Once the ant is well equipped, or late in the round, enemies come first.
-  local hunting = lv.hunt and (clock > HUNT_MS or endgame or (me.max_bombs >= 3 and r >= 4))
+  local hunting = lv.hunt and (clock > (lv.huntMs or HUNT_MS) or endgame or (me.max_bombs >= 3 and r >= 4))
   local hunt = hunting and 150 or 75
   -- Once the walls move, the shy wait for enemies to come rather than close in.
   local shy = lv.shy and s.closing ~= nil and s.closing.start_ms <= 0
@@ -422,12 +433,13 @@ local function plan(s)
   -- Enemies with at most one way out of their cell are worth a detour.
   local enemyExits = {}
   for i = 1, #enemies do local e = enemies[i]; enemyExits[e] = exits(e, blocked) end
-  local function pass(n, t) return not ws[n] or we[n] < t - STEP_MS - MARGIN_MS end
+  -- The careless now and then walk as if nothing burned (one line: no line event more for the others).
+  local function pass(n, t) return not ws[n] or we[n] < t - STEP_MS - MARGIN_MS end; if lv.careless and roll() < lv.careless then pass = anywhere end
   local puBomb = (me.max_bombs < 5) and 90 or 20
   local puRange = (r < 7) and 85 or 15
   local ex, ey = {}, {}
   for i = 1, #enemies do local e = enemies[i]; ex[i], ey[i] = e % W, (e - e % W) / W end
-  if armed and lv.hunt and clock >= nextScan then nextScan = clock + SCAN_MS; scanKillSpots(bombs, blocked, enemies, here, ws, we, gone) end
+  if armed and lv.hunt and clock >= nextScan then nextScan = clock + (lv.scanMs or SCAN_MS); scanKillSpots(bombs, blocked, enemies, here, ws, we, gone) end
   -- Runs for every cell the walk reaches: few lines.
   local function goal(n, t, dn)
     -- Power-ups, and cells where a bomb kills,
