@@ -156,6 +156,7 @@ void configureNetwork(const CommandLine& commandLine, ZindrelEngine& engine) {
     config.port = choice.port;
     config.host = choice.host;
     config.aiFillEmptySlots = choice.aiFillEmptySlots;
+    config.offerSecondProtocol = true;
     engine.session().configure(config);
     if (choice.headless) {
         engine.setHeadless();

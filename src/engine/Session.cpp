@@ -11,6 +11,7 @@
 #include "Snapshot.h"
 #include "Storage.h"
 #include "World.h"
+#include "WorldUpdate.h"
 #include "morvax/mxDebug.h"
 
 Session::Session() = default;
@@ -36,6 +37,7 @@ bool Session::start(const Storage& storage, bool fallBack) {
     } else if (isClient()) {
         mClient = std::make_unique<NetClient>();
         mClient->setTokenFile(storage.writablePlayerFile(NetClient::kTokenFile));
+        mClient->setOfferSecondProtocol(mConfig.offerSecondProtocol);
         if (mClient->connectTo(mConfig.host, mConfig.port)) {
             mxLog(MX_LOG_INFO, "Connected to %s:%d", mConfig.host.c_str(), port);
             return true;
@@ -50,11 +52,18 @@ bool Session::start(const Storage& storage, bool fallBack) {
 
 void Session::stop() {
     mServer.reset();
+    if (mClient) {
+        // Leaving on purpose: the server frees the slot at once.
+        mClient->sendLeave();
+    }
     mClient.reset();
 }
 
 void Session::adopt(std::unique_ptr<NetClient> client) {
     mClient = std::move(client);
+    mSeenTick = 0;
+    mSentTick = 0;
+    mHasServerMatch = false;
     mMsSinceLastSnapshot = 0;
     mConnectionLost = false;
     mReconnectRetryMs = 0;
@@ -93,12 +102,31 @@ NetInputMsg Session::remoteInput(int slot) {
     return mServer->getInput(slot);
 }
 
+NetInputMsg Session::remoteInput(int slot, std::uint32_t tick) {
+    return mServer->inputForTick(slot, tick);
+}
+
 void Session::broadcast(const World& world) {
     if (mServer) {
         NetSnapshot snap;
         buildSnapshot(world.mMap, world.mPlayers, snap);
         mServer->broadcastSnapshot(snap);
     }
+}
+
+void Session::broadcast(const World& world, const Match& match, std::uint32_t tick) {
+    broadcast(world);
+    if (!mServer || tick == mUpdatedTick || !mServer->hasClientOf(2)) {
+        return;
+    }
+    mUpdatedTick = tick;
+    WorldUpdate update;
+    update.tick = tick;
+    update.world = world;
+    update.match = match.state();
+    mUpdateBytes.clear();
+    encodeWorldUpdate(update, mUpdateBytes);
+    mServer->broadcastUpdate(mUpdateBytes);
 }
 
 void Session::clientStep(World& world, int dtMs, const std::function<void(NetInputMsg&)>& gather) {
@@ -112,18 +140,22 @@ void Session::clientStep(World& world, int dtMs, const std::function<void(NetInp
 
     NetInputMsg in;
     gather(in);
-    mClient->sendInput(in);
+    const bool second = mClient->protocol() == 2;
+    if (!second) {
+        mClient->sendInput(in);
+    }
 
-    NetSnapshot snap;
-    if (mClient->pollSnapshot(snap)) {
-        Map::Grid before;
-        std::memcpy(before, world.mMap.mGrid, sizeof before);
-        applySnapshot(snap, world.mMap, world.mPlayers);
+    Map::Grid before;
+    std::memcpy(before, world.mMap.mGrid, sizeof before);
+    if (second ? takeUpdate(world) : takeSnapshot(world)) {
         mMatchFollower.observe(world.mPlayers, !world.mMap.mExplosions.empty(),
                                isNewBoard(before, world.mMap.mGrid), mMsSinceLastSnapshot + dtMs);
         mMsSinceLastSnapshot = 0;
     } else {
         mMsSinceLastSnapshot += dtMs;
+    }
+    if (second) {
+        sendNumberedInput(in);
     }
     if (!mClient->isConnected() || mMsSinceLastSnapshot > kSnapshotTimeoutMs) {
         mConnectionLost = true;
@@ -140,6 +172,49 @@ void Session::reconnect(int dtMs) {
     if (mClient->connectTo(mConfig.host, mConfig.port)) {
         mConnectionLost = false;
         mMsSinceLastSnapshot = 0;
+        // A new connection counts its inputs from its first update.
+        mSeenTick = 0;
+        mSentTick = 0;
     }
     mReconnectRetryMs = kReconnectIntervalMs;
+}
+
+bool Session::takeSnapshot(World& world) {
+    NetSnapshot snap;
+    if (!mClient->pollSnapshot(snap)) {
+        return false;
+    }
+    applySnapshot(snap, world.mMap, world.mPlayers);
+    return true;
+}
+
+bool Session::takeUpdate(World& world) {
+    WorldUpdate update;
+    if (!mClient->pollUpdate(update)) {
+        return false;
+    }
+    world = std::move(update.world);
+    mServerMatch.restore(update.match);
+    mHasServerMatch = true;
+    mSeenTick = update.tick;
+    return true;
+}
+
+void Session::sendNumberedInput(const NetInputMsg& in) {
+    if (mSeenTick == 0) {
+        return;  // no tick known yet to mean the keys for
+    }
+    const bool changed = std::memcmp(&in, &mSentKeys, sizeof in) != 0;
+    std::uint32_t tick = mSeenTick + 1;
+    if (tick <= mSentTick) {
+        // No new update since the last input: only a change goes out, for
+        // the next tick after it.
+        tick = mSentTick + 1;
+        if (!changed || tick > mSeenTick + kMaxInputLead) {
+            return;
+        }
+    }
+    mClient->sendInput2(toInput2(in, tick, mSeenTick));
+    mSentTick = tick;
+    mSentKeys = in;
 }

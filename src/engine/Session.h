@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Match.h"
 #include "NetMode.h"
@@ -28,6 +29,9 @@ struct SessionConfig {
     // Slots the computer leaves alone even so: a game from the menu keeps
     // them for a pad or has them switched off.
     std::array<bool, kPlayerSlots> aiSkipsSlot{};
+    // A client offers the second protocol first (and falls back to the
+    // first when the server closes unanswered).
+    bool offerSecondProtocol = false;
 };
 
 class Session {
@@ -82,7 +86,13 @@ public:
     SlotTurn serveSlot(int slot, const World& world);
     // The newest input of the slot's client.
     NetInputMsg remoteInput(int slot);
+    // The slot's input for the step of the given tick (each numbered input
+    // of a second-protocol client once, in order).
+    NetInputMsg remoteInput(int slot, std::uint32_t tick);
     void broadcast(const World& world);
+    // Snapshots to first-protocol clients; to second-protocol clients the
+    // whole world, its match and the tick, once per new tick.
+    void broadcast(const World& world, const Match& match, std::uint32_t tick);
 
     // ---- Client
     // One step: reconnects after a lost connection, else sends the input that
@@ -92,6 +102,10 @@ public:
     int reconnectRetryMs() const { return mReconnectRetryMs; }
     int msSinceLastSnapshot() const { return mMsSinceLastSnapshot; }
     const MatchFollower& matchFollower() const { return mMatchFollower; }
+    // The server's own match, once a second-protocol update has told it.
+    const Match* serverMatch() const { return mHasServerMatch ? &mServerMatch : nullptr; }
+    // The tick of the newest update shown; 0 before the first.
+    std::uint32_t seenTick() const { return mSeenTick; }
 
     // Server: a connected slot silent for longer than this is cut off (its
     // reservation's length is the server's). Client: a connection without a
@@ -100,8 +114,16 @@ public:
     static constexpr int kSnapshotTimeoutMs = 5000;
     static constexpr int kReconnectIntervalMs = 2000;
 
+    // Without prediction a client means its keys for the tick after the
+    // newest it has seen; a change of keys between updates goes out at
+    // once, for a tick at most this far ahead.
+    static constexpr std::uint32_t kMaxInputLead = 16;
+
 private:
     void reconnect(int dtMs);
+    bool takeSnapshot(World& world);
+    bool takeUpdate(World& world);
+    void sendNumberedInput(const NetInputMsg& in);
 
     SessionConfig mConfig;
     std::unique_ptr<NetServer> mServer;
@@ -110,4 +132,12 @@ private:
     bool mConnectionLost = false;
     int mReconnectRetryMs = 0;
     MatchFollower mMatchFollower;
+    Match mServerMatch;
+    bool mHasServerMatch = false;
+    std::uint32_t mSeenTick = 0;
+    std::uint32_t mSentTick = 0;
+    NetInputMsg mSentKeys;
+    // Server: the last tick sent to second-protocol clients.
+    std::uint32_t mUpdatedTick = 0;
+    std::vector<std::uint8_t> mUpdateBytes;
 };

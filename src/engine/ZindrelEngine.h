@@ -10,6 +10,7 @@
 #include "Ai.h"
 #include "Audio.h"
 #include "BoardWatch.h"
+#include "FixedTick.h"
 #include "GameWindow.h"
 #include "LocalInput.h"
 #include "ReplayRecorder.h"
@@ -155,7 +156,8 @@ private:
     // all is loaded).
     void loadAssetsLeftForGames();
     void updateMatch(int dtMs);
-    void serveSlot(int slot, int dtMs);
+    void serverTick(std::uint32_t tick, int dtMs);
+    void serveSlot(int slot, std::uint32_t tick, int dtMs);
     void gatherHostInput(NetInputMsg& out, int dtMs);
     bool padPlaysSlot(int slot, NetInputMsg& in, int dtMs);
     // The keyboard player's or pad's input of a local slot; false for nobody.
@@ -192,6 +194,7 @@ private:
     World mWorld;
     AiController mAi;
     Session mSession;
+    FixedTick mServerTicks;
     RoundFlow mRounds;
     BoardWatch mBoardWatch;
     std::unique_ptr<Scene> mScene;

@@ -34,7 +34,10 @@ HudView ZindrelEngine::hudView() const {
     in.mode = mSession.mode();
     in.players = mWorld.mPlayers;
     in.slotIsAi = mWorld.mSlotIsAi;
-    in.match = client ? viewOf(mSession.matchFollower()) : viewOf(mRounds.match());
+    const Match* serverMatch = mSession.serverMatch();
+    in.match = !client                  ? viewOf(mRounds.match())
+               : serverMatch != nullptr ? viewOf(*serverMatch)
+                                        : viewOf(mSession.matchFollower());
     in.suddenDeathOn = !client && mWorld.mSuddenDeath.enabled();
     in.msUntilClosing = mWorld.mSuddenDeath.msUntilClosing();
     in.paused = mRounds.paused();

@@ -53,6 +53,9 @@ std::string joinFailureText(const NetClient& client, Language language) {
         case NetClient::Failure::kServerFull:
             id = TextId::kServerFull;
             break;
+        case NetClient::Failure::kOtherRules:
+            id = TextId::kOtherRules;
+            break;
         default:
             break;
     }
@@ -245,6 +248,7 @@ void ZindrelEngine::joinFromMenu() {
     const GameStart& start = mStartMenu->menu().start();
     auto client = std::make_unique<NetClient>();
     client->setTokenFile(mStorage.writablePlayerFile(NetClient::kTokenFile));
+    client->setOfferSecondProtocol(true);
     if (!client->connectTo(start.host, start.port)) {
         const std::string reason = joinFailureText(*client, mStartMenu->settings().language);
         mxLog(MX_LOG_ERROR, "Can't connect to %s:%d: %s", start.host.c_str(),
@@ -262,6 +266,7 @@ void ZindrelEngine::joinFromMenu() {
     config.mode = NET_MODE_CLIENT;
     config.host = start.host;
     config.port = start.port;
+    config.offerSecondProtocol = true;
     mSession.configure(config);
     mRounds.startMatch(0);
     mWorld.mSuddenDeath.setStartMs(0);

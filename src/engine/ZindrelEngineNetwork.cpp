@@ -18,6 +18,16 @@ void ZindrelEngine::stopNetwork() {
 }
 
 void ZindrelEngine::updateServer(int dtMs) {
+    // The server steps in fixed ticks of game time, as many as the frame's
+    // real time asks for, so that every client can number its inputs by them.
+    const int ticks = mServerTicks.add(dtMs);
+    for (int i = 0; i < ticks; ++i) {
+        serverTick(mServerTicks.next(), FixedTick::kTickMs);
+    }
+    mSession.broadcast(mWorld, mRounds.match(), mServerTicks.tick());
+}
+
+void ZindrelEngine::serverTick(std::uint32_t tick, int dtMs) {
     // While a match shows a result the world waits, and the clients see it.
     const bool held = mRounds.holdsWorld();
     if (!held) {
@@ -30,17 +40,16 @@ void ZindrelEngine::updateServer(int dtMs) {
         }
 
         for (int slot = 1; slot < kPlayerSlots; ++slot) {
-            serveSlot(slot, dtMs);
+            serveSlot(slot, tick, dtMs);
         }
 
         mWorld.advance(dtMs);
     }
     recordStep(dtMs, held);
     updateMatch(dtMs);
-    mSession.broadcast(mWorld);
 }
 
-void ZindrelEngine::serveSlot(int slot, int dtMs) {
+void ZindrelEngine::serveSlot(int slot, std::uint32_t tick, int dtMs) {
     const Session::SlotTurn turn = mSession.serveSlot(slot, mWorld);
     switch (turn.change) {
         case Session::SlotChange::kSeat:
@@ -55,7 +64,7 @@ void ZindrelEngine::serveSlot(int slot, int dtMs) {
             break;
     }
     if (turn.connected) {
-        applyPlayerInput(slot, mSession.remoteInput(slot), dtMs);
+        applyPlayerInput(slot, mSession.remoteInput(slot, tick), dtMs);
     } else {
         updateAiSlot(slot, dtMs);
     }

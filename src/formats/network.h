@@ -42,6 +42,7 @@ private:
 };
 
 using NetU16 = NetLe<uint16_t>;
+using NetU32 = NetLe<uint32_t>;
 using NetU64 = NetLe<uint64_t>;
 
 constexpr uint16_t kNetMagic = 0xB0BE;

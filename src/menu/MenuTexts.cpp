@@ -75,6 +75,7 @@ const Texts kTexts[] = {
     {TextId::kUnreachable, "Server nicht erreichbar", "server not reachable"},
     {TextId::kWrongAnswer, "falsche Antwort vom Server", "wrong answer from the server"},
     {TextId::kServerFull, "Server voll", "server full"},
+    {TextId::kOtherRules, "Server spielt eine andere Version", "server plays another version"},
     {TextId::kHint, "Pfeiltasten waehlen, Enter nimmt, Escape geht zurueck",
      "Arrow keys choose, Enter takes, Escape goes back"},
 };

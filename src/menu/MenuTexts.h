@@ -68,6 +68,7 @@ enum class TextId {
     kUnreachable,
     kWrongAnswer,
     kServerFull,
+    kOtherRules,
     kHint,
     kCount
 };

@@ -2,6 +2,10 @@
 
 #include "NetClient.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <cctype>
 #include <fstream>
 #include <random>
@@ -25,6 +29,18 @@ std::uint64_t makeToken() {
     std::mt19937_64 generator((high << 32) | (low & 0xFFFFFFFFu));
     std::uniform_int_distribution<std::uint64_t> draw(1, UINT64_MAX);
     return draw(generator);
+}
+
+// The newest message the reader left, handed out once.
+template <typename Msg>
+bool takeOnce(std::mutex& mutex, bool& isNew, const Msg& latest, Msg& out) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!isNew) {
+        return false;
+    }
+    out = latest;
+    isNew = false;
+    return true;
 }
 
 }  // namespace
@@ -61,13 +77,8 @@ void NetClient::fail(Failure failure, const std::string& text) {
     mLastErrorText = text;
 }
 
-bool NetClient::connectTo(const std::string& host, std::uint16_t port) {
-    // The reader of an earlier connection lets go of the socket before it is
-    // opened anew.
-    disconnect();
-    mLastFailure = Failure::kNone;
-    mLastErrorText.clear();
-    const auto deadline = netio::Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+bool NetClient::connectSocket(const std::string& host, std::uint16_t port,
+                              netio::Clock::time_point deadline) {
     boost::system::error_code ec;
     NameLookup::Endpoints endpoints;
     if (!mLookup.resolveBy(host, port, deadline, endpoints, ec)) {
@@ -75,21 +86,75 @@ bool NetClient::connectTo(const std::string& host, std::uint16_t port) {
         fail(Failure::kUnknownHost, ec.message());
         return false;
     }
-    boost::system::error_code ignored;
-    bool connected = false;
     for (const tcp::endpoint& endpoint : endpoints) {
         if (netio::connectBy(mSocket, endpoint, deadline, ec)) {
-            connected = true;
-            break;
+            return true;
         }
     }
-    if (!connected) {
-        mSocket.close(ignored);
-        mxLog(MX_LOG_ERROR, "NetClient: connect() failed: %s", ec.message().c_str());
-        fail(Failure::kUnreachable, ec.message());
-        return false;
-    }
+    boost::system::error_code ignored;
+    mSocket.close(ignored);
+    mxLog(MX_LOG_ERROR, "NetClient: connect() failed: %s", ec.message().c_str());
+    fail(Failure::kUnreachable, ec.message());
+    return false;
+}
+
+NetClient::Offer NetClient::offerSecond(netio::Clock::time_point deadline) {
     const int fd = mSocket.native_handle();
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    boost::system::error_code ec;
+    boost::system::error_code ignored;
+    NetHello2 hello;
+    hello.token = loadOrCreateToken();
+    if (!netio::writeAllBy(fd, &hello, kNetHello2Size, deadline, ec)) {
+        mxLog(MX_LOG_ERROR, "NetClient: hello write failed: %s", ec.message().c_str());
+        fail(Failure::kUnreachable, ec.message());
+        mSocket.close(ignored);
+        return Offer::kFailed;
+    }
+    NetAck2 ack;
+    if (!netio::readExactBy(fd, &ack, 2, deadline, ec)) {
+        mSocket.close(ignored);
+        // Closed without a word: a server of the first protocol only.
+        if (ec == boost::asio::error::eof || ec == boost::asio::error::connection_reset) {
+            mxLog(MX_LOG_INFO, "NetClient: server speaks the first protocol only, greeting again");
+            return Offer::kFallBack;
+        }
+        mxLog(MX_LOG_ERROR, "NetClient: hello-ack read failed: %s", ec.message().c_str());
+        fail(Failure::kWrongAnswer, ec.message());
+        return Offer::kFailed;
+    }
+    const bool read =
+        ack.magic == kNetMagic2 && netio::readExactBy(fd, reinterpret_cast<std::uint8_t*>(&ack) + 2,
+                                                      kNetAck2Size - 2, deadline, ec);
+    if (!read) {
+        const std::string why = ack.magic != kNetMagic2 ? "wrong magic" : ec.message();
+        mxLog(MX_LOG_ERROR, "NetClient: hello-ack read failed: %s", why.c_str());
+        fail(Failure::kWrongAnswer, why);
+        mSocket.close(ignored);
+        return Offer::kFailed;
+    }
+    if (ack.ok == 0) {
+        if (ack.reason == static_cast<std::uint8_t>(NetRefusal::kRules) ||
+            ack.reason == static_cast<std::uint8_t>(NetRefusal::kProtocol)) {
+            mxLog(MX_LOG_ERROR, "NetClient: server plays other rules (version %d, ours %d)",
+                  static_cast<int>(ack.rules), kRulesVersion);
+            fail(Failure::kOtherRules, "");
+        } else {
+            mxLog(MX_LOG_ERROR, "NetClient: server rejected connection (full)");
+            fail(Failure::kServerFull, "");
+        }
+        mSocket.close(ignored);
+        return Offer::kFailed;
+    }
+    startReading(2, ack.ok == 2, ack.slot);
+    return Offer::kPlaying;
+}
+
+bool NetClient::greetFirst(netio::Clock::time_point deadline) {
+    const int fd = mSocket.native_handle();
+    boost::system::error_code ec;
+    boost::system::error_code ignored;
     NetHelloMsg hello;
     hello.token = loadOrCreateToken();
     if (!netio::writeAllBy(fd, &hello, kNetHelloMsgSize, deadline, ec)) {
@@ -113,17 +178,44 @@ bool NetClient::connectTo(const std::string& host, std::uint16_t port) {
         mSocket.close(ignored);
         return false;
     }
-    mLastAckResumed = ack.ok == 2;
-    mxLog(MX_LOG_INFO, "NetClient: %s as slot %d", mLastAckResumed ? "resumed" : "connected",
-          static_cast<int>(ack.slot));
+    startReading(1, ack.ok == 2, ack.slot);
+    return true;
+}
+
+void NetClient::startReading(int protocol, bool resumed, int slot) {
+    mLastAckResumed = resumed;
+    mProtocol = protocol;
+    mxLog(MX_LOG_INFO, "NetClient: %s as slot %d", mLastAckResumed ? "resumed" : "connected", slot);
     {
-        // No snapshot of an earlier connection is handed out for this one.
+        // Nothing of an earlier connection is handed out for this one.
         std::lock_guard<std::mutex> lock(mMutex);
         mHasNewSnapshot = false;
+        mHasNewUpdate = false;
     }
     mConnected.store(true);
-    mReadThread = std::thread(&NetClient::readLoop, this);
-    return true;
+    mReadThread = std::thread(protocol == 2 ? &NetClient::readLoop2 : &NetClient::readLoop, this);
+}
+
+bool NetClient::connectTo(const std::string& host, std::uint16_t port) {
+    // The reader of an earlier connection lets go of the socket before it is
+    // opened anew.
+    disconnect();
+    mLastFailure = Failure::kNone;
+    mLastErrorText.clear();
+    const auto deadline = netio::Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+    if (!connectSocket(host, port, deadline)) {
+        return false;
+    }
+    if (mOfferSecond) {
+        const Offer offer = offerSecond(deadline);
+        if (offer != Offer::kFallBack) {
+            return offer == Offer::kPlaying;
+        }
+        if (!connectSocket(host, port, deadline)) {
+            return false;
+        }
+    }
+    return greetFirst(deadline);
 }
 
 void NetClient::disconnect() {
@@ -140,7 +232,7 @@ void NetClient::disconnect() {
 }
 
 void NetClient::sendInput(const NetInputMsg& input) {
-    if (!mConnected.load()) {
+    if (!mConnected.load() || mProtocol != 1) {
         return;
     }
     boost::system::error_code ec;
@@ -150,14 +242,31 @@ void NetClient::sendInput(const NetInputMsg& input) {
     }
 }
 
-bool NetClient::pollSnapshot(NetSnapshot& out) {
-    std::lock_guard<std::mutex> lock(mMutex);
-    if (!mHasNewSnapshot) {
-        return false;
+void NetClient::sendFrame(const std::vector<std::uint8_t>& frame) {
+    if (!mConnected.load() || mProtocol != 2) {
+        return;
     }
-    out = mLatestSnapshot;
-    mHasNewSnapshot = false;
-    return true;
+    boost::system::error_code ec;
+    const auto deadline = netio::Clock::now() + std::chrono::milliseconds(kInputWriteTimeoutMs);
+    if (!netio::writeAllBy(mSocket.native_handle(), frame.data(), frame.size(), deadline, ec)) {
+        mConnected.store(false);
+    }
+}
+
+void NetClient::sendInput2(const NetInput2& input) {
+    sendFrame(netFrame(kNetFrameInput, &input, kNetInput2Size));
+}
+
+void NetClient::sendLeave() {
+    sendFrame(netFrame(kNetFrameLeave, nullptr, 0));
+}
+
+bool NetClient::pollUpdate(WorldUpdate& out) {
+    return takeOnce(mMutex, mHasNewUpdate, mLatestUpdate, out);
+}
+
+bool NetClient::pollSnapshot(NetSnapshot& out) {
+    return takeOnce(mMutex, mHasNewSnapshot, mLatestSnapshot, out);
 }
 
 void NetClient::readLoop() {
@@ -175,5 +284,28 @@ void NetClient::readLoop() {
         std::lock_guard<std::mutex> lock(mMutex);
         mLatestSnapshot = snap;
         mHasNewSnapshot = true;
+    }
+}
+
+void NetClient::readLoop2() {
+    std::vector<std::uint8_t> payload;
+    while (mConnected.load()) {
+        NetFrameHeader header;
+        boost::system::error_code ec;
+        boost::asio::read(mSocket, boost::asio::buffer(&header, kNetFrameHeaderSize), ec);
+        if (!ec) {
+            payload.resize(header.length);
+            boost::asio::read(mSocket, boost::asio::buffer(payload), ec);
+        }
+        WorldUpdate update;
+        // A server out of step is not found again: the connection counts as lost.
+        if (ec || header.type != kNetFrameUpdate ||
+            !decodeWorldUpdate(payload.data(), payload.size(), update)) {
+            mConnected.store(false);
+            return;
+        }
+        std::lock_guard<std::mutex> lock(mMutex);
+        mLatestUpdate = std::move(update);
+        mHasNewUpdate = true;
     }
 }

@@ -13,8 +13,12 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "NetIo.h"
+
 #include "NameLookup.h"
+#include "WorldUpdate.h"
 #include "network.h"
+#include "network2.h"
 
 class NetClient {
 public:
@@ -31,22 +35,47 @@ public:
     NetClient(const NetClient&) = delete;
     NetClient& operator=(const NetClient&) = delete;
 
+    // Offer the second protocol first on every connectTo; a server that
+    // closes unanswered is greeted again with the first. Off unless set.
+    void setOfferSecondProtocol(bool offer) { mOfferSecond = offer; }
     bool connectTo(const std::string& host, std::uint16_t port);
+    // The protocol of the current (or last) connection: 1 or 2.
+    int protocol() const { return mProtocol; }
     // Why the last connectTo failed, for a player to read, and the system's words.
-    enum class Failure { kNone, kUnknownHost, kUnreachable, kWrongAnswer, kServerFull };
+    enum class Failure {
+        kNone,
+        kUnknownHost,
+        kUnreachable,
+        kWrongAnswer,
+        kServerFull,
+        kOtherRules
+    };
     Failure lastFailure() const { return mLastFailure; }
     const std::string& lastErrorText() const { return mLastErrorText; }
     void disconnect();
     void sendInput(const NetInputMsg& input);
     bool pollSnapshot(NetSnapshot& out);
+    // Second protocol: the keys meant for a tick, the farewell (the slot is
+    // free at once; the connection ends), and the newest update once.
+    void sendInput2(const NetInput2& input);
+    void sendLeave();
+    bool pollUpdate(WorldUpdate& out);
     bool isConnected() const { return mConnected.load(); }
     std::uint64_t loadOrCreateToken();
     // Where the token is kept; kTokenFile in the working directory unless set.
     void setTokenFile(const std::string& path) { mTokenFile = path; }
     void readLoop();
+    void readLoop2();
 
 private:
+    enum class Offer { kPlaying, kFallBack, kFailed };
     void fail(Failure failure, const std::string& text);
+    bool connectSocket(const std::string& host, std::uint16_t port,
+                       netio::Clock::time_point deadline);
+    Offer offerSecond(netio::Clock::time_point deadline);
+    bool greetFirst(netio::Clock::time_point deadline);
+    void startReading(int protocol, bool resumed, int slot);
+    void sendFrame(const std::vector<std::uint8_t>& frame);
 
     boost::asio::io_context mIoContext;
     boost::asio::ip::tcp::socket mSocket;
@@ -58,7 +87,11 @@ private:
     bool mLastAckResumed = false;
     Failure mLastFailure = Failure::kNone;
     std::string mLastErrorText;
+    bool mOfferSecond = false;
+    int mProtocol = 1;
     std::mutex mMutex;
     NetSnapshot mLatestSnapshot;
     bool mHasNewSnapshot = false;
+    WorldUpdate mLatestUpdate;
+    bool mHasNewUpdate = false;
 };

@@ -2,15 +2,20 @@
 
 #include "NetServer.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <boost/asio/read.hpp>
 
 #include "NetIo.h"
+#include "Protocol2.h"
+#include "WorldUpdate.h"
 #include "morvax/mxDebug.h"
 
 namespace {
@@ -28,12 +33,19 @@ netio::Clock::time_point afterMs(int ms) {
     return netio::Clock::now() + std::chrono::milliseconds(ms);
 }
 
+// Small frames of the second protocol go out at once, not when Nagle's
+// algorithm has gathered more.
+void sendAtOnce(int fd) {
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
 }  // namespace
 
 // A connection accepted but not yet greeted: its hello arrives piece by piece.
 struct NetServer::PendingHello {
     SocketRef socket;
-    std::uint8_t bytes[kNetHelloMsgSize] = {};
+    std::uint8_t bytes[kNetHello2Size] = {};
     std::size_t got = 0;
     netio::Clock::time_point deadline;
 };
@@ -135,6 +147,26 @@ NetInputMsg NetServer::getInput(int slot) {
     return mSlots.input(slot);
 }
 
+NetInputMsg NetServer::inputForTick(int slot, std::uint32_t tick) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSlots.inputForTick(slot, tick);
+}
+
+int NetServer::slotProtocol(int slot) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSlots.protocol(slot);
+}
+
+bool NetServer::hasClientOf(int protocol) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (int slot = 1; slot < kNetPlayerSlots; ++slot) {
+        if (mSlots.isConnected(slot) && mSlots.protocol(slot) == protocol) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool NetServer::isSlotConnected(int slot) const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mSlots.isConnected(slot);
@@ -183,20 +215,36 @@ int NetServer::cutIfIdle(int slot, int limitMs) {
     return idle;
 }
 
+void NetServer::writeToSlot(int slot, const void* data, std::size_t n) {
+    Socket& socket = *mSlots.connection(slot);
+    boost::system::error_code ec;
+    if (!netio::writeAllBy(socket.native_handle(), data, n, afterMs(kSnapshotWriteTimeoutMs), ec)) {
+        // A broken or stalled client: its reader ends on the shut-down
+        // socket; the slot counts as a ghost from now on.
+        netio::shutdownBoth(socket);
+        mSlots.drop(slot, now());
+    }
+}
+
 void NetServer::broadcastSnapshot(const NetSnapshot& snap) {
     std::lock_guard<std::mutex> lock(mMutex);
     for (int slot = 1; slot < kNetPlayerSlots; ++slot) {
-        if (!mSlots.isConnected(slot)) {
-            continue;
+        if (mSlots.isConnected(slot) && mSlots.protocol(slot) == 1) {
+            writeToSlot(slot, &snap, kNetSnapshotSize);
         }
-        Socket& socket = *mSlots.connection(slot);
-        boost::system::error_code ec;
-        if (!netio::writeAllBy(socket.native_handle(), &snap, kNetSnapshotSize,
-                               afterMs(kSnapshotWriteTimeoutMs), ec)) {
-            // A broken or stalled client: its reader ends on the shut-down
-            // socket; the slot counts as a ghost from now on.
-            netio::shutdownBoth(socket);
-            mSlots.drop(slot, now());
+    }
+}
+
+void NetServer::broadcastUpdate(const std::vector<std::uint8_t>& payload) {
+    if (payload.size() < kWorldUpdateFixedSize || payload.size() > kWorldUpdateMaxSize) {
+        return;
+    }
+    std::vector<std::uint8_t> frame = netFrame(kNetFrameUpdate, payload.data(), payload.size());
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (int slot = 1; slot < kNetPlayerSlots; ++slot) {
+        if (mSlots.isConnected(slot) && mSlots.protocol(slot) == 2) {
+            stampLastInput(frame.data() + kNetFrameHeaderSize, mSlots.lastApplied(slot));
+            writeToSlot(slot, frame.data(), frame.size());
         }
     }
 }
@@ -220,9 +268,12 @@ void NetServer::acceptLoop() {
         std::vector<PendingHello> waiting;
         for (std::size_t i = 0; i < pending.size(); ++i) {
             PendingHello& p = pending[i];
-            if (fds[i + 1].revents != 0) {
-                const ssize_t n = ::recv(p.socket->native_handle(), p.bytes + p.got,
-                                         kNetHelloMsgSize - p.got, MSG_DONTWAIT);
+            // The magic comes first and tells how long the hello is; no
+            // byte past the hello is read here.
+            std::size_t need = netHelloSize(p.bytes, p.got);
+            if (fds[i + 1].revents != 0 && need > p.got) {
+                const ssize_t n =
+                    ::recv(p.socket->native_handle(), p.bytes + p.got, need - p.got, MSG_DONTWAIT);
                 if (n == 0 ||
                     (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
                     continue;  // gone before greeting: closed silently
@@ -230,13 +281,21 @@ void NetServer::acceptLoop() {
                 if (n > 0) {
                     p.got += static_cast<std::size_t>(n);
                 }
+                need = netHelloSize(p.bytes, p.got);
             }
-            if (p.got == kNetHelloMsgSize) {
+            if (need == 0) {
+                continue;  // neither protocol: closed unanswered
+            }
+            if (p.got == need && need == kNetHelloMsgSize) {
                 NetHelloMsg hello;
                 netDecode(p.bytes, hello);
-                if (netHelloValid(hello)) {
-                    greet(p.socket, hello);
-                }
+                greet(p.socket, hello);
+                continue;
+            }
+            if (p.got == need && need == kNetHello2Size) {
+                NetHello2 hello;
+                std::memcpy(&hello, p.bytes, sizeof hello);
+                greet2(p.socket, hello);
                 continue;
             }
             if (netio::Clock::now() < p.deadline) {
@@ -306,14 +365,60 @@ void NetServer::greet(SocketRef connection, const NetHelloMsg& hello) {
         return;
     }
     mxLog(MX_LOG_INFO, "NetServer: client %s on slot %d", resumed ? "resumed" : "connected", slot);
+    startReader(slot, std::move(connection), generation, 1);
+}
 
+void NetServer::greet2(SocketRef connection, const NetHello2& hello) {
+    const int fd = connection->native_handle();
+    sendAtOnce(fd);
+    NetAck2 ack;
+    NetRefusal refusal = netRefusalFor(hello);
+    bool resumed = false;
+    int slot = -1;
+    std::uint64_t generation = 0;
+    if (refusal == NetRefusal::kNone) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        slot = mSlots.choose(hello.token, now(), resumed);
+        if (slot > 0) {
+            // As for the first protocol: the answer before any update.
+            ack.ok = resumed ? 2 : 1;
+            ack.slot = static_cast<std::uint8_t>(slot);
+            boost::system::error_code ignored;
+            netio::writeAllBy(fd, &ack, kNetAck2Size, afterMs(kSnapshotWriteTimeoutMs), ignored);
+            generation = mSlots.admit(slot, connection, hello.token, now(), 2);
+        } else {
+            refusal = NetRefusal::kFull;
+        }
+    }
+    if (slot < 0) {
+        ack.reason = static_cast<std::uint8_t>(refusal);
+        boost::system::error_code ignored;
+        netio::writeAllBy(fd, &ack, kNetAck2Size, afterMs(kSnapshotWriteTimeoutMs), ignored);
+        if (refusal == NetRefusal::kFull) {
+            mxLog(MX_LOG_INFO, "NetServer: server full, rejecting connection");
+        } else {
+            mxLog(MX_LOG_INFO,
+                  "NetServer: refusing a client of protocol %d, rules %d (ours: %d, rules %d)",
+                  static_cast<int>(hello.protocol), static_cast<int>(hello.rules),
+                  static_cast<int>(kNetProtocol2), kRulesVersion);
+        }
+        netio::shutdownBoth(*connection);
+        return;
+    }
+    mxLog(MX_LOG_INFO, "NetServer: client %s on slot %d", resumed ? "resumed" : "connected", slot);
+    startReader(slot, std::move(connection), generation, 2);
+}
+
+void NetServer::startReader(int slot, SocketRef connection, std::uint64_t generation,
+                            int protocol) {
     // The slot's previous reader has seen its socket shut down (or is about
     // to end on its own), so this wait is short.
     if (mClientThreads[slot].joinable()) {
         mClientThreads[slot].join();
     }
     mClientThreads[slot] =
-        std::thread(&NetServer::clientReadLoop, this, slot, std::move(connection), generation);
+        std::thread(protocol == 2 ? &NetServer::clientReadLoop2 : &NetServer::clientReadLoop, this,
+                    slot, std::move(connection), generation);
 }
 
 void NetServer::clientReadLoop(int slot, SocketRef connection, std::uint64_t generation) {
@@ -329,6 +434,55 @@ void NetServer::clientReadLoop(int slot, SocketRef connection, std::uint64_t gen
     }
     std::lock_guard<std::mutex> lock(mMutex);
     // A newer connection of the slot is not ours to clear or report.
+    if (mSlots.endReader(slot, generation, connection, now())) {
+        mxLog(MX_LOG_INFO, "NetServer: client on slot %d disconnected, reserved for reconnect",
+              slot);
+    }
+}
+
+void NetServer::clientReadLoop2(int slot, SocketRef connection, std::uint64_t generation) {
+    bool left = false;
+    while (mRunning.load() && !left) {
+        NetFrameHeader header;
+        boost::system::error_code ec;
+        boost::asio::read(*connection, boost::asio::buffer(&header, kNetFrameHeaderSize), ec);
+        if (ec) {
+            break;
+        }
+        if (!netClientFrameValid(header)) {
+            // A stream out of step is never found again: this client goes,
+            // the others play on.
+            mxLog(MX_LOG_INFO, "NetServer: slot %d sent a frame of type %d, %d bytes: dropped",
+                  slot, static_cast<int>(header.type), static_cast<int>(header.length));
+            break;
+        }
+        if (header.type == kNetFrameLeave) {
+            SocketRef gone;
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                gone = mSlots.leave(slot, generation, now());
+                if (gone) {
+                    mxLog(MX_LOG_INFO, "NetServer: client on slot %d left, slot free", slot);
+                }
+            }
+            if (gone) {
+                netio::shutdownBoth(*gone);
+            }
+            left = true;
+            break;
+        }
+        NetInput2 input;
+        boost::asio::read(*connection, boost::asio::buffer(&input, kNetInput2Size), ec);
+        if (ec) {
+            break;
+        }
+        std::lock_guard<std::mutex> lock(mMutex);
+        mSlots.storeInput2(slot, generation, input.tick, toInputMsg(input), now());
+    }
+    if (left) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mMutex);
     if (mSlots.endReader(slot, generation, connection, now())) {
         mxLog(MX_LOG_INFO, "NetServer: client on slot %d disconnected, reserved for reconnect",
               slot);

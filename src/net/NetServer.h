@@ -24,6 +24,7 @@
 
 #include "NetSlots.h"
 #include "network.h"
+#include "network2.h"
 
 class NetServer {
 public:
@@ -60,6 +61,11 @@ public:
     std::uint16_t port() const { return mPort; }
 
     NetInputMsg getInput(int slot);
+    // The slot's input for the step of this tick: a second-protocol client's
+    // next numbered input (each applied once), a first-protocol client's latest.
+    NetInputMsg inputForTick(int slot, std::uint32_t tick);
+    // The protocol the slot's client speaks (1 or 2).
+    int slotProtocol(int slot) const;
     bool isSlotConnected(int slot) const;
     NetSlotState slotState(int slot) const;
     int msSinceLastInput(int slot) const;
@@ -70,10 +76,17 @@ public:
     // found and done under one lock. Returns how old the input was, or -1
     // when the slot was not cut.
     int cutIfIdle(int slot, int limitMs);
+    // To first-protocol clients only.
     void broadcastSnapshot(const NetSnapshot& snap);
+    // To second-protocol clients only: an encoded update payload
+    // (WorldUpdate.h), stamped per client with its last applied input.
+    void broadcastUpdate(const std::vector<std::uint8_t>& payload);
+    // True when some connected client speaks the given protocol.
+    bool hasClientOf(int protocol) const;
 
     void acceptLoop();
     void clientReadLoop(int slot, SocketRef connection, std::uint64_t generation);
+    void clientReadLoop2(int slot, SocketRef connection, std::uint64_t generation);
 
 private:
     struct PendingHello;
@@ -81,6 +94,11 @@ private:
     Clock::time_point now() const { return mNow(); }
     void acceptOne(std::vector<PendingHello>& pending);
     void greet(SocketRef connection, const NetHelloMsg& hello);
+    void greet2(SocketRef connection, const NetHello2& hello);
+    void startReader(int slot, SocketRef connection, std::uint64_t generation, int protocol);
+    // Writes to a connected slot under the lock; a failed or stalled write
+    // drops the slot.
+    void writeToSlot(int slot, const void* data, std::size_t n);
 
     boost::asio::io_context mIoContext;
     boost::asio::ip::tcp::acceptor mAcceptor;

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "InputQueue.h"
 #include "network.h"
 
 // What a slot is at a given moment.
@@ -66,12 +67,54 @@ public:
     }
 
     // Gives a chosen slot its connection; returns the connection's generation.
-    // The slot's latest input stays until the new connection sends one.
-    std::uint64_t admit(int slot, Conn conn, std::uint64_t token, Clock::time_point now) {
+    // The slot's latest input stays until the new connection sends one; a
+    // second-protocol connection starts with an empty queue of inputs.
+    std::uint64_t admit(int slot, Conn conn, std::uint64_t token, Clock::time_point now,
+                        int protocol = 1) {
         mConn[slot] = std::move(conn);
         mToken[slot] = token;
         mLastInput[slot] = now;
+        mProtocol[slot] = protocol;
+        mQueue[slot].clear();
         return ++mGeneration[slot];
+    }
+
+    // The protocol of the slot's connection, or of its last one.
+    int protocol(int slot) const { return valid(slot) ? mProtocol[slot] : 1; }
+
+    // A numbered input read by the reader of the given generation; false when
+    // it is dropped (stale reader, duplicate, full queue). Any input of the
+    // current connection counts as a sign of life.
+    bool storeInput2(int slot, std::uint64_t generation, std::uint32_t tick, const NetInputMsg& in,
+                     Clock::time_point now) {
+        if (!valid(slot) || mGeneration[slot] != generation || !mConn[slot]) {
+            return false;
+        }
+        mLastInput[slot] = now;
+        return mQueue[slot].push(tick, in);
+    }
+
+    // The input of the slot for the step of this tick: the next numbered one
+    // of a second-protocol connection, else the latest that arrived.
+    NetInputMsg inputForTick(int slot, std::uint32_t tick) {
+        if (!valid(slot)) {
+            return NetInputMsg();
+        }
+        return mProtocol[slot] == 2 ? mQueue[slot].take(tick) : mInput[slot];
+    }
+    std::uint32_t lastApplied(int slot) const {
+        return valid(slot) && mProtocol[slot] == 2 ? mQueue[slot].lastApplied() : 0;
+    }
+
+    // The client of the given generation leaves on purpose: the slot is free
+    // at once, with no reservation. Returns the connection, empty when the
+    // slot has moved on.
+    Conn leave(int slot, std::uint64_t generation, Clock::time_point now) {
+        if (!valid(slot) || mGeneration[slot] != generation || !mConn[slot]) {
+            return Conn();
+        }
+        mToken[slot] = 0;
+        return drop(slot, now);
     }
 
     // An input read by the reader of the given generation; false when it is
@@ -154,4 +197,6 @@ private:
     std::uint64_t mToken[kNetPlayerSlots] = {0, 0, 0, 0};
     Clock::time_point mGhosted[kNetPlayerSlots] = {};
     std::uint64_t mGeneration[kNetPlayerSlots] = {0, 0, 0, 0};
+    int mProtocol[kNetPlayerSlots] = {1, 1, 1, 1};
+    InputQueue mQueue[kNetPlayerSlots];
 };

@@ -64,6 +64,28 @@ void Match::nextRound() {
     mPhase = Phase::kPlaying;
 }
 
+Match::State Match::state() const {
+    State s;
+    s.phase = mPhase;
+    s.winsToTake = mWinsToTake;
+    s.round = mRound;
+    std::copy(std::begin(mWins), std::end(mWins), s.wins);
+    std::copy(std::begin(mTookPart), std::end(mTookPart), s.tookPart);
+    s.roundWinner = mRoundWinner;
+    s.resultMs = mResultMs;
+    return s;
+}
+
+void Match::restore(const State& s) {
+    mPhase = s.phase;
+    mWinsToTake = s.winsToTake;
+    mRound = s.round;
+    std::copy(std::begin(s.wins), std::end(s.wins), mWins);
+    std::copy(std::begin(s.tookPart), std::end(s.tookPart), mTookPart);
+    mRoundWinner = s.roundWinner;
+    mResultMs = s.resultMs;
+}
+
 void MatchFollower::observe(const Player* players, bool flamesBurning, bool newBoard, int dtMs) {
     if (mCounted) {
         mHeldMs += dtMs;  // up to this snapshot, which may be the next board

@@ -44,6 +44,19 @@ public:
     // Slot that won the last decided round, -1 for a draw.
     int roundWinner() const { return mRoundWinner; }
 
+    // All a match is, for a server to send and a client to take over whole.
+    struct State {
+        Phase phase = Phase::kOff;
+        int winsToTake = 0;
+        int round = 0;
+        int wins[kPlayerSlots] = {0, 0, 0, 0};
+        bool tookPart[kPlayerSlots] = {false, false, false, false};
+        int roundWinner = -1;
+        int resultMs = 0;
+    };
+    State state() const;
+    void restore(const State& state);
+
 private:
     void finishRound(int winner);
     void nextRound();

@@ -14,6 +14,7 @@
 #include "NetServer.h"
 #include "NetTestSupport.h"
 #include "Simulation.h"
+#include "WorldCompare.h"
 #include "WorldFixtures.h"
 #include "ZindrelEngine.h"
 
@@ -339,6 +340,82 @@ TEST_F(ClientStep, LostServerIsTriedAgainEvery2000Ms) {
     mEngine.updateClient(1);
     EXPECT_FALSE(mEngine.session().connectionLost());
     EXPECT_EQ(mEngine.world().mPlayers[1].mX, shownX);
+}
+
+// A server engine and a client engine of the second protocol: the server
+// steps in fixed ticks whatever the frame's time, the client's world after
+// an update is the server's at that tick, and a client that quits frees its
+// slot at once.
+class SecondProtocolPlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mWorkDir.ok());
+        mServer.world().mMap.generate(7);
+        mServer.resetRoundState();
+        mServer.session().setMode(NET_MODE_SERVER);
+        mServer.session().setAiFillEmptySlots(true);
+        auto server = std::make_unique<NetServer>(0);
+        ASSERT_TRUE(server->start());
+        const std::uint16_t port = server->port();
+        mServer.session().adopt(std::move(server));
+
+        SessionConfig config;
+        config.mode = NET_MODE_CLIENT;
+        config.host = "127.0.0.1";
+        config.port = port;
+        config.offerSecondProtocol = true;
+        mClient.session().configure(config);
+        mClient.startNetwork();
+        ASSERT_EQ(mClient.session().client()->protocol(), 2);
+        ASSERT_TRUE(waitUntil([&] { return serverSide().isSlotConnected(1); }));
+    }
+    void TearDown() override {
+        mClient.stopNetwork();
+        mServer.stopNetwork();
+    }
+    NetServer& serverSide() { return *mServer.session().server(); }
+    // The client takes updates until it shows the given tick.
+    bool clientShows(std::uint32_t tick) {
+        return waitUntil([&] {
+            mClient.updateClient(1);
+            return mClient.session().seenTick() == tick;
+        });
+    }
+
+    LogCapture mLog;
+    TempWorkDir mWorkDir;
+    ZindrelEngine mServer;
+    ZindrelEngine mClient;
+};
+
+TEST_F(SecondProtocolPlay, TheClientsWorldIsTheServersAtEachTick) {
+    // Frames of 5, 40 and 16 ms: 0, 2 (with 13 ms left over) and 1 tick.
+    mServer.updateServer(5);
+    mServer.updateServer(40);
+    ASSERT_TRUE(clientShows(2));
+    EXPECT_TRUE(sameWorld(mClient.world(), mServer.world()));
+    mServer.updateServer(16);
+    ASSERT_TRUE(clientShows(3));
+    std::uint32_t tick = 3;
+    for (int i = 0; i < 200; ++i) {
+        mServer.updateServer(kStepMs);
+        ASSERT_TRUE(clientShows(++tick));
+        ASSERT_TRUE(sameWorld(mClient.world(), mServer.world())) << "tick " << tick;
+    }
+    EXPECT_TRUE(mServer.world().mPlayers[1].mActive);
+    ASSERT_NE(mClient.session().serverMatch(), nullptr);
+}
+
+TEST_F(SecondProtocolPlay, AClientThatQuitsFreesItsSlotAtOnce) {
+    mServer.updateServer(kStepMs);
+    ASSERT_TRUE(mServer.world().mPlayers[1].mActive);
+    EXPECT_FALSE(mServer.world().mSlotIsAi[1]);
+    mClient.stopNetwork();
+    ASSERT_TRUE(waitUntil([&] { return serverSide().slotState(1) == NetSlotState::Free; }));
+    mServer.updateServer(kStepMs);
+    // Gone at once, and the computer, filling empty slots, takes over.
+    EXPECT_TRUE(mServer.world().mSlotIsAi[1]);
+    EXPECT_TRUE(mLog.has("NetServer: client on slot 1 left, slot free"));
 }
 
 TEST(NetworkStart, FallsBackToLocalPlayWithItsLine) {

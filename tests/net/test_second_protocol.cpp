@@ -1,0 +1,302 @@
+// The second protocol on loopback: our server speaks both protocols at once
+// (the first byte for byte), our client falls back to the first against a
+// server that speaks only that, other rules are refused with their reason,
+// a client's world equals the server's after an update, leaving frees the
+// slot at once while dropping keeps it, and a client sending garbage goes
+// alone.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
+#include <cstring>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "NetClient.h"
+#include "NetServer.h"
+#include "NetTestSupport.h"
+#include "WorldCompare.h"
+#include "WorldUpdate.h"
+#include "network2.h"
+
+namespace {
+
+using namespace nettest;
+
+// A world with something in every part: odd positions, a bomb with its
+// fuse, flames with their time, a closing arena and a match.
+WorldUpdate busyUpdate(std::uint32_t tick) {
+    WorldUpdate update;
+    update.tick = tick;
+    World& w = update.world;
+    w.mMap.generate(99);
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        w.seatPerson(slot);
+    }
+    w.mPlayers[1].mX += 3.14159f;
+    w.mPlayers[2].mAlive = false;
+    w.mSlotIsAi[3] = true;
+    w.mPrevBombFlag[0] = true;
+    w.mMap.mBombs.push_back(Bomb(1, 1, 0, 3, 1234));
+    w.mMap.mExplosions.push_back(ExplosionCell(5, 5, 321));
+    w.mMap.mExplosions.push_back(ExplosionCell(5, 5, 17));
+    w.mSuddenDeath.setStartMs(60000);
+    w.mSuddenDeath.restoreClock(61000, 10);
+    Match match;
+    match.start(2);
+    update.match = match.state();
+    return update;
+}
+
+std::vector<std::uint8_t> payloadOf(const WorldUpdate& update) {
+    std::vector<std::uint8_t> bytes;
+    encodeWorldUpdate(update, bytes);
+    return bytes;
+}
+
+class RawClient2 : public RawPeer {
+public:
+    bool hello2(std::uint64_t token, int rules = kRulesVersion) {
+        NetHello2 msg;
+        msg.token = token;
+        msg.rules = static_cast<std::uint16_t>(rules);
+        return sendMsg(msg);
+    }
+    NetAck2 readAck2() {
+        NetAck2 ack;
+        ack.magic = 0;
+        read(&ack, sizeof ack);
+        return ack;
+    }
+    bool input(std::uint32_t tick, std::uint8_t keys) {
+        NetInput2 in;
+        in.tick = tick;
+        in.keys = keys;
+        const std::vector<std::uint8_t> frame = netFrame(kNetFrameInput, &in, sizeof in);
+        return send(frame.data(), frame.size());
+    }
+    bool readUpdate(WorldUpdate& out) {
+        NetFrameHeader header;
+        if (!read(&header, sizeof header) || header.type != kNetFrameUpdate) {
+            return false;
+        }
+        std::vector<std::uint8_t> payload(header.length);
+        return read(payload.data(), payload.size()) &&
+               decodeWorldUpdate(payload.data(), payload.size(), out);
+    }
+};
+
+class SecondProtocol : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mWorkDir.ok());
+        mServer = std::make_unique<NetServer>(0);
+        ASSERT_TRUE(mServer->start());
+    }
+    std::unique_ptr<RawClient2> join2(std::uint64_t token, int slot) {
+        auto peer = std::make_unique<RawClient2>();
+        EXPECT_TRUE(peer->connect(mServer->port()));
+        EXPECT_TRUE(peer->hello2(token));
+        const NetAck2 ack = peer->readAck2();
+        EXPECT_EQ(ack.magic, kNetMagic2);
+        EXPECT_EQ(ack.ok, 1);
+        EXPECT_EQ(ack.slot, slot);
+        EXPECT_EQ(ack.tickMs, kNetTickMs);
+        EXPECT_TRUE(waitUntil([&] { return mServer->isSlotConnected(slot); }));
+        return peer;
+    }
+    std::unique_ptr<NetClient> ourClient() {
+        auto client = std::make_unique<NetClient>();
+        client->setOfferSecondProtocol(true);
+        return client;
+    }
+
+    LogCapture mLog;
+    TempWorkDir mWorkDir;
+    std::unique_ptr<NetServer> mServer;
+};
+
+TEST_F(SecondProtocol, AFirstProtocolClientGetsItsBytesWhileASecondOnePlaysBeside) {
+    RawPeer first;
+    ASSERT_TRUE(first.connect(mServer->port()));
+    ASSERT_TRUE(first.hello(55));
+    unsigned char ack[4] = {};
+    ASSERT_TRUE(first.read(ack, sizeof ack));
+    const unsigned char expected[4] = {0xBE, 0xB0, 1, 1};
+    EXPECT_EQ(std::memcmp(ack, expected, sizeof ack), 0);
+    ASSERT_TRUE(waitUntil([&] { return mServer->isSlotConnected(1); }));
+    auto second = join2(56, 2);
+    EXPECT_EQ(mServer->slotProtocol(1), 1);
+    EXPECT_EQ(mServer->slotProtocol(2), 2);
+
+    NetSnapshot snap;
+    snap.grid[3][4] = BRICK;
+    snap.players[2].x = 777;
+    mServer->broadcastSnapshot(snap);
+    mServer->broadcastUpdate(payloadOf(busyUpdate(9)));
+    mServer->broadcastSnapshot(snap);
+
+    for (int i = 0; i < 2; ++i) {
+        unsigned char got[kNetSnapshotSize] = {};
+        ASSERT_TRUE(first.read(got, sizeof got));
+        EXPECT_EQ(std::memcmp(got, &snap, sizeof got), 0);
+    }
+    EXPECT_TRUE(first.openAndQuiet()) << "no byte of the second protocol";
+    WorldUpdate update;
+    ASSERT_TRUE(second->readUpdate(update));
+    EXPECT_EQ(update.tick, 9u);
+    EXPECT_TRUE(second->openAndQuiet()) << "no snapshot of the first protocol";
+}
+
+TEST_F(SecondProtocol, OurClientsWorldEqualsTheServersAfterAnUpdate) {
+    auto client = ourClient();
+    ASSERT_TRUE(client->connectTo("127.0.0.1", mServer->port()));
+    EXPECT_EQ(client->protocol(), 2);
+    ASSERT_TRUE(waitUntil([&] { return mServer->isSlotConnected(1); }));
+    EXPECT_TRUE(mLog.has("NetClient: connected as slot 1"));
+
+    const WorldUpdate sent = busyUpdate(4242);
+    mServer->broadcastUpdate(payloadOf(sent));
+    WorldUpdate got;
+    ASSERT_TRUE(waitUntil([&] { return client->pollUpdate(got); }));
+    EXPECT_EQ(got.tick, 4242u);
+    EXPECT_TRUE(sameWorld(got.world, sent.world));
+    EXPECT_EQ(payloadOf(got), payloadOf(sent)) << "match and all";
+    EXPECT_FALSE(client->pollUpdate(got)) << "handed out once";
+}
+
+TEST_F(SecondProtocol, NumberedInputsAreAppliedOnceAndEachUpdateNamesTheLast) {
+    auto peer = join2(0, 1);
+    ASSERT_TRUE(peer->input(5, kNetKeyLeft));
+    ASSERT_TRUE(peer->input(6, kNetKeyLeft | kNetKeyBomb));
+    ASSERT_TRUE(peer->input(6, kNetKeyUp));  // a duplicate
+    EXPECT_EQ(mServer->inputForTick(1, 4).left, 0) << "nothing meant for tick 4";
+    // Until an input has arrived its tick keeps the keys as they were.
+    ASSERT_TRUE(waitUntil([&] { return mServer->inputForTick(1, 5).left == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return mServer->inputForTick(1, 6).bomb == 1; }));
+    const NetInputMsg at7 = mServer->inputForTick(1, 7);
+    EXPECT_EQ(at7.bomb, 1) << "no input for tick 7: no change";
+    EXPECT_EQ(at7.up, 0) << "the duplicate of tick 6 is never applied";
+
+    mServer->broadcastUpdate(payloadOf(busyUpdate(6)));
+    WorldUpdate update;
+    ASSERT_TRUE(peer->readUpdate(update));
+    EXPECT_EQ(update.lastInput, 6u);
+}
+
+TEST_F(SecondProtocol, LeavingFreesTheSlotAtOnceAndDroppingKeepsIt) {
+    auto client = ourClient();
+    ASSERT_TRUE(client->connectTo("127.0.0.1", mServer->port()));
+    ASSERT_TRUE(waitUntil([&] { return mServer->isSlotConnected(1); }));
+
+    client->disconnect();  // dropped, not left
+    ASSERT_TRUE(waitUntil([&] { return !mServer->isSlotConnected(1); }));
+    EXPECT_EQ(mServer->slotState(1), NetSlotState::Reserved);
+    EXPECT_TRUE(mLog.shows("NetServer: client on slot 1 disconnected, reserved for reconnect"));
+
+    ASSERT_TRUE(client->connectTo("127.0.0.1", mServer->port()));
+    EXPECT_TRUE(mLog.has("NetClient: resumed as slot 1"));
+    ASSERT_TRUE(waitUntil([&] { return mServer->isSlotConnected(1); }));
+    client->sendLeave();
+    ASSERT_TRUE(waitUntil([&] { return mServer->slotState(1) == NetSlotState::Free; }));
+    EXPECT_EQ(mServer->msSinceDisconnected(1), -1);
+    EXPECT_TRUE(mLog.shows("NetServer: client on slot 1 left, slot free"));
+    client->disconnect();
+
+    // The next one is a newcomer, not a return.
+    ASSERT_TRUE(client->connectTo("127.0.0.1", mServer->port()));
+    EXPECT_TRUE(mLog.has("NetClient: connected as slot 1"));
+}
+
+TEST_F(SecondProtocol, AClientSendingGarbageGoesAloneWithItsReservation) {
+    auto noisy = join2(70, 1);
+    auto quiet = join2(71, 2);
+    const unsigned char garbage[] = {0x55, 0x01, 0x00, 0x42};
+    ASSERT_TRUE(noisy->send(garbage, sizeof garbage));
+    EXPECT_TRUE(noisy->closedByPeer());
+    EXPECT_TRUE(mLog.shows("NetServer: slot 1 sent a frame of type 85, 1 bytes: dropped"));
+    ASSERT_TRUE(waitUntil([&] { return mServer->slotState(1) == NetSlotState::Reserved; }));
+
+    EXPECT_TRUE(mServer->isSlotConnected(2));
+    mServer->broadcastUpdate(payloadOf(busyUpdate(3)));
+    WorldUpdate update;
+    EXPECT_TRUE(quiet->readUpdate(update));
+}
+
+TEST_F(SecondProtocol, OtherRulesAreRefusedWithTheirReason) {
+    RawClient2 peer;
+    ASSERT_TRUE(peer.connect(mServer->port()));
+    ASSERT_TRUE(peer.hello2(5, kRulesVersion + 1));
+    const NetAck2 ack = peer.readAck2();
+    EXPECT_EQ(ack.ok, 0);
+    EXPECT_EQ(ack.slot, 0);
+    EXPECT_EQ(ack.reason, static_cast<std::uint8_t>(NetRefusal::kRules));
+    EXPECT_EQ(ack.rules, kRulesVersion);
+    EXPECT_TRUE(peer.closedByPeer());
+    EXPECT_EQ(mServer->slotState(1), NetSlotState::Free);
+}
+
+// A hand-played server of the first protocol only: it reads the 10 bytes of
+// a hello and closes a connection whose magic is not its own, unanswered.
+TEST_F(SecondProtocol, OurClientGreetsAFirstProtocolServerAgainAndPlaysAsToday) {
+    RawListener listener;
+    auto client = ourClient();
+    auto connected = std::async(std::launch::async,
+                                [&] { return client->connectTo("127.0.0.1", listener.port()); });
+    {
+        RawPeer offer = listener.accept();
+        NetHelloMsg hello;
+        ASSERT_TRUE(offer.read(&hello, sizeof hello));
+        EXPECT_NE(hello.magic, kNetMagic);
+    }  // closed unanswered
+    RawPeer again = listener.accept();
+    NetHelloMsg hello;
+    ASSERT_TRUE(again.read(&hello, sizeof hello));
+    EXPECT_EQ(hello.magic, kNetMagic);
+    NetHelloAck ack;
+    ack.ok = 1;
+    ack.slot = 2;
+    ASSERT_TRUE(again.sendMsg(ack));
+    ASSERT_TRUE(connected.get());
+    EXPECT_EQ(client->protocol(), 1);
+    EXPECT_TRUE(mLog.has("NetClient: server speaks the first protocol only, greeting again"));
+
+    NetInputMsg in;
+    in.right = 1;
+    client->sendInput(in);
+    NetInputMsg got;
+    ASSERT_TRUE(again.read(&got, sizeof got));
+    EXPECT_EQ(std::memcmp(&got, &in, sizeof in), 0);
+    NetSnapshot snap;
+    snap.players[2].x = 321;
+    ASSERT_TRUE(again.sendMsg(snap));
+    NetSnapshot shown;
+    ASSERT_TRUE(waitUntil([&] { return client->pollSnapshot(shown); }));
+    EXPECT_EQ(static_cast<int>(shown.players[2].x), 321);
+    client->sendLeave();  // nothing to say in the first protocol
+    EXPECT_TRUE(again.openAndQuiet());
+}
+
+TEST_F(SecondProtocol, ARefusalForOtherRulesReachesThePlayer) {
+    RawListener listener;
+    auto client = ourClient();
+    auto connected = std::async(std::launch::async,
+                                [&] { return client->connectTo("127.0.0.1", listener.port()); });
+    RawPeer peer = listener.accept();
+    NetHello2 hello;
+    ASSERT_TRUE(peer.read(&hello, sizeof hello));
+    EXPECT_EQ(hello.magic, kNetMagic2);
+    EXPECT_EQ(hello.rules, kRulesVersion);
+    NetAck2 ack;
+    ack.reason = static_cast<std::uint8_t>(NetRefusal::kRules);
+    ack.rules = kRulesVersion + 3;
+    ASSERT_TRUE(peer.sendMsg(ack));
+    EXPECT_FALSE(connected.get());
+    EXPECT_EQ(client->lastFailure(), NetClient::Failure::kOtherRules);
+    EXPECT_TRUE(mLog.has("NetClient: server plays other rules"));
+    EXPECT_FALSE(client->isConnected());
+}
+
+}  // namespace
