@@ -1,5 +1,6 @@
 // A replay from arbitrary bytes: opened (header and a run through every
-// record), played for a while, sought back and forth through its keyframes.
+// record or block, over damaged stretches to the keyframes after them),
+// played for a while, sought back and forth through its keyframes.
 // A file may claim far more steps than its bytes could ever take to play,
 // so playing and seeking stop at a bound; what is played must agree with
 // what the opening run counted.
@@ -24,8 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     uint64_t played = 0;
-    while (played < kMostSteps && player.step() == ReplayPlayer::Step::kStepped) {
-        ++played;
+    size_t skipped = 0;
+    while (played < kMostSteps) {
+        const ReplayPlayer::Step step = player.step();
+        if (step == ReplayPlayer::Step::kStepped) {
+            ++played;
+        } else if (step != ReplayPlayer::Step::kSkipped || ++skipped > player.gapCount()) {
+            break;
+        }
+    }
+    // Every damaged stretch is gone over once, forwards.
+    if (skipped > player.gapCount()) {
+        std::abort();
     }
     if (player.finished() && player.steps() != player.totalSteps()) {
         std::abort();

@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
   liblua5.2-dev libboost-dev libboost-system-dev
-  libvorbis-dev libogg-dev
+  libvorbis-dev libogg-dev zlib1g-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev

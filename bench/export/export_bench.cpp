@@ -1,8 +1,8 @@
-// Exporting a replay as pictures (--export-frames): a round of four
-// computer players, at most 10 s of it, written at 30 pictures a second into
-// a scratch directory by exportReplayFrames itself, PNG encoding and the
-// disk included. ms_per_picture is wall time per picture written,
-// pictures_per_s its inverse, x_real_time the seconds of game made into
+// Exporting a replay as pictures and sound (--export-frames): a round of
+// four computer players, at most 10 s of it, written at 30 pictures a second
+// with its audio.wav into a scratch directory by exportReplayFrames itself,
+// PNG encoding on its threads, the sound's mixing and the disk included. ms_per_picture is wall
+// time per picture written, pictures_per_s its inverse, x_real_time the seconds of game made into
 // pictures per second. Runs from the build directory, whose data/ holds the
 // assets.
 //
@@ -54,9 +54,9 @@ void BM_ReplayExport(benchmark::State& state) {
         exportMs += std::chrono::duration<double, std::milli>(end - start).count();
         state.PauseTiming();
         std::error_code error;
-        const auto written = std::distance(std::filesystem::directory_iterator(job.dir, error),
-                                           std::filesystem::directory_iterator());
-        pictures += static_cast<double>(written);
+        for (const auto& entry : std::filesystem::directory_iterator(job.dir, error)) {
+            pictures += entry.path().extension() == ".png" ? 1.0 : 0.0;
+        }
         gameSeconds += rec.gameMinutes * 60.0;
         std::filesystem::remove_all(job.dir, error);
         state.ResumeTiming();

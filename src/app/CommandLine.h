@@ -16,9 +16,13 @@ public:
     bool hasOption(const std::string& name) const;
     std::string getOption(const std::string& name, const std::string& defaultValue) const;
     const std::vector<std::string>& getArguments() const;
+    // An option's value and the words that follow it up to the next "--...",
+    // for an option of several values ("--cut FROM TO"); empty without it.
+    std::vector<std::string> getOptionWords(const std::string& name) const;
 
 private:
     std::vector<std::string> m_flags;
     std::unordered_map<std::string, std::string> m_options;
     std::vector<std::string> m_arguments;
+    std::unordered_map<std::string, std::vector<std::string>> m_optionWords;
 };

@@ -1,6 +1,8 @@
 #include "StartOptions.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 std::uint16_t readPort(const std::string& text) {
     // strtol saturates far outside the range; the wrap keeps the low 16 bits
@@ -56,6 +58,21 @@ long readWholeNumber(const std::string& text, long max) {
         value = value * 10 + (c - '0');
     }
     return value <= max ? value : -1;
+}
+
+// Seconds, whole or with up to three decimals ("12", "7.25"), as ms; -1
+// for anything else.
+long long readSecondsAsMs(const std::string& text) {
+    const size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    if (point != std::string::npos && (fraction.empty() || fraction.size() > 3)) {
+        return -1;
+    }
+    const long seconds = readWholeNumber(whole, 10000000);
+    fraction.resize(3, '0');
+    const long ms = readWholeNumber(fraction, 999);
+    return seconds < 0 || ms < 0 ? -1 : seconds * 1000LL + ms;
 }
 
 }  // namespace
@@ -128,16 +145,19 @@ bool chooseAiLevel(const CommandLine& commandLine, AiLevel& level) {
 namespace {
 
 bool replayOptionsMisused(const CommandLine& commandLine) {
-    for (const char* name : {"replay", "export-frames", "fps"}) {
+    for (const char* name : {"replay", "export-frames", "fps", "cut", "out"}) {
         if (commandLine.hasFlag(name)) {
             return true;  // the value is missing
         }
     }
     const bool replay = commandLine.hasOption("replay");
+    const bool cut = commandLine.hasOption("cut");
     if (!replay) {
-        return commandLine.hasOption("export-frames") || commandLine.hasOption("fps");
+        return commandLine.hasOption("export-frames") || commandLine.hasOption("fps") || cut ||
+               commandLine.hasOption("out");
     }
     return (commandLine.hasOption("fps") && !commandLine.hasOption("export-frames")) ||
+           cut != commandLine.hasOption("out") || (cut && commandLine.hasOption("export-frames")) ||
            chooseNetMode(commandLine).mode != NET_MODE_LOCAL || commandLine.hasFlag("testmode") ||
            commandLine.hasOption("record");
 }
@@ -155,9 +175,20 @@ ReplayChoice chooseReplay(const CommandLine& commandLine) {
         choice.valid = fps >= 1;
         choice.fps = static_cast<int>(fps);
     }
+    if (commandLine.hasOption("cut")) {
+        const std::vector<std::string> words = commandLine.getOptionWords("cut");
+        const long long from = words.size() == 2 ? readSecondsAsMs(words[0]) : -1;
+        const long long to = words.size() == 2 ? readSecondsAsMs(words[1]) : -1;
+        choice.valid = choice.valid && from >= 0 && to > from;
+        choice.cutFromMs = static_cast<uint64_t>(std::max(from, 0LL));
+        choice.cutToMs = static_cast<uint64_t>(std::max(to, 0LL));
+        choice.cutOut = commandLine.getOption("out", "");
+    }
     if (choice.valid) {
         choice.path = commandLine.getOption("replay", "");
         choice.exportDir = commandLine.getOption("export-frames", "");
+    } else {
+        choice.cutOut.clear();
     }
     return choice;
 }

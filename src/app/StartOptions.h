@@ -68,10 +68,15 @@ bool chooseAiLevel(const CommandLine& commandLine, AiLevel& level);
 // it becomes numbered pictures instead, "--fps N" (1-60, default 30) of
 // them a second of play. A replay plays alone: not with network play,
 // recording or the test mode. Any other use is not valid.
+// "--cut FROM TO --out NEW" (seconds, FROM < TO) writes that part of it as a
+// replay of its own instead.
 struct ReplayChoice {
     bool valid = true;
     std::string path;  // empty: no replay
     std::string exportDir;
     int fps = 30;
+    std::string cutOut;  // empty: no slice
+    uint64_t cutFromMs = 0;
+    uint64_t cutToMs = 0;
 };
 ReplayChoice chooseReplay(const CommandLine& commandLine);

@@ -16,6 +16,7 @@
 
 #include "CommandLine.h"
 #include "ReplayExport.h"
+#include "ReplaySlice.h"
 #include "ReplayViewer.h"
 #include "StartMenu.h"
 #include "StartOptions.h"
@@ -54,7 +55,9 @@ const char kUsage[] =
     "  --menu  startet im Startmenue; Einstellungen bleiben in settings.ini.\n"
     "  --replay DATEI  spielt ein Replay ab (Leertaste, Pfeiltasten, Punkt, Pos1, Esc).\n"
     "  --export-frames DIR  schreibt das Replay ohne Fenster als PNG-Bilder nach DIR.\n"
-    "  --fps N  Bilder je Sekunde fuer --export-frames (1-60, Standard: 30).\n";
+    "  --fps N  Bilder je Sekunde fuer --export-frames (1-60, Standard: 30).\n"
+    "  --cut VON BIS  mit --replay und --out: die Sekunden VON bis BIS als eigenes Replay.\n"
+    "  --out DATEI  wohin --cut das neue Replay schreibt.\n";
 
 void writeLogLine(FILE* out, SDL_LogPriority priority, const char* message) {
     struct timeval now {};
@@ -249,7 +252,8 @@ int main(int argc, char** argv) {
     ReplayChoice replay = chooseReplay(commandLine);
     if (!replay.valid) {
         SDL_Log(
-            "--replay braucht eine Datei und spielt allein; --fps 1-60 nur mit --export-frames");
+            "--replay braucht eine Datei und spielt allein; --fps 1-60 nur mit --export-frames; "
+            "--cut VON BIS (Sekunden, VON < BIS) nur mit --out");
         fputs(kUsage, stdout);
         return 2;
     }
@@ -259,6 +263,12 @@ int main(int argc, char** argv) {
     record.path = fromStartDir(record.path);
     replay.path = fromStartDir(replay.path);
     replay.exportDir = fromStartDir(replay.exportDir);
+    if (!replay.cutOut.empty()) {
+        const ReplayVerdict cut = cutReplayFile(replay.path, replay.cutFromMs, replay.cutToMs,
+                                                fromStartDir(replay.cutOut));
+        SDL_Log("Replay %s: %s", replay.path.c_str(), cut.message.c_str());
+        return cut.exitCode;
+    }
     // Found before the working directory changes: a relative ZINDREL_DATA_DIR
     // means one relative to where the game was started.
     const std::filesystem::path programDir = executableDir();

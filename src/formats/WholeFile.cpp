@@ -14,9 +14,6 @@
 namespace {
 
 constexpr std::size_t kReadBlockBytes = 4096;
-// Far beyond any real save (a full board of flames is some tens of KB) or
-// script; a bigger file is not ours and is not read into memory.
-constexpr std::size_t kMaxFileBytes = 16u * 1024u * 1024u;
 constexpr mode_t kFileMode = 0644;
 
 std::size_t standardWrite(std::FILE* file, const char* data, std::size_t size) {
@@ -131,7 +128,7 @@ bool writeFileReplacingQuietly(const std::string& path, const std::string& data,
     return replaceFile(path, data, io).step == nullptr;
 }
 
-bool readWholeFile(const std::string& path, std::string& out) {
+bool readWholeFile(const std::string& path, std::string& out, std::size_t maxBytes) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         return false;
@@ -145,7 +142,7 @@ bool readWholeFile(const std::string& path, std::string& out) {
             ok = std::ferror(file) == 0;
             break;
         }
-        if (text.size() + n > kMaxFileBytes) {
+        if (text.size() + n > maxBytes) {
             ok = false;
             break;
         }

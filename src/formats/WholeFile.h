@@ -34,6 +34,11 @@ bool writeFileReplacing(const std::string& path, const std::string& data,
 bool writeFileReplacingQuietly(const std::string& path, const std::string& data,
                                const FileIo& io = FileIo());
 
+// Far beyond any real save or script; a bigger file is not ours and is not
+// read into memory.
+constexpr std::size_t kMaxWholeFileBytes = 16u * 1024u * 1024u;
+
 // Replaces out with the whole file, byte for byte; false (out untouched) when
-// it cannot be opened or read, or is larger than any file the game reads.
-bool readWholeFile(const std::string& path, std::string& out);
+// it cannot be opened or read, or is larger than maxBytes.
+bool readWholeFile(const std::string& path, std::string& out,
+                   std::size_t maxBytes = kMaxWholeFileBytes);

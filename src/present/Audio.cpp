@@ -13,7 +13,6 @@ namespace {
 constexpr int kAudioFrequency = 44100;
 constexpr int kAudioChannels = 2;
 constexpr int kAudioChunkFrames = 1024;
-constexpr int kExplosionSoundStaggerMs = 90;
 constexpr int kLoopForever = -1;
 constexpr int kPlayOnce = 0;
 constexpr int kFirstFreeChannel = -1;
@@ -38,6 +37,10 @@ void onMainMusicFinished() {
 }
 
 }  // namespace
+
+Audio::Audio()
+    : mCues([this](SoundKind kind) { return playSound(kind); },
+            [](int channel) { Mix_HaltChannel(channel); }) {}
 
 std::unique_ptr<Audio> Audio::open() {
     if (Mix_OpenAudio(kAudioFrequency, AUDIO_S16LSB, kAudioChannels, kAudioChunkFrames) != 0) {
@@ -86,7 +89,7 @@ void Audio::unload() {
     // The music may be playing, and its finished hook must not start a piece
     // that is about to be freed.
     stopMusic();
-    haltAllTicks();
+    mCues.reset();
     for (Mix_Chunk*& chunk : mChunks) {
         if (chunk != nullptr) {
             Mix_FreeChunk(chunk);
@@ -107,7 +110,12 @@ int Audio::playSound(SoundKind kind) {
     }
     ++mSoundStarts[kind];
     const int loops = kind == kSoundBombTick ? kLoopForever : kPlayOnce;
-    return Mix_PlayChannelTimed(kFirstFreeChannel, mChunks[kind], loops, kNoTimeLimit);
+    const int channel = Mix_PlayChannelTimed(kFirstFreeChannel, mChunks[kind], loops, kNoTimeLimit);
+    // A sound started while paused (a seek, a loaded game) waits with the rest.
+    if (mPaused && channel >= 0) {
+        Mix_Pause(channel);
+    }
+    return channel;
 }
 
 void Audio::playMusic(MusicKind kind) {
@@ -141,6 +149,7 @@ void Audio::toggleMusic() {
 }
 
 void Audio::setPaused(bool paused) {
+    mPaused = paused;
     if (paused) {
         Mix_Pause(kAllChannels);
     } else {
@@ -149,68 +158,13 @@ void Audio::setPaused(bool paused) {
 }
 
 void Audio::hear(const BoardEvents& events, int dtMs) {
-    for (const BoardCell& cell : events.bombsGone) {
-        haltTick(cell.x, cell.y);
-    }
-    for (const BoardCell& cell : events.bombsLaid) {
-        // A channel left over from a loaded game would otherwise loop on.
-        haltTick(cell.x, cell.y);
-        mTickChannel[cell.y][cell.x] = playSound(kSoundBombTick);
-    }
-    // Several bombs going off together are heard one after another.
-    const int gone = static_cast<int>(events.bombsGone.size());
-    if (gone > 0) {
-        playSound(kSoundExplosion);
-        mOwedExplosions += gone - 1;
-        mExplosionStaggerMs = kExplosionSoundStaggerMs;
-    }
-    playOwedExplosion(dtMs);
-    if (events.powerUpTaken) {
-        playSound(kSoundPowerup);
-    }
-}
-
-void Audio::playOwedExplosion(int dtMs) {
-    if (mOwedExplosions <= 0) {
-        return;
-    }
-    mExplosionStaggerMs -= dtMs;
-    if (mExplosionStaggerMs <= 0) {
-        playSound(kSoundExplosion);
-        --mOwedExplosions;
-        mExplosionStaggerMs = kExplosionSoundStaggerMs;
-    }
+    mCues.hear(events, dtMs);
 }
 
 void Audio::reset() {
-    haltAllTicks();
-    mOwedExplosions = 0;
-    mExplosionStaggerMs = 0;
+    mCues.reset();
 }
 
 void Audio::takeOver(const CellTable<bool>& bombCells) {
-    reset();
-    for (int y = 0; y < kBoardHeight; ++y) {
-        for (int x = 0; x < kBoardWidth; ++x) {
-            if (bombCells[y][x]) {
-                mTickChannel[y][x] = playSound(kSoundBombTick);
-            }
-        }
-    }
-}
-
-void Audio::haltTick(int x, int y) {
-    int& channel = mTickChannel[y][x];
-    if (channel >= 0) {
-        Mix_HaltChannel(channel);
-        channel = -1;
-    }
-}
-
-void Audio::haltAllTicks() {
-    for (int y = 0; y < kBoardHeight; ++y) {
-        for (int x = 0; x < kBoardWidth; ++x) {
-            haltTick(x, y);
-        }
-    }
+    mCues.takeOver(bombCells);
 }

@@ -8,6 +8,7 @@
 
 #include "BoardWatch.h"
 #include "CellTable.h"
+#include "SoundCues.h"
 #include "Storage.h"
 
 struct Mix_Chunk;
@@ -15,7 +16,11 @@ typedef struct _Mix_Music Mix_Music;
 
 class Audio {
 public:
-    enum SoundKind { kSoundExplosion, kSoundPowerup, kSoundBombTick, kSoundKinds };
+    using SoundKind = ::SoundKind;
+    static constexpr SoundKind kSoundExplosion = ::kSoundExplosion;
+    static constexpr SoundKind kSoundPowerup = ::kSoundPowerup;
+    static constexpr SoundKind kSoundBombTick = ::kSoundBombTick;
+    static constexpr int kSoundKinds = ::kSoundKinds;
     enum MusicKind { kMusicMain, kMusicLoop, kMusicKinds };
     // The fuse hiss loops under everything else, so it plays softly (of 128).
     static constexpr int kTickVolume = 24;
@@ -48,7 +53,8 @@ public:
     // needed before the music is freed.
     void stopMusic();
     bool musicOn() const { return mMusicOn; }
-    // Pausing the game holds every channel, the tick loops with it.
+    // Pausing the game holds every channel, the tick loops with it, and
+    // every sound started until it goes on.
     void setPaused(bool paused);
 
     // Plays what the board did in one step of dtMs: a tick loop per bomb
@@ -62,23 +68,21 @@ public:
     int soundStarts(SoundKind kind) const { return mSoundStarts[kind]; }
     int musicStarts(MusicKind kind) const { return mMusicStarts[kind]; }
     // The channel of the cell's tick loop, or -1.
-    int tickChannel(int x, int y) const { return mTickChannel[y][x]; }
-    int owedExplosions() const { return mOwedExplosions; }
+    int tickChannel(int x, int y) const { return mCues.tickVoice(x, y); }
+    int owedExplosions() const { return mCues.owedExplosions(); }
+    // The rules by which the board sounds, played on this mixer.
+    SoundCues& cues() { return mCues; }
     Mix_Chunk* chunk(SoundKind kind) const { return mChunks[kind]; }
     Mix_Music* music(MusicKind kind) const { return mMusic[kind]; }
 
 private:
-    Audio() = default;
-    void haltTick(int x, int y);
-    void haltAllTicks();
-    void playOwedExplosion(int dtMs);
+    Audio();
 
     Mix_Chunk* mChunks[kSoundKinds] = {};
     Mix_Music* mMusic[kMusicKinds] = {};
     bool mMusicOn = false;
-    CellTable<int> mTickChannel = filledCellTable(-1);
-    int mOwedExplosions = 0;
-    int mExplosionStaggerMs = 0;
+    bool mPaused = false;
+    SoundCues mCues;
     int mSoundStarts[kSoundKinds] = {0, 0, 0};
     int mMusicStarts[kMusicKinds] = {0, 0};
 };

@@ -47,12 +47,12 @@ int HudBar::chipX(int slot, bool showWins) {
     return kRightEdge - (kPlayerSlots - slot) * pitch + kFrame;
 }
 
-void HudBar::draw(const HudStatus& status) {
+int HudBar::draw(const HudStatus& status) {
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         drawChip(slot, status.chips[slot], status.showWins);
     }
     const int chipsLeft = chipX(0, status.showWins) - kFrame;
-    drawText(mInfo, mInfoShown, status.info, -1, chipsLeft - kGap);
+    return drawText(mInfo, mInfoShown, status.info, -1, chipsLeft - kGap) - kGap;
 }
 
 void HudBar::drawChip(int slot, const HudChip& chip, bool showWins) {
@@ -71,10 +71,10 @@ void HudBar::drawChip(int slot, const HudChip& chip, bool showWins) {
              x + kChipSize + kFrame + 3, -1);
 }
 
-void HudBar::drawText(std::unique_ptr<Text>& text, std::string& shown, const std::string& line,
-                      int x, int rightEdge) {
+int HudBar::drawText(std::unique_ptr<Text>& text, std::string& shown, const std::string& line,
+                     int x, int rightEdge) {
     if (line.empty()) {
-        return;
+        return rightEdge >= 0 ? rightEdge : x;
     }
     if (text == nullptr) {
         text = std::make_unique<Text>(mRenderer, 0, kTextTop, 0, 0, kFontSize, 0, 0, 0, 0, 255, 255,
@@ -86,4 +86,5 @@ void HudBar::drawText(std::unique_ptr<Text>& text, std::string& shown, const std
     }
     text->mDest.x = rightEdge >= 0 ? rightEdge - text->mDest.w : x;
     text->draw();
+    return text->mDest.x;
 }

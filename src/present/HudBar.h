@@ -32,13 +32,16 @@ public:
     // Left edge of the slot's chip.
     static int chipX(int slot, bool showWins);
 
-    void draw(const HudStatus& status);
+    // Returns the left edge of what it drew, which the head-up line must
+    // not reach.
+    int draw(const HudStatus& status);
 
 private:
     void drawChip(int slot, const HudChip& chip, bool showWins);
     // Texts are rendered anew only when they change.
-    void drawText(std::unique_ptr<Text>& text, std::string& shown, const std::string& line, int x,
-                  int rightEdge);
+    // The left edge of the text drawn, or x (rightEdge) when there is none.
+    int drawText(std::unique_ptr<Text>& text, std::string& shown, const std::string& line, int x,
+                 int rightEdge);
 
     void fill(const SDL_Rect& r, const SDL_Color& c);
 

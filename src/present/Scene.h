@@ -94,8 +94,9 @@ public:
     // ---- Drawing (SceneRender.cpp)
     // Everything of a frame but presenting it.
     void draw(const World& world, const BoardWatch& watch, const HudView& hud);
-    void drawHud(const std::string& line);
-    void drawHudBar(const HudStatus& status);
+    // The line stops short of rightEdge, where the bar's status begins.
+    void drawHud(const std::string& line, int rightEdge = kWidth);
+    int drawHudBar(const HudStatus& status);
     // Flame frame for a cell that has burned ageMs: 15 frames over 500 ms.
     static int explosionFrameIndex(int ageMs);
     // The output's pixels are no longer known (window changed, menu shown).

@@ -137,8 +137,7 @@ void Scene::draw(const World& world, const BoardWatch& watch, const HudView& hud
     renderBombs(world);
     renderExplosions(world, watch);
     renderAnts(world);
-    drawHud(hud.line);
-    drawHudBar(hud.status);
+    drawHud(hud.line, drawHudBar(hud.status));
     mBoardRepaint.endFrame();
 }
 
@@ -325,16 +324,19 @@ void Scene::renderAnts(const World& world) {
     }
 }
 
-void Scene::drawHud(const std::string& line) {
+void Scene::drawHud(const std::string& line, int rightEdge) {
     if (mHudText == nullptr) {
         return;
     }
     mHudText->updateText("%s", line.c_str());
+    // A long line (a match's result, a replay's clock) is cut rather than
+    // written over the status.
+    const SDL_Rect room{0, 0, std::max(rightEdge, 0), kHudBarHeight};
+    SDL_RenderSetClipRect(mRenderer, &room);
     mHudText->draw();
+    SDL_RenderSetClipRect(mRenderer, nullptr);
 }
 
-void Scene::drawHudBar(const HudStatus& status) {
-    if (mHudBar != nullptr) {
-        mHudBar->draw(status);
-    }
+int Scene::drawHudBar(const HudStatus& status) {
+    return mHudBar != nullptr ? mHudBar->draw(status) : kWidth;
 }

@@ -70,9 +70,12 @@ void ReplayControl::apply(ReplayCommand command) {
 }
 
 int ReplayControl::timelineX(uint64_t step, int width) const {
-    const uint64_t total = std::max<uint64_t>(mPlayer.totalSteps(), 1);
+    // A file that begins later (a slice, a part) spans the timeline from there.
+    const uint64_t first = mPlayer.firstStep();
+    const uint64_t total = std::max<uint64_t>(mPlayer.totalSteps() - first, 1);
     const uint64_t wide = static_cast<uint64_t>(std::max(width, 0));
-    return static_cast<int>(std::min(step, total) * wide / total);
+    const uint64_t played = std::min(step - std::min(step, first), total);
+    return static_cast<int>(played * wide / total);
 }
 
 void ReplayControl::seekToTimeline(int x, int width) {
@@ -82,7 +85,8 @@ void ReplayControl::seekToTimeline(int x, int width) {
     // The first step drawn at x or beyond, so that the played part then ends at x.
     const uint64_t column = static_cast<uint64_t>(std::clamp(x, 0, width));
     const uint64_t wide = static_cast<uint64_t>(width);
-    mPlayer.seekToStep((column * mPlayer.totalSteps() + wide - 1) / wide);
+    const uint64_t first = mPlayer.firstStep();
+    mPlayer.seekToStep(first + (column * (mPlayer.totalSteps() - first) + wide - 1) / wide);
     forgetDebt();
 }
 
@@ -95,8 +99,16 @@ int ReplayControl::advance(int realMs) {
     mDebtMs = std::min(mDebtMs + realMs * speed(), kMostDebtMs);
     const uint64_t start = mPlayer.timeMs();
     int played = 0;
-    while (static_cast<double>(mPlayer.timeMs() - start) < mDebtMs &&
-           mPlayer.step() == ReplayPlayer::Step::kStepped) {
+    while (static_cast<double>(mPlayer.timeMs() - start) < mDebtMs) {
+        const ReplayPlayer::Step step = mPlayer.step();
+        if (step == ReplayPlayer::Step::kSkipped) {
+            // Over a damaged stretch: the world is put in place, not played.
+            forgetDebt();
+            return played;
+        }
+        if (step != ReplayPlayer::Step::kStepped) {
+            break;
+        }
         ++played;
     }
     // A step may run past what was owed; the next frame owes that much less.

@@ -191,6 +191,78 @@ bool ByteIn::text(size_t maxBytes, std::string& out) {
     return true;
 }
 
+namespace {
+
+struct CrcTable {
+    uint32_t entry[256];
+    CrcTable() {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) {
+                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
+            entry[i] = c;
+        }
+    }
+};
+
+uint32_t readU32(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+    }
+    return value;
+}
+
+}  // namespace
+
+uint32_t replayCrc32(const char* data, size_t size, uint32_t crc) {
+    static const CrcTable table;
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i) {
+        crc = table.entry[(crc ^ static_cast<uint8_t>(data[i])) & 0xFF] ^ (crc >> 8);
+    }
+    return ~crc;
+}
+
+void appendReplayBlock(const std::string& payload, std::string& out) {
+    out.append(kReplayBlockMark, sizeof kReplayBlockMark);
+    std::string length;
+    ByteOut(length).u32(static_cast<uint32_t>(payload.size()));
+    const uint32_t crc =
+        replayCrc32(payload.data(), payload.size(), replayCrc32(length.data(), length.size()));
+    out += length;
+    ByteOut(out).u32(crc);
+    out += payload;
+}
+
+BlockCheck checkReplayBlock(const std::string& bytes, size_t pos, size_t& payloadAt,
+                            size_t& payloadBytes) {
+    const size_t left = pos <= bytes.size() ? bytes.size() - pos : 0;
+    const size_t markBytes = std::min(left, sizeof kReplayBlockMark);
+    if (bytes.compare(pos, markBytes, kReplayBlockMark, markBytes) != 0) {
+        return BlockCheck::kDamaged;
+    }
+    if (left < kReplayBlockHeadBytes) {
+        return BlockCheck::kCut;
+    }
+    const uint32_t length = readU32(bytes, pos + 4);
+    if (length == 0 || length > kReplayMaxBlockBytes) {
+        return BlockCheck::kDamaged;
+    }
+    if (left - kReplayBlockHeadBytes < length) {
+        return BlockCheck::kCut;
+    }
+    const char* at = bytes.data() + pos;
+    const uint32_t crc = replayCrc32(at + kReplayBlockHeadBytes, length, replayCrc32(at + 4, 4));
+    if (crc != readU32(bytes, pos + 8)) {
+        return BlockCheck::kDamaged;
+    }
+    payloadAt = pos + kReplayBlockHeadBytes;
+    payloadBytes = length;
+    return BlockCheck::kOk;
+}
+
 void writeReplayHeader(const ReplayHeader& header, std::string& out) {
     out.append(kReplayMagic, sizeof kReplayMagic);
     ByteOut bytes(out);

@@ -10,7 +10,9 @@
 #include "network.h"
 
 constexpr char kReplayMagic[8] = {'Z', 'N', 'D', 'R', 'P', 'L', 'A', 'Y'};
-constexpr int kReplayFormatVersion = 1;
+// Version 2 puts the records into checked blocks; version 1 files still play.
+constexpr int kReplayFormatVersion = 2;
+constexpr int kReplayFirstBlockVersion = 2;
 // A world hash after every second of play, a keyframe after every ten.
 constexpr int kReplayHashIntervalMs = 1000;
 constexpr int kReplayKeyframeIntervalMs = 10000;
@@ -20,8 +22,18 @@ constexpr int kReplayMaxStepMs = 100;
 // a saved game (32 bombs and every flame a board can hold fit with room).
 constexpr size_t kReplayMaxNameBytes = 255;
 constexpr size_t kReplayMaxGameTextBytes = 128 * 1024;
-// A whole replay is read into memory; a day of four-player play is far less.
+// A whole replay is read into memory, so no file is larger: the recorder
+// goes on in a new file once one passes kReplayFileRollBytes (four players
+// fill about 15 MiB a day). What one step adds stays far below the margin.
 constexpr size_t kReplayMaxFileBytes = 256u * 1024u * 1024u;
+constexpr size_t kReplayFileRollBytes = kReplayMaxFileBytes - 4u * 1024u * 1024u;
+// A block: its mark, payload length and checksum, then whole records.
+constexpr char kReplayBlockMark[4] = {'Z', 'B', 'L', 'K'};
+constexpr size_t kReplayBlockHeadBytes = 12;
+// Most payload bytes of a block (a keyframe or a loaded game fits with room),
+// and the size at which the writer closes one early.
+constexpr size_t kReplayMaxBlockBytes = 512u * 1024u;
+constexpr size_t kReplayBlockTargetBytes = 64u * 1024u;
 
 // Who plays a slot.
 enum class SlotController : uint8_t {
@@ -44,6 +56,16 @@ struct ReplaySlot {
     SlotController controller = SlotController::kNone;
     std::string script;  // file name, for a scripted slot
 };
+
+// CRC-32 (the polynomial of zip and PNG), going on from crc.
+uint32_t replayCrc32(const char* data, size_t size, uint32_t crc = 0);
+
+// Frames a block's payload: mark, length, checksum of length and payload.
+void appendReplayBlock(const std::string& payload, std::string& out);
+// Whether a whole block starts at pos: its payload's place and length then.
+enum class BlockCheck { kOk, kCut, kDamaged };
+BlockCheck checkReplayBlock(const std::string& bytes, size_t pos, size_t& payloadAt,
+                            size_t& payloadBytes);
 
 struct ReplayHeader {
     int formatVersion = kReplayFormatVersion;

@@ -1,6 +1,7 @@
 #include "ReplayPlayer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "Simulation.h"
@@ -69,41 +70,85 @@ ReplayPlayer::Open ReplayPlayer::open(std::string bytes) {
     return Open::kOk;
 }
 
-bool ReplayPlayer::scan() {
-    ReplayReader reader(mBytes, mBodyStart);
-    ReplayRecord r;
+struct ReplayPlayer::ScanState {
     uint64_t steps = 0;
     uint64_t timeMs = 0;
     int dt = 0;
     int rounds = 0;
+    bool needWorld = true;
     ReplaySlot slots[kPlayerSlots];
-    std::copy(mHeader.slots, mHeader.slots + kPlayerSlots, slots);
-    ReplayReader::Status status;
-    while ((status = reader.next(r)) == ReplayReader::Status::kRecord) {
-        if (r.tag == kTagStep) {
-            dt = r.dtMs;
-            ++steps;
-            timeMs += static_cast<uint64_t>(dt);
-        } else if (r.tag == kTagRun) {
-            steps += r.count;
-            timeMs += r.count * static_cast<uint64_t>(dt);
-        } else if (r.tag == kTagRound) {
-            ++rounds;
-        } else if (r.tag == kTagSlot) {
-            slots[r.slot] = ReplaySlot{r.controller, r.script};
-        } else if (r.tag == kTagKeyframe && r.keyframe.step == steps &&
-                   r.keyframe.timeMs == timeMs) {
-            // One that disagrees with its place is no way in; playing past
-            // it shows the mismatch.
-            dt = r.keyframe.dtMs;
-            KeyframeMark mark{r.offset, steps, timeMs, {}};
-            std::copy(slots, slots + kPlayerSlots, mark.slots);
-            mKeyframes.push_back(std::move(mark));
+};
+
+void ReplayPlayer::scanRecord(const ReplayRecord& r, ScanState& st) {
+    const bool takesWorld = st.needWorld && r.tag == kTagKeyframe;
+    st.needWorld = false;
+    if (r.tag == kTagStep) {
+        st.dt = r.dtMs;
+        ++st.steps;
+        st.timeMs += static_cast<uint64_t>(st.dt);
+    } else if (r.tag == kTagRun) {
+        st.steps += r.count;
+        st.timeMs += r.count * static_cast<uint64_t>(st.dt);
+    } else if (r.tag == kTagRound) {
+        ++st.rounds;
+    } else if (r.tag == kTagSlot) {
+        st.slots[r.slot] = ReplaySlot{r.controller, r.script};
+    } else if (r.tag == kTagKeyframe && r.resumeOffset != SIZE_MAX &&
+               (takesWorld || (r.keyframe.step == st.steps && r.keyframe.timeMs == st.timeMs))) {
+        // One that disagrees with its place is no way in; playing past
+        // it shows the mismatch.
+        if (takesWorld) {
+            st.steps = r.keyframe.step;
+            st.timeMs = r.keyframe.timeMs;
+            if (mKeyframes.empty() && mGaps.empty()) {
+                mFirstStep = st.steps;
+                mFirstTimeMs = st.timeMs;
+            }
         }
+        if (mHeader.formatVersion >= kReplayFirstBlockVersion) {
+            std::copy(r.keyframe.slots, r.keyframe.slots + kPlayerSlots, st.slots);
+        }
+        st.dt = r.keyframe.dtMs;
+        KeyframeMark mark{r.resumeOffset, st.steps, st.timeMs, {}};
+        std::copy(st.slots, st.slots + kPlayerSlots, mark.slots);
+        mKeyframes.push_back(std::move(mark));
     }
-    mTotalSteps = steps;
-    mTotalMs = timeMs;
-    mTotalRounds = rounds;
+}
+
+bool ReplayPlayer::scan() {
+    ReplayReader reader(mBytes, mBodyStart, mHeader.formatVersion);
+    ReplayRecord r;
+    ScanState st;
+    std::copy(mHeader.slots, mHeader.slots + kPlayerSlots, st.slots);
+    mGaps.clear();
+    mFirstStep = 0;
+    mFirstTimeMs = 0;
+    ReplayReader::Status status;
+    while (true) {
+        status = reader.next(r);
+        if (status == ReplayReader::Status::kRecord) {
+            scanRecord(r, st);
+            continue;
+        }
+        if (status == ReplayReader::Status::kEnd || status == ReplayReader::Status::kBadBoard) {
+            break;
+        }
+        // Damaged or cut: a whole keyframe further on takes play over the
+        // stretch between.
+        const size_t problem = reader.problemOffset();
+        if (!reader.resync(st.steps, st.timeMs)) {
+            break;
+        }
+        mGaps.push_back(Gap{problem, st.steps, mKeyframes.size()});
+        st.needWorld = true;
+    }
+    // A gap whose keyframe did not come through is none: the file ends there.
+    while (!mGaps.empty() && mGaps.back().keyframe >= mKeyframes.size()) {
+        mGaps.pop_back();
+    }
+    mTotalSteps = st.steps;
+    mTotalMs = st.timeMs;
+    mTotalRounds = st.rounds;
     mEnding = status;
     mEndOffset = status == ReplayReader::Status::kEnd ? reader.pos() : reader.problemOffset();
     return status != ReplayReader::Status::kBadBoard;
@@ -112,8 +157,12 @@ bool ReplayPlayer::scan() {
 void ReplayPlayer::restart() {
     mWorld = ReplayWorld();
     mWorld.mSuddenDeath.setStartMs(mHeader.suddenDeathMs);
-    mReader = std::make_unique<ReplayReader>(mBytes, mBodyStart);
+    mReader = std::make_unique<ReplayReader>(mBytes, mBodyStart, mHeader.formatVersion);
+    mNeedWorld = true;
     mStepInputs = StepInputs();
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        mInputBytes[slot] = static_cast<uint8_t>(slot << 6);
+    }
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         mSlots[slot] = mHeader.slots[slot];
         mWins[slot] = 0;
@@ -151,16 +200,52 @@ ReplayPlayer::Step ReplayPlayer::step() {
             return Step::kEnd;
         }
         if (status != ReplayReader::Status::kRecord) {
+            if (crossGap(mReader->problemOffset())) {
+                return Step::kSkipped;
+            }
             mFinished = true;
             return Step::kCut;
         }
         if (mRecord.tag == kTagStep) {
+            mNeedWorld = false;
             mDtMs = mRecord.dtMs;
             playStep();
             return Step::kStepped;
         }
-        apply(mRecord);
+        read(mRecord);
     }
+}
+
+void ReplayPlayer::read(const ReplayRecord& r) {
+    const bool takesWorld = mNeedWorld && r.tag == kTagKeyframe;
+    mNeedWorld = false;
+    if (takesWorld) {
+        const bool blocks = mHeader.formatVersion >= kReplayFirstBlockVersion;
+        takeKeyframe(r.keyframe, blocks ? r.keyframe.slots : nullptr);
+    } else {
+        apply(r);
+    }
+    if (mSeen) {
+        mSeen(r);
+    }
+}
+
+bool ReplayPlayer::crossGap(size_t problemOffset) {
+    for (const Gap& gap : mGaps) {
+        if (gap.offset == problemOffset) {
+            const KeyframeMark& mark = mKeyframes[gap.keyframe];
+            mReader = std::make_unique<ReplayReader>(mBytes, mark.offset, mHeader.formatVersion);
+            mNeedWorld = true;
+            mPendingRun = 0;
+            ReplayRecord r;
+            if (mReader->next(r) != ReplayReader::Status::kRecord) {
+                return false;
+            }
+            read(r);
+            return true;
+        }
+    }
+    return false;
 }
 
 void ReplayPlayer::playStep() {
@@ -183,6 +268,7 @@ void ReplayPlayer::apply(const ReplayRecord& r) {
             unpackInput(r.input, slot, applied, in);
             mStepInputs.input[slot] = toSlotInput(in);
             mStepInputs.played[slot] = applied;
+            mInputBytes[slot] = r.input;
             break;
         }
         case kTagHold:
@@ -298,21 +384,19 @@ const ReplayPlayer::KeyframeMark* ReplayPlayer::lastKeyframeBefore(uint64_t step
     return found;
 }
 
-void ReplayPlayer::fromKeyframe(const KeyframeMark& mark) {
-    ReplayReader reader(mBytes, mark.offset);
-    ReplayRecord r;
-    if (!mReader || reader.next(r) != ReplayReader::Status::kRecord || r.tag != kTagKeyframe) {
-        return;
-    }
-    const ReplayKeyframe& k = r.keyframe;
-    restart();
+void ReplayPlayer::takeKeyframe(const ReplayKeyframe& k, const ReplaySlot* slots) {
+    mWorld = ReplayWorld();
+    mWorld.mSuddenDeath.setStartMs(mHeader.suddenDeathMs);
     restoreWorld(k, mWorld);
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         int packedSlot = 0;
         NetInputMsg in;
         unpackInput(k.inputs[slot], packedSlot, mStepInputs.played[slot], in);
         mStepInputs.input[slot] = toSlotInput(in);
-        mSlots[slot] = mark.slots[slot];
+        mInputBytes[slot] = k.inputs[slot];
+        if (slots != nullptr) {
+            mSlots[slot] = slots[slot];
+        }
         mWins[slot] = k.wins[slot];
     }
     mHeld = k.held;
@@ -323,8 +407,36 @@ void ReplayPlayer::fromKeyframe(const KeyframeMark& mark) {
     mMatchRound = k.matchRound;
     mLastRoundWinner = k.lastRoundWinner;
     mMatchWinner = k.matchWinner;
-    mLastMatchedStep = k.step;
-    mReader->resumeAfterKeyframe(reader.pos(), k);
+}
+
+ReplayKeyframe ReplayPlayer::keyframeNow() const {
+    ReplayKeyframe k;
+    k.step = mSteps;
+    k.timeMs = mTimeMs;
+    captureWorld(viewOf(mWorld), k);
+    k.held = mHeld;
+    k.dtMs = mDtMs;
+    std::copy(mInputBytes, mInputBytes + kPlayerSlots, k.inputs);
+    k.rounds = mRounds;
+    k.matchRound = mMatchRound;
+    std::copy(mWins, mWins + kPlayerSlots, k.wins);
+    k.lastRoundWinner = mLastRoundWinner;
+    k.matchWinner = mMatchWinner;
+    std::copy(mSlots, mSlots + kPlayerSlots, k.slots);
+    return k;
+}
+
+void ReplayPlayer::fromKeyframe(const KeyframeMark& mark) {
+    auto reader = std::make_unique<ReplayReader>(mBytes, mark.offset, mHeader.formatVersion);
+    ReplayRecord r;
+    if (!mReader || reader->next(r) != ReplayReader::Status::kRecord || r.tag != kTagKeyframe) {
+        return;
+    }
+    restart();
+    mNeedWorld = false;
+    takeKeyframe(r.keyframe, mark.slots);
+    mLastMatchedStep = r.keyframe.step;
+    mReader = std::move(reader);
 }
 
 void ReplayPlayer::jumpNear(const KeyframeMark* mark, bool behind) {
@@ -336,15 +448,23 @@ void ReplayPlayer::jumpNear(const KeyframeMark* mark, bool behind) {
     }
 }
 
+namespace {
+
+bool playsOn(ReplayPlayer::Step step) {
+    return step == ReplayPlayer::Step::kStepped || step == ReplayPlayer::Step::kSkipped;
+}
+
+}  // namespace
+
 void ReplayPlayer::seekToStep(uint64_t step) {
     jumpNear(lastKeyframeBefore(step, UINT64_MAX), mSteps > step);
-    while (mSteps < step && this->step() == Step::kStepped) {
+    while (mSteps < step && playsOn(this->step())) {
     }
 }
 
 void ReplayPlayer::seekToTime(uint64_t timeMs) {
     jumpNear(lastKeyframeBefore(UINT64_MAX, timeMs), mTimeMs > timeMs);
-    while (mTimeMs < timeMs && step() == Step::kStepped) {
+    while (mTimeMs < timeMs && playsOn(step())) {
     }
 }
 
@@ -365,31 +485,53 @@ std::string ReplayPlayer::endMessage() const {
     return std::string();
 }
 
+std::string ReplayPlayer::gapMessage(size_t index) const {
+    const Gap& g = mGaps[index];
+    return "replay damaged at byte " + std::to_string(g.offset) + " of " +
+           std::to_string(mBytes.size()) + ", after step " + std::to_string(g.lastGood) +
+           "; plays on from step " + std::to_string(mKeyframes[g.keyframe].step);
+}
+
 ReplayVerdict verifyReplay(std::string bytes) {
     ReplayPlayer player;
     const ReplayPlayer::Open open = player.open(std::move(bytes));
     if (open != ReplayPlayer::Open::kOk) {
-        return ReplayVerdict{open == ReplayPlayer::Open::kCutHeader ? 1 : 2, player.refusal()};
+        return ReplayVerdict{open == ReplayPlayer::Open::kCutHeader ? 1 : 2, player.refusal(), 0};
     }
     ReplayPlayer::Step step = ReplayPlayer::Step::kStepped;
-    while (step == ReplayPlayer::Step::kStepped && !player.mismatched()) {
+    while (playsOn(step) && !player.mismatched()) {
         step = player.step();
     }
     if (player.mismatched()) {
-        return ReplayVerdict{1, "replay differs at step " + std::to_string(player.mismatchStep()) +
-                                    " (it last matched after step " +
-                                    std::to_string(player.lastMatchedStep()) + ")"};
+        return ReplayVerdict{1,
+                             "replay differs at step " + std::to_string(player.mismatchStep()) +
+                                 " (it last matched after step " +
+                                 std::to_string(player.lastMatchedStep()) + ")",
+                             player.lastMatchedStep()};
+    }
+    if (player.gapCount() > 0) {
+        std::string more;
+        if (player.gapCount() > 1) {
+            more = " (" + std::to_string(player.gapCount()) + " damaged stretches)";
+        }
+        return ReplayVerdict{1, player.gapMessage(0) + more, player.gap(0).lastGood};
     }
     if (step == ReplayPlayer::Step::kCut) {
-        return ReplayVerdict{1, player.endMessage()};
+        return ReplayVerdict{1, player.endMessage(), player.steps()};
     }
-    return ReplayVerdict{0, "replay ok: " + std::to_string(player.steps()) + " steps, " +
-                                std::to_string(player.rounds()) + " rounds"};
+    return ReplayVerdict{0,
+                         "replay ok: " + std::to_string(player.steps()) + " steps, " +
+                             std::to_string(player.rounds()) + " rounds",
+                         player.steps()};
+}
+
+bool readReplayFile(const std::string& path, std::string& bytes) {
+    return readWholeFile(path, bytes, kReplayMaxFileBytes);
 }
 
 ReplayVerdict verifyReplayFile(const std::string& path) {
     std::string bytes;
-    if (!readWholeFile(path, bytes)) {
+    if (!readReplayFile(path, bytes)) {
         return ReplayVerdict{2, "cannot read replay " + path};
     }
     return verifyReplay(std::move(bytes));

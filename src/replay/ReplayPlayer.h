@@ -4,6 +4,7 @@
 // hash and keyframe on the way, and seeks through the keyframes.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,8 +38,9 @@ public:
 
     enum class Step {
         kStepped,
-        kEnd,  // the end mark: everything played
-        kCut,  // truncated or damaged here; endMessage says where
+        kEnd,      // the end mark: everything played
+        kCut,      // truncated or damaged here; endMessage says where
+        kSkipped,  // over a damaged stretch to the keyframe after it; no step played
     };
     // Plays the records up to and including the next step.
     Step step();
@@ -67,6 +69,32 @@ public:
     // Where and how a truncated or damaged file stops.
     std::string endMessage() const;
 
+    // Damaged stretches that playback goes over, from keyframe to keyframe
+    // (files of blocks only): where each begins and where play goes on.
+    struct Gap {
+        size_t offset;      // the damaged place
+        uint64_t lastGood;  // steps played before it
+        size_t keyframe;    // index of the keyframe play goes on from
+    };
+    size_t gapCount() const { return mGaps.size(); }
+    const Gap& gap(size_t index) const { return mGaps[index]; }
+    std::string gapMessage(size_t index) const;
+    // Where a file that begins with a keyframe (a slice, a later part)
+    // begins: 0 for one that begins with a round.
+    uint64_t firstStep() const { return mFirstStep; }
+    uint64_t firstTimeMs() const { return mFirstTimeMs; }
+
+    // Told of every record playback applies, after it took effect (steps
+    // aside): what a slice copies.
+    void onRecord(std::function<void(const ReplayRecord&)> seen) { mSeen = std::move(seen); }
+    // The length of the last step played, and each slot's input byte as the
+    // next step applies it.
+    int lastStepMs() const { return mDtMs; }
+    uint8_t inputByte(int slot) const { return mInputBytes[slot & 3]; }
+    // A keyframe of where playback stands: the world and everything a file
+    // that begins here needs.
+    ReplayKeyframe keyframeNow() const;
+
     const ReplayHeader& header() const { return mHeader; }
     const ReplayWorld& world() const { return mWorld; }
     uint64_t steps() const { return mSteps; }
@@ -89,7 +117,12 @@ private:
         ReplaySlot slots[kPlayerSlots];
     };
 
+    struct ScanState;
     bool scan();
+    void scanRecord(const ReplayRecord& r, ScanState& state);
+    void read(const ReplayRecord& r);
+    bool crossGap(size_t problemOffset);
+    void takeKeyframe(const ReplayKeyframe& k, const ReplaySlot* slots);
     void apply(const ReplayRecord& r);
     void applyRound(const ReplayRecord& r);
     void applySlot(const ReplayRecord& r);
@@ -114,6 +147,11 @@ private:
     ReplayReader::Status mEnding = ReplayReader::Status::kEnd;
     size_t mEndOffset = 0;
     std::vector<KeyframeMark> mKeyframes;
+    std::vector<Gap> mGaps;
+    uint64_t mFirstStep = 0;
+    uint64_t mFirstTimeMs = 0;
+    std::function<void(const ReplayRecord&)> mSeen;
+    uint8_t mInputBytes[kPlayerSlots] = {0x00, 0x40, 0x80, 0xc0};
 
     ReplayWorld mWorld;
     StepInputs mStepInputs;  // the inputs the next step applies
@@ -122,6 +160,9 @@ private:
     uint64_t mPendingRun = 0;
     bool mHeld = false;
     bool mFinished = false;
+    // The next keyframe read puts the world in place rather than being
+    // checked: at the start and after a damaged stretch.
+    bool mNeedWorld = true;
     uint64_t mSteps = 0;
     uint64_t mTimeMs = 0;
     int mRounds = 0;
@@ -139,6 +180,10 @@ private:
 struct ReplayVerdict {
     int exitCode = 0;
     std::string message;
+    uint64_t lastGoodStep = 0;  // before the first fault, or every step
 };
 ReplayVerdict verifyReplay(std::string bytes);
+// The whole file, up to the largest the recorder writes; false when it can't
+// be read or is larger.
+bool readReplayFile(const std::string& path, std::string& bytes);
 ReplayVerdict verifyReplayFile(const std::string& path);

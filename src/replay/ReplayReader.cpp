@@ -1,6 +1,8 @@
 #include "ReplayReader.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "GameSave.h"
 #include "Map.h"
@@ -22,21 +24,46 @@ bool gameTextReads(const std::string& text) {
 
 }  // namespace
 
-ReplayReader::ReplayReader(const std::string& bytes, size_t pos) : mBytes(bytes), mPos(pos) {}
+ReplayReader::ReplayReader(const std::string& bytes, size_t pos, int formatVersion)
+    : mBytes(&bytes),
+      mPos(pos),
+      mVersion(formatVersion),
+      mResyncBudget(4 * bytes.size() + kReplayMaxBlockBytes) {}
 
 ReplayReader::Status ReplayReader::fail(const ByteIn& in, size_t start) {
     mProblem = start;
     if (mBadBoard) {
         return Status::kBadBoard;
     }
-    return in.ranOut() ? Status::kTruncated : Status::kDamaged;
+    // Inside a block whose checksum held, a record cut short is no cut file.
+    return in.ranOut() && !blocks() ? Status::kTruncated : Status::kDamaged;
+}
+
+ReplayReader::Status ReplayReader::openBlock() {
+    size_t payloadAt = 0;
+    size_t payloadBytes = 0;
+    const BlockCheck check = checkReplayBlock(*mBytes, mPos, payloadAt, payloadBytes);
+    if (check != BlockCheck::kOk) {
+        mProblem = mPos;
+        return check == BlockCheck::kCut ? Status::kTruncated : Status::kDamaged;
+    }
+    mBlockStart = mPos;
+    mPos = payloadAt;
+    mBlockEnd = payloadAt + payloadBytes;
+    return Status::kRecord;
 }
 
 ReplayReader::Status ReplayReader::next(ReplayRecord& out) {
     if (mEnded) {
         return Status::kEnd;
     }
-    ByteIn in(mBytes.data(), mBytes.size(), mPos);
+    if (blocks() && mPos >= mBlockEnd) {
+        const Status opened = openBlock();
+        if (opened != Status::kRecord) {
+            return opened;
+        }
+    }
+    ByteIn in(mBytes->data(), blocks() ? mBlockEnd : mBytes->size(), mPos);
     const size_t start = mPos;
     uint8_t tag = 0;
     if (!in.byte(tag)) {
@@ -44,6 +71,8 @@ ReplayReader::Status ReplayReader::next(ReplayRecord& out) {
         return Status::kTruncated;
     }
     out.offset = start;
+    const bool opensBlock = start == mBlockStart + kReplayBlockHeadBytes;
+    out.resumeOffset = !blocks() ? start : opensBlock ? mBlockStart : SIZE_MAX;
     if (!readBody(in, tag, out)) {
         return fail(in, start);
     }
@@ -85,7 +114,7 @@ bool ReplayReader::readBody(ByteIn& in, uint8_t tag, ReplayRecord& out) {
             mStepsSinceHash = 0;
             return in.u64(out.hash);
         case kTagKeyframe:
-            if (!readKeyframe(in, out.keyframe)) {
+            if (!readKeyframe(in, mVersion, out.keyframe)) {
                 return false;
             }
             if (!gameTextReads(out.keyframe.game)) {
@@ -186,9 +215,47 @@ bool ReplayReader::readEvent(ByteIn& in, ReplayRecord& out) {
     return true;
 }
 
-void ReplayReader::resumeAfterKeyframe(size_t pos, const ReplayKeyframe& keyframe) {
-    mPos = pos;
-    mEnded = false;
-    mHaveDt = keyframe.dtMs > 0;
-    mStepsSinceHash = 0;
+bool ReplayReader::keyframeBlockAt(size_t pos, uint64_t step, uint64_t timeMs) {
+    const std::string& bytes = *mBytes;
+    if (bytes.size() - pos < kReplayBlockHeadBytes) {
+        return false;
+    }
+    ByteIn head(bytes.data(), bytes.size(), pos + sizeof kReplayBlockMark);
+    uint32_t length = 0;
+    head.u32(length);
+    const size_t cost = std::min<size_t>(length, bytes.size() - pos);
+    if (cost > mResyncBudget) {
+        mResyncBudget = 0;
+        return false;
+    }
+    mResyncBudget -= cost;
+    size_t payloadAt = 0;
+    size_t payloadBytes = 0;
+    if (checkReplayBlock(bytes, pos, payloadAt, payloadBytes) != BlockCheck::kOk ||
+        static_cast<uint8_t>(bytes[payloadAt]) != kTagKeyframe) {
+        return false;
+    }
+    ByteIn in(bytes.data(), payloadAt + payloadBytes, payloadAt + 1);
+    ReplayKeyframe k;
+    return readKeyframe(in, mVersion, k) && k.step >= step && k.timeMs >= timeMs &&
+           gameTextReads(k.game);
+}
+
+bool ReplayReader::resync(uint64_t step, uint64_t timeMs) {
+    if (!blocks()) {
+        return false;
+    }
+    const std::string mark(kReplayBlockMark, sizeof kReplayBlockMark);
+    for (size_t at = mBytes->find(mark, mProblem + 1); at != std::string::npos && mResyncBudget > 0;
+         at = mBytes->find(mark, at + 1)) {
+        if (keyframeBlockAt(at, step, timeMs)) {
+            mPos = at;
+            mBlockStart = at;
+            mBlockEnd = 0;
+            mEnded = false;
+            mBadBoard = false;
+            return true;
+        }
+    }
+    return false;
 }

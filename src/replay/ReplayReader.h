@@ -12,7 +12,10 @@
 
 struct ReplayRecord {
     ReplayTag tag = kTagEnd;
-    size_t offset = 0;   // of its first byte
+    size_t offset = 0;  // of its first byte
+    // Where a reader starts to read this record again: its offset, or in a
+    // file of blocks the start of the block it begins (keyframes do).
+    size_t resumeOffset = 0;
     int dtMs = 0;        // kTagStep
     uint64_t count = 0;  // kTagRun: steps; kTagEnd: all steps of the file
     uint8_t input = 0;   // kTagInput, packed
@@ -43,20 +46,25 @@ public:
         kBadBoard,   // a board or game this world cannot hold
     };
 
-    // bytes must outlive the reader; pos: just after the header.
-    ReplayReader(const std::string& bytes, size_t pos);
+    // bytes must outlive the reader; pos: just after the header, or where a
+    // record's resumeOffset says.
+    ReplayReader(const std::string& bytes, size_t pos, int formatVersion);
 
     Status next(ReplayRecord& out);
 
-    // Carries on after a keyframe record that ends at pos, as the reader
-    // that read it would.
-    void resumeAfterKeyframe(size_t pos, const ReplayKeyframe& keyframe);
+    // After a damaged or cut place in a file of blocks: on to the next whole
+    // block that begins with a keyframe at or after step and timeMs, so that
+    // next() reads that keyframe. False when there is none.
+    bool resync(uint64_t step, uint64_t timeMs);
 
     size_t pos() const { return mPos; }
     // Where the last failed record began.
     size_t problemOffset() const { return mProblem; }
 
 private:
+    bool blocks() const { return mVersion >= kReplayFirstBlockVersion; }
+    Status openBlock();
+    bool keyframeBlockAt(size_t pos, uint64_t step, uint64_t timeMs);
     Status fail(const ByteIn& in, size_t start);
     bool readBody(ByteIn& in, uint8_t tag, ReplayRecord& out);
     bool readStepCount(ByteIn& in, ReplayRecord& out);
@@ -64,8 +72,14 @@ private:
     bool readSlot(ByteIn& in, ReplayRecord& out);
     bool readEvent(ByteIn& in, ReplayRecord& out);
 
-    const std::string& mBytes;
+    const std::string* mBytes;
     size_t mPos;
+    int mVersion;
+    size_t mBlockStart = 0;
+    size_t mBlockEnd = 0;  // of the open block's payload; 0 before the first
+    // Bytes resync may still check: a hostile file of false marks costs a
+    // bounded multiple of its size.
+    size_t mResyncBudget;
     size_t mProblem = 0;
     bool mHaveDt = false;
     bool mEnded = false;

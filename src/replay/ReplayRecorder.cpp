@@ -28,6 +28,7 @@ void ReplayRecorder::abandon() {
     // Without an end mark the file keeps what was written and plays up to
     // its cut.
     if (mWriter) {
+        mWriter->seal();
         hand(true);
     }
     stopThread();
@@ -47,6 +48,8 @@ bool ReplayRecorder::start(const std::string& path, const ReplayHeader& header,
     mPath = path;
     mWrite = write ? std::move(write) : WriteBytesFn(standardWrite);
     mWriter = std::make_unique<ReplayWriter>(header);
+    mWriter->setRollBytes(mRollBytes);
+    mPart = 1;
     mQueue.clear();
     mQueuedBytes = 0;
     mClosing = false;
@@ -85,27 +88,55 @@ void ReplayRecorder::hand(bool force) {
         return;
     }
     mLastHand = now;
-    std::string chunk;
-    mWriter->takeBytes(chunk);
-    bool tooFar = false;
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        tooFar = mQueuedBytes + chunk.size() > kMaxQueuedBytes;
-        if (!tooFar) {
-            mQueuedBytes += chunk.size();
-            mQueue.push_back(std::move(chunk));
+    bool nextFile = true;
+    while (nextFile) {
+        Chunk chunk;
+        nextFile = mWriter->takeBytes(chunk.bytes);
+        chunk.endsFile = nextFile;
+        if (!queue(std::move(chunk))) {
+            giveUp("the disk does not keep up");
+            return;
         }
-    }
-    if (tooFar) {
-        giveUp("the disk does not keep up");
-        return;
     }
     mWake.notify_one();
 }
 
+bool ReplayRecorder::queue(Chunk chunk) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mQueuedBytes + chunk.bytes.size() > kMaxQueuedBytes) {
+        return false;
+    }
+    mQueuedBytes += chunk.bytes.size();
+    mQueue.push_back(std::move(chunk));
+    return true;
+}
+
+std::string ReplayRecorder::partPath(int part) const {
+    if (part <= 1) {
+        return mPath;
+    }
+    const std::filesystem::path path(mPath);
+    const std::string name =
+        path.stem().string() + ".part" + std::to_string(part) + path.extension().string();
+    return (path.parent_path() / name).string();
+}
+
+bool ReplayRecorder::write(const Chunk& chunk) {
+    errno = 0;
+    bool written = mWrite(mFile, chunk.bytes.data(), chunk.bytes.size()) == chunk.bytes.size() &&
+                   std::fflush(mFile) == 0;
+    if (written && chunk.endsFile) {
+        // The file reached its size: the game goes on in the next part.
+        written = std::fclose(mFile) == 0;
+        mFile = std::fopen(partPath(++mPart).c_str(), "wb");
+        written = written && mFile != nullptr;
+    }
+    return written;
+}
+
 void ReplayRecorder::diskLoop() {
     while (true) {
-        std::string chunk;
+        Chunk chunk;
         {
             std::unique_lock<std::mutex> lock(mMutex);
             mWake.wait(lock, [this] { return !mQueue.empty() || mClosing; });
@@ -115,11 +146,9 @@ void ReplayRecorder::diskLoop() {
             chunk = std::move(mQueue.front());
             mQueue.pop_front();
         }
-        errno = 0;
-        const bool written =
-            mWrite(mFile, chunk.data(), chunk.size()) == chunk.size() && std::fflush(mFile) == 0;
+        const bool written = write(chunk);
         std::lock_guard<std::mutex> lock(mMutex);
-        mQueuedBytes -= chunk.size();
+        mQueuedBytes -= chunk.bytes.size();
         if (!written) {
             mFailed = true;
             mError = errno != 0 ? errno : EIO;

@@ -42,13 +42,27 @@ public:
     // Once a frame: hands what was written to the disk thread now and then.
     void poll();
 
+    // A file that reaches this size is finished, and the game goes on in
+    // NAME.part2.zreplay, NAME.part3.zreplay, ... beside it, each one a
+    // replay of its own. Tests set a small size before start.
+    void setRollBytes(size_t rollBytes) { mRollBytes = rollBytes; }
+    // The file of the given part: 1 is the path itself.
+    std::string partPath(int part) const;
+
     // Most bytes waiting for the disk before the recording gives up.
     static constexpr size_t kMaxQueuedBytes = 8u * 1024u * 1024u;
     // The writer's bytes go to the disk thread in pieces of about this size.
     static constexpr size_t kChunkBytes = 16u * 1024u;
 
 private:
+    struct Chunk {
+        std::string bytes;
+        bool endsFile = false;  // the next chunk goes into the next part
+    };
+
     void hand(bool force);
+    bool queue(Chunk chunk);
+    bool write(const Chunk& chunk);
     void diskLoop();
     void stopThread();
     void giveUp(const char* why);
@@ -63,11 +77,13 @@ private:
     std::thread mThread;
     std::mutex mMutex;
     std::condition_variable mWake;
-    std::deque<std::string> mQueue;  // guarded by mMutex
-    size_t mQueuedBytes = 0;         // guarded by mMutex
-    bool mClosing = false;           // guarded by mMutex
-    bool mFailed = false;            // guarded by mMutex
-    int mError = 0;                  // guarded by mMutex
+    size_t mRollBytes = kReplayFileRollBytes;
+    int mPart = 1;             // of the file being written; the disk thread's
+    std::deque<Chunk> mQueue;  // guarded by mMutex
+    size_t mQueuedBytes = 0;   // guarded by mMutex
+    bool mClosing = false;     // guarded by mMutex
+    bool mFailed = false;      // guarded by mMutex
+    int mError = 0;            // guarded by mMutex
 };
 
 // Names of the replays the game keeps in a directory: the date and time of

@@ -84,7 +84,7 @@ uint64_t worldHash(const ReplayWorldView& world) {
     return h.value();
 }
 
-void writeKeyframe(const ReplayKeyframe& k, ByteOut& out) {
+void writeKeyframe(const ReplayKeyframe& k, int formatVersion, ByteOut& out) {
     out.varint(k.step);
     out.varint(k.timeMs);
     out.text(k.game);
@@ -103,9 +103,31 @@ void writeKeyframe(const ReplayKeyframe& k, ByteOut& out) {
     }
     out.signedVarint(k.lastRoundWinner);
     out.signedVarint(k.matchWinner);
+    if (formatVersion >= kReplayFirstBlockVersion) {
+        for (const ReplaySlot& slot : k.slots) {
+            out.byte(static_cast<uint8_t>(slot.controller));
+            out.text(slot.script.substr(0, kReplayMaxNameBytes));
+        }
+    }
 }
 
-bool readKeyframe(ByteIn& in, ReplayKeyframe& out) {
+namespace {
+
+bool readSlots(ByteIn& in, ReplaySlot* slots) {
+    for (int i = 0; i < kPlayerSlots; ++i) {
+        uint8_t controller = 0;
+        if (!in.byte(controller) || controller >= kSlotControllerCount ||
+            !in.text(kReplayMaxNameBytes, slots[i].script)) {
+            return false;
+        }
+        slots[i].controller = static_cast<SlotController>(controller);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readKeyframe(ByteIn& in, int formatVersion, ReplayKeyframe& out) {
     ReplayKeyframe k;
     uint64_t roundMs = 0, closed = 0, dt = 0, rounds = 0, matchRound = 0;
     uint8_t flags = 0;
@@ -139,6 +161,9 @@ bool readKeyframe(ByteIn& in, ReplayKeyframe& out) {
     int64_t matchWinner = 0;
     if (!in.signedVarint(roundWinner) || !in.signedVarint(matchWinner) || roundWinner < -2 ||
         roundWinner >= kPlayerSlots || matchWinner < -2 || matchWinner >= kPlayerSlots) {
+        return false;
+    }
+    if (formatVersion >= kReplayFirstBlockVersion && !readSlots(in, k.slots)) {
         return false;
     }
     k.lastRoundWinner = static_cast<int>(roundWinner);

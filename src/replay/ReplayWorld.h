@@ -7,6 +7,7 @@
 
 #include "Map.h"
 #include "Player.h"
+#include "ReplayFormat.h"
 #include "SuddenDeath.h"
 #include "World.h"
 
@@ -45,12 +46,12 @@ struct ReplayKeyframe {
     int wins[kPlayerSlots] = {0, 0, 0, 0};
     int lastRoundWinner = -2;  // -1 a draw, -2 none yet
     int matchWinner = -2;
+    // Who plays each slot then (from format version 2 on).
+    ReplaySlot slots[kPlayerSlots];
 };
 
-class ByteIn;
-class ByteOut;
-void writeKeyframe(const ReplayKeyframe& keyframe, ByteOut& out);
-bool readKeyframe(ByteIn& in, ReplayKeyframe& out);
+void writeKeyframe(const ReplayKeyframe& keyframe, int formatVersion, ByteOut& out);
+bool readKeyframe(ByteIn& in, int formatVersion, ReplayKeyframe& out);
 
 // The keyframe's world part, taken from a running game.
 void captureWorld(const ReplayWorldView& world, ReplayKeyframe& keyframe);

@@ -12,8 +12,43 @@ int winnerOf(int winner) {
 
 }  // namespace
 
-ReplayWriter::ReplayWriter(const ReplayHeader& header) {
+ReplayWriter::ReplayWriter(const ReplayHeader& header)
+    : mHeader(header), mFormatVersion(header.formatVersion) {
     writeReplayHeader(header, mBytes);
+    mFileBytes = mBytes.size();
+    std::copy(header.slots, header.slots + kPlayerSlots, mSlots);
+}
+
+void ReplayWriter::closeBlock() {
+    if (mBlock.empty()) {
+        return;
+    }
+    const size_t before = mBytes.size();
+    if (mFormatVersion >= kReplayFirstBlockVersion) {
+        appendReplayBlock(mBlock, mBytes);
+    } else {
+        mBytes += mBlock;
+    }
+    mFileBytes += mBytes.size() - before;
+    mBlock.clear();
+}
+
+void ReplayWriter::rollOver(const ReplayWorldView& world) {
+    finish(world);
+    mSplits.push_back(mBytes.size());
+    ReplayHeader next = mHeader;
+    std::copy(mSlots, mSlots + kPlayerSlots, next.slots);
+    const size_t before = mBytes.size();
+    writeReplayHeader(next, mBytes);
+    mFileBytes = mBytes.size() - before;
+    // The new file begins with the whole world, as a seek would find it.
+    mSinceKeyframeMs = 0;
+    writeKeyframe(world);
+}
+
+void ReplayWriter::seal() {
+    flushSteps();
+    closeBlock();
 }
 
 void ReplayWriter::flushSteps() {
@@ -53,6 +88,23 @@ void ReplayWriter::startRound(RoundStart kind, uint32_t seed, const std::string&
     writeHash(world);
 }
 
+void ReplayWriter::beginAt(const ReplayKeyframe& k) {
+    mSteps = k.step;
+    mTimeMs = k.timeMs;
+    mLastDt = k.dtMs;
+    mHeld = k.held;
+    std::copy(k.inputs, k.inputs + kPlayerSlots, mInputs);
+    mRounds = k.rounds;
+    mMatchRound = k.matchRound;
+    std::copy(k.wins, k.wins + kPlayerSlots, mWins);
+    mLastRoundWinner = k.lastRoundWinner;
+    mMatchWinner = k.matchWinner;
+    std::copy(k.slots, k.slots + kPlayerSlots, mSlots);
+    seal();
+    mOut.byte(kTagKeyframe);
+    ::writeKeyframe(k, mFormatVersion, mOut);
+}
+
 void ReplayWriter::slotChanged(int slot, SlotAction action, SlotController controller,
                                const std::string& script) {
     if (!isPlayerSlot(slot)) {
@@ -64,6 +116,7 @@ void ReplayWriter::slotChanged(int slot, SlotAction action, SlotController contr
     mOut.byte(static_cast<uint8_t>(action));
     mOut.byte(static_cast<uint8_t>(controller));
     mOut.text(script.substr(0, kReplayMaxNameBytes));
+    mSlots[slot] = ReplaySlot{controller, script.substr(0, kReplayMaxNameBytes)};
 }
 
 void ReplayWriter::newGame() {
@@ -115,6 +168,9 @@ void ReplayWriter::noteInputs(const AppliedInputs& applied) {
 void ReplayWriter::step(int dtMs, const AppliedInputs& applied, bool held,
                         const ReplayWorldView& world) {
     dtMs = std::min(std::max(dtMs, 1), kReplayMaxStepMs);
+    if (mBlock.size() >= kReplayBlockTargetBytes) {
+        seal();
+    }
     noteInputs(applied);
     if (held != mHeld) {
         flushSteps();
@@ -140,6 +196,9 @@ void ReplayWriter::step(int dtMs, const AppliedInputs& applied, bool held,
         mSinceKeyframeMs -= kReplayKeyframeIntervalMs;
         writeKeyframe(world);
     }
+    if (mFormatVersion >= kReplayFirstBlockVersion && mFileBytes + mBlock.size() >= mRollBytes) {
+        rollOver(world);
+    }
 }
 
 void ReplayWriter::writeHash(const ReplayWorldView& world) {
@@ -147,10 +206,13 @@ void ReplayWriter::writeHash(const ReplayWorldView& world) {
     mOut.byte(kTagHash);
     mOut.u64(worldHash(world));
     mStepsSinceHash = 0;
+    // A damaged byte costs its block: a second of play at most.
+    closeBlock();
 }
 
 void ReplayWriter::writeKeyframe(const ReplayWorldView& world) {
-    flushSteps();
+    // A keyframe opens its block, so that reading can start there.
+    seal();
     ReplayKeyframe k;
     k.step = mSteps;
     k.timeMs = mTimeMs;
@@ -163,8 +225,9 @@ void ReplayWriter::writeKeyframe(const ReplayWorldView& world) {
     std::copy(mWins, mWins + kPlayerSlots, k.wins);
     k.lastRoundWinner = mLastRoundWinner;
     k.matchWinner = mMatchWinner;
+    std::copy(mSlots, mSlots + kPlayerSlots, k.slots);
     mOut.byte(kTagKeyframe);
-    ::writeKeyframe(k, mOut);
+    ::writeKeyframe(k, mFormatVersion, mOut);
 }
 
 void ReplayWriter::finish(const ReplayWorldView& world) {
@@ -172,9 +235,21 @@ void ReplayWriter::finish(const ReplayWorldView& world) {
     mOut.byte(kTagEnd);
     mOut.varint(mSteps);
     mOut.u64(worldHash(world));
+    closeBlock();
 }
 
-void ReplayWriter::takeBytes(std::string& out) {
-    out += mBytes;
-    mBytes.clear();
+bool ReplayWriter::takeBytes(std::string& out) {
+    if (mSplits.empty()) {
+        out += mBytes;
+        mBytes.clear();
+        return false;
+    }
+    const size_t end = mSplits.front();
+    mSplits.pop_front();
+    out.append(mBytes, 0, end);
+    mBytes.erase(0, end);
+    for (size_t& split : mSplits) {
+        split -= end;
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 // keyframe every ten seconds are the only larger pieces.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "ReplayFormat.h"
@@ -22,6 +23,10 @@ public:
     // ants already on the board are at their spawn cells.
     void startRound(RoundStart kind, uint32_t seed, const std::string& text,
                     const ReplayWorldView& world);
+    // A file that begins where playback of another stands (a slice): its
+    // first record is the keyframe k, and its steps and time go on from k's.
+    // Called before anything else.
+    void beginAt(const ReplayKeyframe& k);
     // A slot changed hands outside the world step; called before the step's
     // inputs are applied, or during the step before the slot's own input.
     void slotChanged(int slot, SlotAction action, SlotController controller,
@@ -40,20 +45,39 @@ public:
     // The end mark with the step count and the final world's hash.
     void finish(const ReplayWorldView& world);
 
-    // Moves what was written since the last call to the end of out.
-    void takeBytes(std::string& out);
+    // Closes the open block, so that what was recorded so far can be taken
+    // and read (a recording that is given up keeps its last second).
+    void seal();
+
+    // Once the file holds rollBytes, the next step ends it (end mark) and
+    // the bytes go on as a new file: its header, then a keyframe. Tests set
+    // a small size.
+    void setRollBytes(size_t rollBytes) { mRollBytes = rollBytes; }
+
+    // Moves the closed blocks written since the last call to the end of
+    // out, up to the end of the file they belong to: true when bytes of a
+    // next file follow (take them with another call).
+    bool takeBytes(std::string& out);
     const std::string& pendingBytes() const { return mBytes; }
     uint64_t steps() const { return mSteps; }
     uint64_t timeMs() const { return mTimeMs; }
 
 private:
+    void closeBlock();
+    void rollOver(const ReplayWorldView& world);
     void flushSteps();
     void writeHash(const ReplayWorldView& world);
     void writeKeyframe(const ReplayWorldView& world);
     void noteInputs(const AppliedInputs& applied);
 
-    std::string mBytes;
-    ByteOut mOut{mBytes};
+    ReplayHeader mHeader;
+    int mFormatVersion;
+    std::string mBytes;          // headers and closed blocks
+    std::deque<size_t> mSplits;  // where in mBytes a next file begins
+    size_t mFileBytes = 0;       // of the file being written, closed blocks
+    size_t mRollBytes = kReplayFileRollBytes;
+    std::string mBlock;  // records of the open block
+    ByteOut mOut{mBlock};
     uint64_t mSteps = 0;
     uint64_t mTimeMs = 0;
     int mSinceHashMs = 0;
@@ -69,4 +93,5 @@ private:
     int mWins[kPlayerSlots] = {0, 0, 0, 0};
     int mLastRoundWinner = -2;
     int mMatchWinner = -2;
+    ReplaySlot mSlots[kPlayerSlots];
 };

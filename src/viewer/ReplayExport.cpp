@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "OfflineSound.h"
+#include "PngPictures.h"
+#include "ReplayPictures.h"
 #include "ReplayPlayer.h"
 #include "ReplayView.h"
 #include "Scene.h"
@@ -40,35 +43,32 @@ public:
     Canvas& operator=(const Canvas&) = delete;
 
     SDL_Renderer* renderer() const { return mRenderer; }
-    bool save(const std::string& path) {
+    // Hands the picture drawn to the threads that write it.
+    void save(const std::string& path) {
         SDL_RenderFlush(mRenderer);
-        return IMG_SavePNG(mSurface, path.c_str()) == 0;
+        mFiles.write(path, static_cast<const uint32_t*>(mSurface->pixels), mSurface->w, mSurface->h,
+                     mSurface->pitch / 4);
+    }
+    // Waits for every file; false when one could not be written.
+    bool finish() {
+        if (!mFiles.finish()) {
+            SDL_Log("Bild %s nicht geschrieben", mFiles.failure().c_str());
+            return false;
+        }
+        return true;
     }
 
 private:
     SDL_Surface* mSurface = nullptr;
     SDL_Renderer* mRenderer = nullptr;
+    // Drawing and compressing share the cores.
+    PngPictures mFiles{2};
 };
 
-std::string framePath(const std::string& dir, unsigned long frame) {
+std::string framePath(const std::string& dir, uint64_t frame) {
     char name[32];
-    std::snprintf(name, sizeof name, "%06lu.png", frame);
+    std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(frame));
     return (std::filesystem::path(dir) / name).string();
-}
-
-// Opens the replay; the exit code when it cannot be played, else -1.
-// Plays on to the frame's time; false when nothing was left to play.
-bool playTo(uint64_t timeMs, ReplayPlayer& player, ReplayView& view) {
-    bool moved = false;
-    while (player.timeMs() < timeMs) {
-        const uint64_t before = player.timeMs();
-        if (player.step() != ReplayPlayer::Step::kStepped) {
-            break;
-        }
-        view.follow(static_cast<int>(player.timeMs() - before), false);
-        moved = true;
-    }
-    return moved;
 }
 
 void reportMismatch(const ReplayPlayer& player, bool& reported) {
@@ -80,26 +80,41 @@ void reportMismatch(const ReplayPlayer& player, bool& reported) {
     }
 }
 
-// One picture per frame until the replay is played out; the exit code.
-int writeFrames(const ReplayExportJob& job, ReplayPlayer& player, Scene& scene, Canvas& canvas) {
-    ReplayView view(player, &scene);
+// One picture per 1/fps s until the replay is played out, and the sound of
+// the same span; the exit code.
+int writeFrames(const ReplayExportJob& job, ReplayPlayer& player, Scene& scene, Canvas& canvas,
+                OfflineSound& sound) {
+    ReplayView view(player, &scene, &sound.cues());
+    ReplayPictures pictures(player, job.fps);
     bool mismatchReported = false;
-    unsigned long frame = 0;
-    while (playTo((frame + 1) * 1000ull / static_cast<unsigned>(job.fps), player, view)) {
-        ++frame;
+    const auto onStep = [&](int dtMs, bool jumped) {
+        // Sounds of the step start where it ends.
+        sound.renderTo(player.timeMs() - pictures.startMs());
+        view.follow(dtMs, jumped);
+    };
+    while (pictures.next(onStep)) {
         reportMismatch(player, mismatchReported);
         view.draw();
-        const std::string path = framePath(job.dir, frame);
-        if (!canvas.save(path)) {
-            SDL_Log("Bild %s nicht geschrieben: %s", path.c_str(), SDL_GetError());
-            return 1;
-        }
+        canvas.save(framePath(job.dir, pictures.count()));
     }
-    SDL_Log("Replay: %lu Bilder (%d je s) in %s", frame, job.fps, job.dir.c_str());
+    if (!canvas.finish()) {
+        return 1;
+    }
+    sound.renderTo(pictures.count() * 1000u / static_cast<unsigned>(job.fps));
+    const std::string wav = (std::filesystem::path(job.dir) / "audio.wav").string();
+    if (!sound.writeWav(wav)) {
+        SDL_Log("Ton %s nicht geschrieben", wav.c_str());
+        return 1;
+    }
+    SDL_Log("Replay: %llu Bilder (%d je s) und audio.wav in %s",
+            static_cast<unsigned long long>(pictures.count()), job.fps, job.dir.c_str());
     if (player.ending() != ReplayReader::Status::kEnd) {
+        // The pictures stop where the file does: not the whole game.
         SDL_Log("Replay %s: %s", job.replayPath.c_str(), player.endMessage().c_str());
+        return 1;
     }
-    return 0;
+    // Damaged stretches (logged on opening) show the world from the keyframe after them.
+    return player.gapCount() > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -127,5 +142,9 @@ int exportReplayFrames(const ReplayExportJob& job, const Storage& storage) {
         SDL_Log("Grafiken fehlen; keine Bilder geschrieben");
         return 1;
     }
-    return writeFrames(job, player, scene, canvas);
+    OfflineSound sound;
+    if (!sound.load(storage)) {
+        SDL_Log("Toene fehlen; audio.wav bleibt dort still: %s", SDL_GetError());
+    }
+    return writeFrames(job, player, scene, canvas, sound);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Turns a replay into numbered pictures (DIR/000001.png, ...) at a fixed
-// rate, drawn by SDL's software renderer on a surface: no window, no
-// display, no sound. ffmpeg makes a video of them.
+// rate, drawn by SDL's software renderer on a surface, and its sound into
+// DIR/audio.wav, mixed offline: no window, no display, no audio device.
+// ffmpeg makes a video of them.
 
 #include <string>
 
@@ -16,7 +17,8 @@ struct ReplayExportJob {
 constexpr int kReplayExportMinFps = 1;
 constexpr int kReplayExportMaxFps = 60;
 
-// Exit code: 0 every picture written (a cut file up to its cut, which is
-// logged), 1 the pictures could not be made or the file stops inside its
-// header, 2 the file is no replay this game plays or cannot be read.
+// Exit code: 0 every picture written; 1 the pictures could not be made, or
+// the file is cut or damaged (what is intact is written, where it is not is
+// logged) or stops inside its header; 2 the file is no replay this game
+// plays or cannot be read.
 int exportReplayFrames(const ReplayExportJob& job, const Storage& storage);

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <utility>
 
-#include "Audio.h"
 #include "ReplayPlayer.h"
 #include "Round.h"
+#include "SoundCues.h"
 #include "WholeFile.h"
 
-ReplayView::ReplayView(const ReplayPlayer& player, Scene* scene, Audio* audio)
-    : mPlayer(player), mScene(scene), mAudio(audio) {
+ReplayView::ReplayView(const ReplayPlayer& player, Scene* scene, SoundCues* sound)
+    : mPlayer(player), mScene(scene), mSound(sound) {
     restartFromWorld(true);
 }
 
@@ -26,10 +26,10 @@ void ReplayView::restartFromWorld(bool freshRound) {
     if (mScene != nullptr) {
         mScene->onRoundReset(world);
     }
-    if (mAudio != nullptr) {
-        mAudio->reset();
+    if (mSound != nullptr) {
+        mSound->reset();
         if (!freshRound) {
-            mAudio->takeOver(mWatch.bombCells());
+            mSound->takeOver(mWatch.bombCells());
         }
     }
     mRoundsSeen = mPlayer.rounds();
@@ -46,8 +46,8 @@ void ReplayView::follow(int dtMs, bool jumped) {
     if (mScene != nullptr) {
         mScene->step(world, dtMs);
     }
-    if (mAudio != nullptr) {
-        mAudio->hear(events, dtMs);
+    if (mSound != nullptr) {
+        mSound->hear(events, dtMs);
     }
 }
 
@@ -69,12 +69,16 @@ void ReplayView::draw(const std::string& note, bool paused) {
 
 int openReplayFile(const std::string& path, ReplayPlayer& player) {
     std::string bytes;
-    if (!readWholeFile(path, bytes)) {
+    if (!readReplayFile(path, bytes)) {
         SDL_Log("Replay %s kann nicht gelesen werden", path.c_str());
         return 2;
     }
     const ReplayPlayer::Open open = player.open(std::move(bytes));
     if (open == ReplayPlayer::Open::kOk) {
+        // Playback goes over these from keyframe to keyframe.
+        for (size_t i = 0; i < player.gapCount(); ++i) {
+            SDL_Log("Replay %s: %s", path.c_str(), player.gapMessage(i).c_str());
+        }
         return -1;
     }
     SDL_Log("Replay %s: %s", path.c_str(), player.refusal().c_str());

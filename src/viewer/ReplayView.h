@@ -12,13 +12,13 @@
 #include "HudStatus.h"
 #include "Scene.h"
 
-class Audio;
 class ReplayPlayer;
+class SoundCues;
 
 class ReplayView {
 public:
-    // scene and audio may be null.
-    ReplayView(const ReplayPlayer& player, Scene* scene, Audio* audio = nullptr);
+    // scene and sound may be null.
+    ReplayView(const ReplayPlayer& player, Scene* scene, SoundCues* sound = nullptr);
 
     // The player moved on by dtMs of replay time (one or more steps) or
     // jumped (seek, restart): the board watch, the scene and the sound follow.
@@ -34,7 +34,7 @@ private:
 
     const ReplayPlayer& mPlayer;
     Scene* mScene;
-    Audio* mAudio;
+    SoundCues* mSound;
     BoardWatch mWatch;
     int mRoundsSeen = 0;
 };

@@ -88,7 +88,7 @@ bool ReplayViewer::open(const GameWindow::Options& options) {
     }
     // Before its first step a replay has no board yet; the viewer starts on it.
     mPlayer.step();
-    mView = std::make_unique<ReplayView>(mPlayer, mScene.get(), mAudio.get());
+    mView = std::make_unique<ReplayView>(mPlayer, mScene.get(), mAudio ? &mAudio->cues() : nullptr);
     return mWindow.renderer() != nullptr;
 }
 

@@ -182,6 +182,43 @@ TEST(StartOptions, RecordNeedsAFileAndAGameOfItsOwn) {
     }
 }
 
+// --cut FROM TO --out NEW: seconds, whole or to the millisecond, FROM < TO.
+TEST(StartOptions, ASliceNeedsTwoTimesInOrderAndAFile) {
+    struct Case {
+        Strings args;
+        bool valid;
+        uint64_t fromMs, toMs;
+    };
+    const std::vector<Case> cases = {
+        {{"--replay", "a", "--cut", "5", "9", "--out", "b"}, true, 5000, 9000},
+        {{"--replay", "a", "--out", "b", "--cut", "0", "0.25"}, true, 0, 250},
+        {{"--replay", "a", "--cut", "61.5", "3600.125", "--out", "b"}, true, 61500, 3600125},
+        {{"--replay", "a", "--cut", "9", "5", "--out", "b"}, false, 0, 0},
+        {{"--replay", "a", "--cut", "5", "5", "--out", "b"}, false, 0, 0},
+        {{"--replay", "a", "--cut", "5", "--out", "b"}, false, 0, 0},
+        {{"--replay", "a", "--cut", "5", "9", "12", "--out", "b"}, false, 0, 0},
+        {{"--replay", "a", "--cut", "-5", "9", "--out", "b"}, false, 0, 0},
+        {{"--replay", "a", "--cut", "1.2345", "9", "--out", "b"}, false, 0, 0},
+        {{"--replay", "a", "--cut", "5.", "9", "--out", "b"}, false, 0, 0},
+        {{"--replay", "a", "--cut", "5", "9"}, false, 0, 0},
+        {{"--replay", "a", "--out", "b"}, false, 0, 0},
+        {{"--cut", "5", "9", "--out", "b"}, false, 0, 0},
+        {{"--replay", "a", "--cut", "5", "9", "--out"}, false, 0, 0},
+        {{"--replay", "a", "--cut", "5", "9", "--out", "b", "--export-frames", "d"}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const ReplayChoice choice = chooseReplay(parse(c.args));
+        EXPECT_EQ(choice.valid, c.valid);
+        EXPECT_EQ(choice.cutOut, c.valid ? "b" : "");
+        if (c.valid) {
+            EXPECT_EQ(choice.path, "a");
+            EXPECT_EQ(choice.cutFromMs, c.fromMs);
+            EXPECT_EQ(choice.cutToMs, c.toMs);
+        }
+    }
+}
+
 TEST(StartOptions, ReplayPlaysAloneAndExportsAtOneToSixtyPicturesASecond) {
     struct Case {
         Strings args;

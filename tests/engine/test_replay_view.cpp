@@ -3,13 +3,31 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ReplayExport.h"
 #include "ReplayPlayer.h"
+#include "ReplaySlice.h"
 #include "ReplayView.h"
 #include "ReplayWriter.h"
+#include "Simulation.h"
+#include "Storage.h"
+#include "TempDir.h"
 
 namespace {
+
+std::string pictureName(int k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%06d.png", k);
+    return name;
+}
 
 // A match to two wins that slot 1 takes in two short rounds, each result
 // shown for two held steps.
@@ -114,6 +132,61 @@ TEST(ReplayView, HeadUpLineNamesTheScriptsPlaying) {
         << composeReplayHudLine(player);
     ASSERT_EQ(player.step(), ReplayPlayer::Step::kStepped);
     EXPECT_EQ(composeReplayHudLine(player).find("P1 P2 P3("), 0u) << composeReplayHudLine(player);
+}
+
+// Two rounds of computer players, 2 s each, in 16 ms steps.
+std::string twoRounds() {
+    ReplayWriter writer{ReplayHeader()};
+    Simulation sim;
+    for (uint32_t seed : {7u, 8u}) {
+        sim.startRound(seed);
+        writer.startRound(RoundStart::kSeed, seed, "", viewOf(sim.mWorld));
+        for (int i = 0; i < 125; ++i) {
+            AppliedInputs applied;
+            StepSources sources;
+            sources.applied = &applied;
+            sim.step(16, sources);
+            writer.step(16, applied, false, viewOf(sim.mWorld));
+        }
+    }
+    writer.finish(viewOf(sim.mWorld));
+    std::string bytes;
+    writer.takeBytes(bytes);
+    return bytes;
+}
+
+std::vector<std::string> exportedPictures(const std::string& dir, const std::string& bytes) {
+    const std::string path = dir + "/in.zreplay";
+    std::ofstream(path, std::ios::binary) << bytes;
+    const ReplayExportJob job{path, dir + "/frames", 10};
+    EXPECT_EQ(exportReplayFrames(job, Storage()), 0);
+    std::vector<std::string> pictures;
+    for (int k = 1; std::filesystem::exists(job.dir + "/" + pictureName(k)); ++k) {
+        std::ifstream in(job.dir + "/" + pictureName(k), std::ios::binary);
+        pictures.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::remove_all(job.dir);
+    return pictures;
+}
+
+// A slice from where the second round begins to the end: its pictures are
+// the original's, byte for byte, head-up line and bar included.
+TEST(ReplaySliceExport, ThePicturesOfASliceAreTheOriginalsOverItsSpan) {
+    ASSERT_EQ(chdir(ZINDREL_BUILD_DIR), 0);
+    const TempDir dir("zindrel_slice");
+    const std::string bytes = twoRounds();
+    ReplayPlayer original;
+    ASSERT_EQ(original.open(bytes), ReplayPlayer::Open::kOk);
+    const ReplaySlice slice = sliceReplay(original, 2000, 4000);
+    ASSERT_TRUE(slice.ok) << slice.message;
+
+    const std::vector<std::string> whole = exportedPictures(dir.path(), bytes);
+    const std::vector<std::string> part = exportedPictures(dir.path(), slice.bytes);
+    ASSERT_EQ(whole.size(), 40u);
+    ASSERT_EQ(part.size(), 20u);
+    for (size_t i = 0; i < part.size(); ++i) {
+        EXPECT_TRUE(part[i] == whole[20 + i]) << "picture " << i + 1 << " of the slice";
+    }
 }
 
 TEST(ReplayView, ClockShowsMinutesAndSeconds) {

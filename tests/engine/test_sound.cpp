@@ -19,6 +19,7 @@
 
 #include "Audio.h"
 #include "BoardWatch.h"
+#include "OfflineSound.h"
 #include "RenderFixture.h"
 #include "WorldFixtures.h"
 #include "ZindrelEngine.h"
@@ -202,9 +203,48 @@ TEST_F(Sound, PauseHoldsTheTickLoops) {
     }
     mAudio->setPaused(true);
     EXPECT_EQ(Mix_Paused(channel), 1);
+    // A replay sought while paused takes its bombs over without a sound.
+    CellTable<bool> bombs = filledCellTable(false);
+    bombs[5][5] = true;
+    mAudio->takeOver(bombs);
+    const int taken = tickChannel(5, 5);
+    ASSERT_GE(taken, 0);
+    EXPECT_EQ(Mix_Paused(taken), 1);
     mAudio->setPaused(false);
-    EXPECT_EQ(Mix_Paused(channel), 0);
-    EXPECT_TRUE(ticking(channel));
+    EXPECT_EQ(Mix_Paused(taken), 0);
+    EXPECT_TRUE(ticking(taken));
+}
+
+// The export's mixer hears the board through the same cues, at the replay's
+// own pace: a bomb's tick loops (softly) from where it is laid to where it
+// goes, its explosion plays once at full volume, and voices add up, clipped.
+TEST(OfflineSoundMix, BoardEventsBecomeSamplesAtTheirTimes) {
+    OfflineSound sound;
+    sound.setSound(kSoundBombTick, std::vector<int16_t>(4 * 2, 12800));  // 4 frames, looping
+    sound.setSound(kSoundExplosion, std::vector<int16_t>(10 * 2, 31000));
+    Map map;
+    MakeOpenArena(map);
+    Player players[kPlayerSlots];
+    BoardWatch watch;
+    watch.reset(map);
+    const auto stepTo = [&](uint64_t ms) {
+        sound.renderTo(ms);
+        sound.cues().hear(watch.step(map, players, 10), 10);
+    };
+    stepTo(0);
+    map.mBombs.emplace_back(3, 3, 0, 2, Map::kFuseMs);
+    stepTo(10);  // laid: ticks from 10 ms on
+    map.mBombs.clear();
+    map.mBombs.emplace_back(5, 5, 0, 2, Map::kFuseMs);
+    stepTo(20);  // the first went off, a second one laid
+    sound.renderTo(30);
+    const std::vector<int16_t>& out = sound.samples();
+    ASSERT_EQ(out.size(), 30u * 441u / 10u * 2u);
+    const auto at = [&out](double ms) { return out[static_cast<size_t>(ms * 44.1) * 2]; };
+    EXPECT_EQ(at(5), 0);
+    EXPECT_EQ(at(15), 12800 * Audio::kTickVolume / 128);
+    EXPECT_EQ(at(20), 32767) << "explosion and tick, clipped";
+    EXPECT_EQ(at(21), 12800 * Audio::kTickVolume / 128) << "the explosion is over";
 }
 
 TEST_F(Sound, UnloadSilencesAndForgetsEverything) {

@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         mDir = makeTempDir();
         ASSERT_FALSE(mDir.empty());
-        // One simulated round of a second: 63 steps of 16 ms.
+        // One simulated round of a second: 63 steps of 16 ms, 1008 ms.
         std::filesystem::create_directory(mDir + "/sim");
         ChildProcess sim(
             {"--rounds", "1", "--seed", "1000", "--cap-s", "1", "--record-dir", "sim", "--quiet"},
@@ -79,10 +79,12 @@ std::pair<int, int> pngSize(const std::string& png) {
 TEST_F(ReplayExport, WritesNumberedPicturesOfTheSceneThatChangeWithoutADisplay) {
     const Result result = exportFile(mReplay, "frames");
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    const std::vector<std::string> names = frames("frames");
-    ASSERT_EQ(names.size(), 30u) << "a second at 30 pictures a second";
+    std::vector<std::string> names = frames("frames");
+    ASSERT_EQ(names.size(), 32u) << "1008 ms at 30 pictures a second, and the sound";
+    EXPECT_EQ(names.back(), "audio.wav");
+    names.pop_back();
     EXPECT_EQ(names.front(), "000001.png");
-    EXPECT_EQ(names.back(), "000030.png");
+    EXPECT_EQ(names.back(), "000031.png");
     std::vector<std::string> pictures;
     for (const std::string& name : names) {
         pictures.push_back(readFile(mDir + "/frames/" + name));
@@ -96,7 +98,47 @@ TEST_F(ReplayExport, WritesNumberedPicturesOfTheSceneThatChangeWithoutADisplay) 
 
     const Result slow = exportFile(mReplay, "slow", {"--fps", "5"});
     ASSERT_EQ(slow.exitCode, 0) << slow.err;
-    EXPECT_EQ(frames("slow").size(), 5u);
+    EXPECT_EQ(frames("slow").size(), 7u) << "six pictures and the sound";
+}
+
+// The sound of the same second beside the pictures: a WAVE file of 44.1 kHz
+// 16-bit stereo, as long as the pictures last.
+TEST_F(ReplayExport, WritesTheSoundOfTheSameSpan) {
+    const Result result = exportFile(mReplay, "sound");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string wav = readFile(mDir + "/sound/audio.wav");
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.compare(0, 4, "RIFF"), 0);
+    EXPECT_EQ(wav.compare(8, 8, "WAVEfmt "), 0);
+    const size_t audioFrames = 31 * 1000 / 30 * 44100 / 1000;
+    EXPECT_EQ(wav.size(), 44u + audioFrames * 4u) << "31 pictures at 30 a second";
+}
+
+// --cut writes a slice that verifies on its own.
+TEST_F(ReplayExport, ASliceVerifies) {
+    writeFile(mDir + "/in.zreplay", mReplay);
+    const Result cut =
+        run({"--replay", "in.zreplay", "--cut", "0.2", "0.8", "--out", "part.zreplay"});
+    ASSERT_EQ(cut.exitCode, 0) << cut.err;
+    ChildProcess verify({"--verify-replay", "part.zreplay"},
+                        ChildOptions{mDir, false, ZINDREL_SIM});
+    EXPECT_EQ(verify.waitForExit(kDeadline), 0);
+    const Result beyond =
+        run({"--replay", "in.zreplay", "--cut", "50", "60", "--out", "none.zreplay"});
+    EXPECT_EQ(beyond.exitCode, 1) << beyond.err;
+}
+
+// Steps of 100 ms, as a stalling game makes them: still a picture every
+// 1/30 s, three in a row of each step.
+TEST_F(ReplayExport, LongStepsGiveEveryPicture) {
+    ChildProcess sim({"--rounds", "1", "--seed", "1001", "--cap-s", "2", "--step-ms", "100",
+                      "--record-dir", "slow", "--quiet"},
+                     ChildOptions{mDir, false, ZINDREL_SIM});
+    ASSERT_EQ(sim.waitForExit(kDeadline), 0) << sim.standardError();
+    const Result result = exportFile(readFile(mDir + "/slow/seed-1001.zreplay"), "long");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(frames("long").size(), 61u) << "60 pictures and the sound";
+    EXPECT_NE(result.err.find("Replay: 60 Bilder"), std::string::npos) << result.err;
 }
 
 TEST_F(ReplayExport, RefusesFilesItCannotPlayAndPlaysACutFileUpToItsCut) {
@@ -104,7 +146,7 @@ TEST_F(ReplayExport, RefusesFilesItCannotPlayAndPlaysACutFileUpToItsCut) {
     // then the board's width.
     const size_t widthAt = 8 + 1 + 1 + static_cast<unsigned char>(mReplay[9]) + 1;
     std::string newer = mReplay;
-    newer[8] = 2;
+    newer[8] = 3;
     std::string wider = mReplay;
     wider[widthAt] = 31;
     struct Case {
@@ -126,9 +168,10 @@ TEST_F(ReplayExport, RefusesFilesItCannotPlayAndPlaysACutFileUpToItsCut) {
         EXPECT_TRUE(frames("refused").empty());
     }
 
+    // The pictures up to the cut, and an exit code that says they are not all.
     const Result cut =
         exportFile(mReplay.substr(0, mReplay.size() * 2 / 3), "cut", {"--fps", "10"});
-    EXPECT_EQ(cut.exitCode, 0) << cut.err;
+    EXPECT_EQ(cut.exitCode, 1) << cut.err;
     EXPECT_NE(cut.err.find("replay ends early: cut at byte"), std::string::npos) << cut.err;
     const size_t written = frames("cut").size();
     EXPECT_GE(written, 1u);

@@ -41,7 +41,9 @@ const char kUsage[] =
     "  --menu  startet im Startmenue; Einstellungen bleiben in settings.ini.\n"
     "  --replay DATEI  spielt ein Replay ab (Leertaste, Pfeiltasten, Punkt, Pos1, Esc).\n"
     "  --export-frames DIR  schreibt das Replay ohne Fenster als PNG-Bilder nach DIR.\n"
-    "  --fps N  Bilder je Sekunde fuer --export-frames (1-60, Standard: 30).\n";
+    "  --fps N  Bilder je Sekunde fuer --export-frames (1-60, Standard: 30).\n"
+    "  --cut VON BIS  mit --replay und --out: die Sekunden VON bis BIS als eigenes Replay.\n"
+    "  --out DATEI  wohin --cut das neue Replay schreibt.\n";
 
 const char kSpeedRefused[] = "--demo-speed braucht einen positiven Faktor";
 
@@ -134,6 +136,10 @@ TEST_F(Startup, BadMatchSuddenDeathHeadlessRendererLevelOrReplayPrintsUsageAndEn
         {"--replay", "a.zreplay", "--export-frames", "out", "--fps", "61"},
         {"--replay", "a.zreplay", "--fps", "30"},
         {"--replay", "a.zreplay", "--connect", "somehost"},
+        {"--replay", "a.zreplay", "--cut", "9", "5", "--out", "b.zreplay"},
+        {"--replay", "a.zreplay", "--cut", "5", "--out", "b.zreplay"},
+        {"--replay", "a.zreplay", "--cut", "5", "9"},
+        {"--replay", "a.zreplay", "--cut", "x", "9", "--out", "b.zreplay"},
     };
     for (const Args& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));

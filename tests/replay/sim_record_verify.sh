@@ -1,11 +1,12 @@
 #!/bin/sh
 # Rounds with a script and the arena closing in, recorded and verified by the
-# simulator as a player would; a file that is no replay is refused (exit 2).
+# simulator as a player would, into a directory it makes itself; a file that
+# is no replay is refused (exit 2).
 #   sim_record_verify.sh ZINDREL_SIM SCRIPT WORKDIR
 sim="$1"
 script="$2"
-dir="$3/replays_sim_test"
-rm -rf "$dir" && mkdir -p "$dir" || exit 1
+dir="$3/replays_sim_test/new"
+rm -rf "$3/replays_sim_test" || exit 1
 "$sim" --rounds 3 --seed 300 --cap-s 40 --sudden-death 15 --script "$script" \
     --record-dir "$dir" --quiet >/dev/null || exit 1
 count=0

@@ -11,8 +11,10 @@
 #include "GameSave.h"
 #include "Match.h"
 #include "ReplayControl.h"
+#include "ReplayPictures.h"
 #include "ReplayPlayer.h"
 #include "ReplayReader.h"
+#include "ReplaySlice.h"
 #include "ReplayWriter.h"
 #include "Simulation.h"
 
@@ -27,8 +29,10 @@ ReplayWorldView viewOf(const Simulation& sim) {
 // it, with the world's hash after every step to hold the playback against.
 class RecordedGame {
 public:
-    explicit RecordedGame(int suddenDeathMs = 0, int matchWins = 0) {
+    explicit RecordedGame(int suddenDeathMs = 0, int matchWins = 0,
+                          int formatVersion = kReplayFormatVersion) {
         ReplayHeader header;
+        header.formatVersion = formatVersion;
         header.gameVersion = "test";
         header.suddenDeathMs = suddenDeathMs;
         header.matchWins = matchWins;
@@ -345,9 +349,54 @@ TEST(ReplayControl, AClickOnTheTimelineGoesToTheStepDrawnThere) {
     EXPECT_FALSE(player.mismatched());
 }
 
+// Export pictures come at their times whatever the steps' lengths: a step
+// longer than a picture's time shows in several pictures.
+TEST(ReplayPictures, EveryPictureOfTheRecordingWhateverTheStepLengths) {
+    struct Case {
+        const char* name;
+        int steps;
+        std::function<int(int)> dtOf;
+    };
+    const Case cases[] = {
+        {"16 ms", 300, [](int) { return 16; }},
+        {"50 ms", 100, [](int) { return 50; }},
+        {"100 ms", 50, [](int) { return 100; }},
+        {"mixed", 160, [](int i) { return (i % 4 == 0)   ? 100
+                                          : (i % 4 == 1) ? 16
+                                                         : 33 + i % 3; }},
+        {"a stall of 3 s", 160, [](int i) { return i >= 60 && i < 90 ? 100 : 16; }},
+        {"one step", 1, [](int) { return 7; }},
+    };
+    for (const Case& c : cases) {
+        RecordedGame game;
+        game.startRound(3);
+        game.steps(c.steps, c.dtOf);
+        const std::string bytes = game.finish();
+        for (int fps : {1, 30, 60}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(fps));
+            ReplayPlayer player;
+            ASSERT_EQ(player.open(bytes), ReplayPlayer::Open::kOk);
+            ReplayPictures pictures(player, fps);
+            uint64_t played = 0;
+            const auto onStep = [&played](int dtMs, bool jumped) {
+                played += static_cast<uint64_t>(dtMs);
+                EXPECT_FALSE(jumped);
+            };
+            while (pictures.next(onStep)) {
+                if (player.timeMs() < pictures.timeOf(pictures.count())) {
+                    EXPECT_TRUE(player.finished()) << "only the last picture falls short";
+                }
+            }
+            const uint64_t expected = (player.totalMs() * fps + 999) / 1000;
+            EXPECT_EQ(pictures.count(), expected) << player.totalMs() << " ms";
+            EXPECT_EQ(played, player.totalMs());
+        }
+    }
+}
+
 // One short recorded round to damage.
-std::string shortReplay() {
-    RecordedGame game;
+std::string shortReplay(int formatVersion = kReplayFormatVersion) {
+    RecordedGame game(0, 0, formatVersion);
     game.startRound(9);
     game.steps(900);
     return game.finish();
@@ -358,7 +407,7 @@ size_t recordOffset(const std::string& bytes, ReplayTag tag, int skip) {
     ByteIn in(bytes.data(), bytes.size());
     ReplayHeader header;
     EXPECT_EQ(readReplayHeader(in, header), HeaderResult::kOk);
-    ReplayReader reader(bytes, in.pos());
+    ReplayReader reader(bytes, in.pos(), header.formatVersion);
     ReplayRecord r;
     while (reader.next(r) == ReplayReader::Status::kRecord) {
         if (r.tag == tag && skip-- == 0) {
@@ -369,8 +418,9 @@ size_t recordOffset(const std::string& bytes, ReplayTag tag, int skip) {
     return 0;
 }
 
-TEST(ReplayDamage, EveryDamagedFileIsRefusedOrStoppedWithItsPlace) {
-    const std::string good = shortReplay();
+// Files of format version 1 (records without blocks) play as they always did.
+TEST(ReplayDamage, EveryDamagedFileOfVersionOneIsRefusedOrStoppedWithItsPlace) {
+    const std::string good = shortReplay(1);
     ASSERT_EQ(verifyReplay(good).exitCode, 0);
     const size_t aStep = recordOffset(good, kTagStep, 20);
     const size_t aHash = recordOffset(good, kTagHash, 3);
@@ -393,7 +443,7 @@ TEST(ReplayDamage, EveryDamagedFileIsRefusedOrStoppedWithItsPlace) {
          [&](std::string& b) { b[aStep] = static_cast<char>(b[aStep] + 1); }, 1, "differs"},
         {"a flipped bit in a hash", [&](std::string& b) { b[aHash + 3] ^= 0x10; }, 1, "differs"},
         {"wrong magic", [](std::string& b) { b[0] = 'X'; }, 2, "not a replay"},
-        {"newer version", [](std::string& b) { b[8] = 2; }, 2, "is newer"},
+        {"newer version", [](std::string& b) { b[8] = 3; }, 2, "is newer"},
         {"a wider board", [](std::string& b) { b[15] = 31; }, 2, "another world"},
         {"a step of 0 ms", [&](std::string& b) { b[aStep] = static_cast<char>(0x80); }, 1,
          "damaged"},
@@ -415,8 +465,8 @@ TEST(ReplayDamage, EveryDamagedFileIsRefusedOrStoppedWithItsPlace) {
     }
 }
 
-TEST(ReplayDamage, ACutFilePlaysUpToTheCutAndSaysWhere) {
-    const std::string good = shortReplay();
+TEST(ReplayDamage, ACutFileOfVersionOnePlaysUpToTheCutAndSaysWhere) {
+    const std::string good = shortReplay(1);
     const size_t cut = recordOffset(good, kTagHash, 8);
     ReplayPlayer player;
     ASSERT_EQ(player.open(good.substr(0, cut + 4)), ReplayPlayer::Open::kOk);
@@ -442,6 +492,198 @@ TEST(ReplayDamage, ABoardTheWorldCannotHoldIsRefused) {
     EXPECT_EQ(verdict.exitCode, 2);
     EXPECT_NE(verdict.message.find("outside the world's limits"), std::string::npos)
         << verdict.message;
+}
+
+// Where each hash record ends, with the steps played up to it: a block ends
+// after every hash, so a damaged byte costs the block after the last hash
+// that ends at or before it.
+struct HashMark {
+    size_t end;
+    uint64_t steps;
+};
+std::vector<HashMark> hashMarks(const std::string& bytes) {
+    ByteIn in(bytes.data(), bytes.size());
+    ReplayHeader header;
+    EXPECT_EQ(readReplayHeader(in, header), HeaderResult::kOk);
+    ReplayReader reader(bytes, in.pos(), header.formatVersion);
+    ReplayRecord r;
+    std::vector<HashMark> marks;
+    uint64_t steps = 0;
+    while (reader.next(r) == ReplayReader::Status::kRecord) {
+        steps += r.tag == kTagStep ? 1 : r.tag == kTagRun ? r.count : 0;
+        if (r.tag == kTagHash) {
+            marks.push_back(HashMark{reader.pos(), steps});
+        }
+    }
+    return marks;
+}
+
+uint64_t lastGoodBefore(const std::vector<HashMark>& marks, size_t damagedAt) {
+    uint64_t steps = 0;
+    for (const HashMark& m : marks) {
+        if (m.end <= damagedAt) {
+            steps = m.steps;
+        }
+    }
+    return steps;
+}
+
+// 30 s in blocks: keyframes after 10, 20 and 30 s (steps 625, 1250, 1875).
+class DamagedBlocks : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sGame = new RecordedGame();
+        sGame->startRound(9);
+        sGame->steps(1900);
+        sGood = new std::string(sGame->finish());
+    }
+    static void TearDownTestSuite() {
+        delete sGame;
+        delete sGood;
+    }
+    static RecordedGame* sGame;
+    static std::string* sGood;
+};
+RecordedGame* DamagedBlocks::sGame = nullptr;
+std::string* DamagedBlocks::sGood = nullptr;
+
+TEST_F(DamagedBlocks, ADamagedByteCostsItsBlockAndTheStretchToTheNextKeyframe) {
+    const std::string& good = *sGood;
+    ASSERT_EQ(verifyReplay(good).exitCode, 0);
+    const std::vector<HashMark> marks = hashMarks(good);
+    const size_t keyframe = recordOffset(good, kTagKeyframe, 0);
+    const size_t input = recordOffset(good, kTagInput, 40);
+    const size_t hash = recordOffset(good, kTagHash, 14);
+    const size_t blockAfterHash = marks[4].end;
+    struct Case {
+        const char* name;
+        size_t at;  // the byte changed, or where the file is cut
+        bool cut;
+        const char* says;
+        uint64_t playsOnFrom;  // 0: nothing after the fault
+    };
+    const Case cases[] = {
+        {"a flip in a keyframe's saved game", keyframe + 40, false, "damaged", 1250},
+        {"a flip in the inputs", input + 1, false, "damaged", 625},
+        {"a flip in a block's length", blockAfterHash + 5, false, "damaged", 625},
+        {"a flip in a block's mark", blockAfterHash, false, "damaged", 625},
+        {"a flip in a hash", hash + 3, false, "damaged", 1250},
+        {"a flip in the end mark", good.size() - 3, false, "damaged", 0},
+        {"a cut inside a block", input + 1, true, "ends early", 0},
+        {"a cut between blocks", blockAfterHash, true, "ends early", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = good;
+        if (c.cut) {
+            bytes.resize(c.at);
+        } else {
+            bytes[c.at] = static_cast<char>(bytes[c.at] ^ 0x24);
+        }
+        const ReplayVerdict verdict = verifyReplay(bytes);
+        EXPECT_EQ(verdict.exitCode, 1) << verdict.message;
+        EXPECT_NE(verdict.message.find(c.says), std::string::npos) << verdict.message;
+        EXPECT_EQ(verdict.lastGoodStep, lastGoodBefore(marks, c.at)) << verdict.message;
+        if (c.playsOnFrom > 0) {
+            EXPECT_NE(verdict.message.find("plays on from step " + std::to_string(c.playsOnFrom)),
+                      std::string::npos)
+                << verdict.message;
+        }
+    }
+}
+
+TEST_F(DamagedBlocks, PlaybackGoesOverTheStretchAndMatchesTheGameAfterIt) {
+    std::string bytes = *sGood;
+    const size_t input = recordOffset(bytes, kTagInput, 40);
+    bytes[input + 1] = static_cast<char>(bytes[input + 1] ^ 0x01);
+    ReplayPlayer player;
+    ASSERT_EQ(player.open(bytes), ReplayPlayer::Open::kOk) << player.refusal();
+    ASSERT_EQ(player.gapCount(), 1u);
+    EXPECT_EQ(player.totalSteps(), sGame->mHashes.size());
+    int skipped = 0;
+    ReplayPlayer::Step step;
+    while ((step = player.step()) != ReplayPlayer::Step::kEnd) {
+        ASSERT_NE(step, ReplayPlayer::Step::kCut);
+        skipped += step == ReplayPlayer::Step::kSkipped ? 1 : 0;
+        if (player.steps() > 0) {
+            ASSERT_EQ(worldHash(viewOf(player.world())), sGame->mHashes[player.steps() - 1])
+                << "step " << player.steps();
+        }
+    }
+    EXPECT_EQ(skipped, 1);
+    EXPECT_FALSE(player.mismatched());
+    // Seeking across the damage lands where playing does.
+    player.seekToStep(300);
+    player.seekToStep(700);
+    EXPECT_EQ(player.steps(), 700u);
+    EXPECT_EQ(worldHash(viewOf(player.world())), sGame->mHashes[699]);
+}
+
+TEST_F(DamagedBlocks, AnyFlippedByteAfterTheHeaderCostsNoMoreThanItsStretch) {
+    const std::string& good = *sGood;
+    const std::vector<HashMark> marks = hashMarks(good);
+    ByteIn in(good.data(), good.size());
+    ReplayHeader header;
+    ASSERT_EQ(readReplayHeader(in, header), HeaderResult::kOk);
+    for (size_t at = in.pos(); at < good.size(); at += 89) {
+        std::string bytes = good;
+        bytes[at] = static_cast<char>(~bytes[at]);
+        const ReplayVerdict verdict = verifyReplay(bytes);
+        ASSERT_EQ(verdict.exitCode, 1) << at << ": " << verdict.message;
+        ASSERT_EQ(verdict.lastGoodStep, lastGoodBefore(marks, at)) << at << ": " << verdict.message;
+    }
+}
+
+// A slice from the middle of a round with bombs lying and the arena closing
+// in: it verifies, and plays step for step as the original over its span.
+TEST(ReplaySlices, ASliceBeginsWithTheWholeWorldAndPlaysAsTheOriginal) {
+    RecordedGame game(3000);
+    game.startRound(44);
+    game.steps(700);
+    game.startRound(45);
+    game.steps(700, [](int i) { return 16 + i % 3; });
+    ReplayPlayer original;
+    ASSERT_EQ(original.open(game.finish()), ReplayPlayer::Open::kOk);
+
+    struct Case {
+        uint64_t fromMs, toMs;
+    };
+    for (const Case& c : {Case{5000, 14000}, Case{0, 800}, Case{9000, 999999}}) {
+        SCOPED_TRACE(std::to_string(c.fromMs) + " to " + std::to_string(c.toMs));
+        const ReplaySlice slice = sliceReplay(original, c.fromMs, c.toMs);
+        ASSERT_TRUE(slice.ok) << slice.message;
+        EXPECT_EQ(verifyReplay(slice.bytes).exitCode, 0) << verifyReplay(slice.bytes).message;
+        ReplayPlayer player;
+        ASSERT_EQ(player.open(slice.bytes), ReplayPlayer::Open::kOk) << player.refusal();
+        EXPECT_GE(player.firstTimeMs(), c.fromMs);
+        EXPECT_LT(player.firstTimeMs(), c.fromMs + 20);
+        EXPECT_GE(player.totalMs(), std::min<uint64_t>(c.toMs, original.totalMs()));
+        while (player.step() == ReplayPlayer::Step::kStepped) {
+            ASSERT_EQ(worldHash(viewOf(player.world())), game.mHashes[player.steps() - 1])
+                << "step " << player.steps();
+        }
+        EXPECT_FALSE(player.mismatched());
+    }
+    // In the middle of the first round the arena is closing and bombs lie.
+    original.seekToTime(5000);
+    EXPECT_GT(original.world().mSuddenDeath.closedCount(), 0);
+    EXPECT_FALSE(original.world().mMap.mBombs.empty());
+    EXPECT_FALSE(sliceReplay(original, original.totalMs(), original.totalMs() + 1).ok);
+}
+
+TEST(ReplayVersions, AFileOfVersionOnePlaysAndSeeksAsBefore) {
+    // Records without blocks and keyframes without slots, as writers made them.
+    RecordedGame game(0, 0, 1);
+    game.startRound(31);
+    game.steps(1500);
+    const std::string old = game.finish();
+    EXPECT_EQ(old.find(std::string(kReplayBlockMark, 4)), std::string::npos);
+    ReplayPlayer player;
+    ASSERT_EQ(player.open(old), ReplayPlayer::Open::kOk);
+    EXPECT_EQ(player.keyframeCount(), 2u);
+    player.seekToStep(1400);
+    EXPECT_EQ(worldHash(viewOf(player.world())), game.mHashes[1399]);
+    EXPECT_EQ(verifyReplay(old).exitCode, 0);
 }
 
 }  // namespace

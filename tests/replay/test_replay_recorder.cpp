@@ -70,6 +70,71 @@ TEST(ReplayRecorder, WritesAFileThatVerifies) {
     EXPECT_EQ(verdict.message, "replay ok: 3000 steps, 1 rounds");
 }
 
+// A file that reaches its size goes on in the next part; each part is a
+// replay that verifies on its own, the later ones from a keyframe.
+TEST(ReplayRecorder, ALongRecordingGoesOnInPartsThatEachVerify) {
+    TempDir dir;
+    ReplayRecorder recorder;
+    recorder.setRollBytes(4 * 1024);
+    ASSERT_TRUE(recorder.start(dir.file("long.zreplay"), ReplayHeader()));
+    Simulation sim;
+    sim.startRound(32);
+    recorder.writer()->startRound(RoundStart::kSeed, 32, std::string(), viewOf(sim));
+    playInto(recorder, sim, 6000);
+    recorder.stop(viewOf(sim));
+    const uint64_t finalHash = worldHash(viewOf(sim));
+    uint64_t steps = 0;
+    int part = 1;
+    for (; fs::exists(recorder.partPath(part)); ++part) {
+        SCOPED_TRACE(recorder.partPath(part));
+        std::string bytes;
+        ASSERT_TRUE(readReplayFile(recorder.partPath(part), bytes));
+        EXPECT_LT(bytes.size(), 8u * 1024u);
+        ReplayPlayer player;
+        ASSERT_EQ(player.open(bytes), ReplayPlayer::Open::kOk) << player.refusal();
+        EXPECT_EQ(player.firstStep(), steps) << "each part begins where the last one ended";
+        steps = player.totalSteps();
+        EXPECT_EQ(verifyReplay(bytes).exitCode, 0) << verifyReplay(bytes).message;
+        if (!fs::exists(recorder.partPath(part + 1))) {
+            player.seekToStep(steps);
+            EXPECT_EQ(worldHash(viewOf(player.world())), finalHash);
+        }
+    }
+    EXPECT_GE(part, 4);
+    EXPECT_EQ(steps, 6000u);
+    EXPECT_EQ(recorder.partPath(2), dir.file("long.part2.zreplay"));
+}
+
+// The reader takes files far beyond the 16 MiB any other file of the game
+// may have: a long held game whose inputs change every step, kept cheap.
+TEST(ReplayFiles, AReplayLargerThanSixteenMebibytesIsReadBack) {
+    TempDir dir;
+    ReplayWriter writer{ReplayHeader()};
+    World world;
+    world.startRound(5);
+    writer.startRound(RoundStart::kSeed, 5, std::string(), viewOf(world));
+    std::string bytes;
+    uint64_t steps = 0;
+    while (bytes.size() + writer.pendingBytes().size() <= 17u * 1024u * 1024u) {
+        for (int i = 0; i < 1000; ++i, ++steps) {
+            AppliedInputs applied;
+            for (int slot = 0; slot < kPlayerSlots; ++slot) {
+                applied.applied[slot] = true;
+                applied.input[slot].up = static_cast<uint8_t>(steps & 1);
+            }
+            writer.step(100, applied, true, viewOf(world));
+        }
+        writer.takeBytes(bytes);
+    }
+    writer.finish(viewOf(world));
+    writer.takeBytes(bytes);
+    std::ofstream(dir.file("big.zreplay"), std::ios::binary) << bytes;
+    std::string read;
+    EXPECT_FALSE(readWholeFile(dir.file("big.zreplay"), read)) << "saves keep their limit";
+    const ReplayVerdict verdict = verifyReplayFile(dir.file("big.zreplay"));
+    EXPECT_EQ(verdict.message, "replay ok: " + std::to_string(steps) + " steps, 1 rounds");
+}
+
 TEST(ReplayRecorder, AFullDiskStopsTheRecordingAndTheGameGoesOn) {
     TempDir dir;
     ReplayRecorder recorder;

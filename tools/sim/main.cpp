@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,22 @@
 #include "SimReport.h"
 #include "SimRounds.h"
 #include "morvax/mxDebug.h"
+
+namespace {
+
+// Before the first round, so that hours of play never end in a failed write.
+bool makeRecordDir(const std::string& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) {
+        std::fprintf(stderr, "zindrel_sim: cannot create %s: %s\n", dir.c_str(),
+                     error.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     SimOptions opt;
@@ -46,6 +63,9 @@ int main(int argc, char** argv) {
         const ReplayVerdict verdict = verifyReplayFile(opt.verifyReplay);
         std::fprintf(verdict.exitCode == 2 ? stderr : stdout, "%s\n", verdict.message.c_str());
         return verdict.exitCode;
+    }
+    if (!opt.recordDir.empty() && !makeRecordDir(opt.recordDir)) {
+        return 1;
     }
     if (!opt.script.empty() && !scriptLoads(opt.script)) {
         std::fprintf(stderr, "zindrel_sim: %s does not load as a computer player\n",
