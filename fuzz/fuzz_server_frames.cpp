@@ -25,6 +25,13 @@ void check(bool ok) {
     }
 }
 
+// An empty vector's data() may be null, which memcpy must never see.
+void copyBytes(void* to, const std::vector<std::uint8_t>& from) {
+    if (!from.empty()) {
+        std::memcpy(to, from.data(), from.size());
+    }
+}
+
 void fuzzHello(FuzzedDataProvider& fdp) {
     std::uint8_t bytes[kNetHello2Size] = {};
     std::size_t got = 0;
@@ -32,7 +39,7 @@ void fuzzHello(FuzzedDataProvider& fdp) {
     while (need > got && fdp.remaining_bytes() > 0) {
         const std::size_t chunk = fdp.ConsumeIntegralInRange<std::size_t>(1, need - got);
         const std::vector<std::uint8_t> raw = fdp.ConsumeBytes<std::uint8_t>(chunk);
-        std::memcpy(bytes + got, raw.data(), raw.size());
+        copyBytes(bytes + got, raw);
         got += raw.size();
         need = netHelloSize(bytes, got);
         check(need == 0 || need == 2 || need == kNetHelloMsgSize || need == kNetHello2Size);
@@ -73,9 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             continue;
         }
-        NetFrameHeader header;
+        // The input may end inside a frame: the rest of it reads as zeros.
+        NetFrameHeader header{};
         const std::vector<std::uint8_t> raw = fdp.ConsumeBytes<std::uint8_t>(sizeof header);
-        std::memcpy(&header, raw.data(), raw.size());
+        copyBytes(&header, raw);
         if (!netClientFrameValid(header)) {
             break;  // the reader drops the client here
         }
@@ -83,9 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (header.type == kNetFrameLeave) {
             break;
         }
-        NetInput2 in;
+        NetInput2 in{};
         const std::vector<std::uint8_t> body = fdp.ConsumeBytes<std::uint8_t>(sizeof in);
-        std::memcpy(&in, body.data(), body.size());
+        copyBytes(&in, body);
         // Mostly near the server's tick, so that the queue's paths are reached.
         if (fdp.ConsumeBool()) {
             in.tick = tick + static_cast<std::uint32_t>(in.tick) % 8u;
