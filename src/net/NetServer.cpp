@@ -215,22 +215,40 @@ int NetServer::cutIfIdle(int slot, int limitMs) {
     return idle;
 }
 
-void NetServer::writeToSlot(int slot, const void* data, std::size_t n) {
-    Socket& socket = *mSlots.connection(slot);
-    boost::system::error_code ec;
-    if (!netio::writeAllBy(socket.native_handle(), data, n, afterMs(kSnapshotWriteTimeoutMs), ec)) {
-        // A broken or stalled client: its reader ends on the shut-down
-        // socket; the slot counts as a ghost from now on.
-        netio::shutdownBoth(socket);
-        mSlots.drop(slot, now());
+void NetServer::flushSlot(int slot) {
+    if (!mSlots.isConnected(slot)) {
+        return;
     }
+    SendQueue& queue = mQueues[slot];
+    Socket& socket = *mSlots.connection(slot);
+    const bool sent = queue.flush(socket.native_handle(), now());
+    if (sent && !queue.stalledFor(now(), kPeerStallMs)) {
+        return;
+    }
+    if (sent) {
+        mxLog(MX_LOG_INFO, "NetServer: client on slot %d takes nothing for %d ms, dropped", slot,
+              kPeerStallMs);
+    }
+    // Its reader ends on the shut-down socket; the slot counts as a ghost
+    // from now on.
+    netio::shutdownBoth(socket);
+    mSlots.drop(slot, now());
+    queue.clear(now());
+}
+
+void NetServer::sendToSlot(int slot, SendQueue::Message message) {
+    mQueues[slot].push(std::move(message), now());
+    flushSlot(slot);
 }
 
 void NetServer::broadcastSnapshot(const NetSnapshot& snap) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&snap);
     std::lock_guard<std::mutex> lock(mMutex);
     for (int slot = 1; slot < kNetPlayerSlots; ++slot) {
         if (mSlots.isConnected(slot) && mSlots.protocol(slot) == 1) {
-            writeToSlot(slot, &snap, kNetSnapshotSize);
+            sendToSlot(slot, SendQueue::Message(bytes, bytes + kNetSnapshotSize));
+        } else {
+            flushSlot(slot);
         }
     }
 }
@@ -244,7 +262,9 @@ void NetServer::broadcastUpdate(const std::vector<std::uint8_t>& payload) {
     for (int slot = 1; slot < kNetPlayerSlots; ++slot) {
         if (mSlots.isConnected(slot) && mSlots.protocol(slot) == 2) {
             stampLastInput(frame.data() + kNetFrameHeaderSize, mSlots.lastApplied(slot));
-            writeToSlot(slot, frame.data(), frame.size());
+            sendToSlot(slot, frame);
+        } else {
+            flushSlot(slot);
         }
     }
 }
@@ -352,14 +372,14 @@ void NetServer::greet(SocketRef connection, const NetHelloMsg& hello) {
             ack.ok = resumed ? 2 : 1;
             ack.slot = static_cast<std::uint8_t>(slot);
             boost::system::error_code ignored;
-            netio::writeAllBy(fd, &ack, kNetHelloAckSize, afterMs(kSnapshotWriteTimeoutMs),
-                              ignored);
+            netio::writeAllBy(fd, &ack, kNetHelloAckSize, afterMs(kAckWriteTimeoutMs), ignored);
             generation = mSlots.admit(slot, connection, token, now());
+            mQueues[slot].clear(now());
         }
     }
     if (slot < 0) {
         boost::system::error_code ignored;
-        netio::writeAllBy(fd, &ack, kNetHelloAckSize, afterMs(kSnapshotWriteTimeoutMs), ignored);
+        netio::writeAllBy(fd, &ack, kNetHelloAckSize, afterMs(kAckWriteTimeoutMs), ignored);
         mxLog(MX_LOG_INFO, "NetServer: server full, rejecting connection");
         netio::shutdownBoth(*connection);
         return;
@@ -384,8 +404,9 @@ void NetServer::greet2(SocketRef connection, const NetHello2& hello) {
             ack.ok = resumed ? 2 : 1;
             ack.slot = static_cast<std::uint8_t>(slot);
             boost::system::error_code ignored;
-            netio::writeAllBy(fd, &ack, kNetAck2Size, afterMs(kSnapshotWriteTimeoutMs), ignored);
+            netio::writeAllBy(fd, &ack, kNetAck2Size, afterMs(kAckWriteTimeoutMs), ignored);
             generation = mSlots.admit(slot, connection, hello.token, now(), 2);
+            mQueues[slot].clear(now());
         } else {
             refusal = NetRefusal::kFull;
         }
@@ -393,7 +414,7 @@ void NetServer::greet2(SocketRef connection, const NetHello2& hello) {
     if (slot < 0) {
         ack.reason = static_cast<std::uint8_t>(refusal);
         boost::system::error_code ignored;
-        netio::writeAllBy(fd, &ack, kNetAck2Size, afterMs(kSnapshotWriteTimeoutMs), ignored);
+        netio::writeAllBy(fd, &ack, kNetAck2Size, afterMs(kAckWriteTimeoutMs), ignored);
         if (refusal == NetRefusal::kFull) {
             mxLog(MX_LOG_INFO, "NetServer: server full, rejecting connection");
         } else {

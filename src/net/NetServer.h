@@ -23,6 +23,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "NetSlots.h"
+#include "SendQueue.h"
 #include "network.h"
 #include "network2.h"
 
@@ -39,9 +40,11 @@ public:
     static constexpr int kHelloTimeoutMs = 2000;
     // Greetings waiting at once; a further connection pushes out the oldest.
     static constexpr int kMaxPendingHellos = 16;
-    // A snapshot that a client does not take within this costs it its
-    // connection, so one stalled peer never holds up the game.
-    static constexpr int kSnapshotWriteTimeoutMs = 100;
+    // The greeting's answer goes to a fresh socket, which takes it at once.
+    static constexpr int kAckWriteTimeoutMs = 100;
+    // A client whose queue of outgoing messages stays full this long is
+    // dropped; until then it misses the messages that do not fit.
+    static constexpr int kPeerStallMs = 2000;
     static constexpr int kReservationMs = NetSlots<SocketRef>::kReservationMs;
 
     explicit NetServer(std::uint16_t port);
@@ -96,9 +99,11 @@ private:
     void greet(SocketRef connection, const NetHelloMsg& hello);
     void greet2(SocketRef connection, const NetHello2& hello);
     void startReader(int slot, SocketRef connection, std::uint64_t generation, int protocol);
-    // Writes to a connected slot under the lock; a failed or stalled write
-    // drops the slot.
-    void writeToSlot(int slot, const void* data, std::size_t n);
+    // Under the lock: queues a message for a connected slot (left out when
+    // its queue is full) and sends what its socket takes; a broken socket or
+    // a queue stalled too long drops the slot.
+    void sendToSlot(int slot, SendQueue::Message message);
+    void flushSlot(int slot);
 
     boost::asio::io_context mIoContext;
     boost::asio::ip::tcp::acceptor mAcceptor;
@@ -111,6 +116,7 @@ private:
     // tokens, disconnect times and generations.
     mutable std::mutex mMutex;
     NetSlots<SocketRef> mSlots;
+    SendQueue mQueues[kNetPlayerSlots];
 
     TimeSource mNow = [] { return Clock::now(); };
     int mHelloTimeoutMs = kHelloTimeoutMs;

@@ -9,9 +9,12 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "NetClient.h"
@@ -54,6 +57,13 @@ std::vector<std::uint8_t> payloadOf(const WorldUpdate& update) {
     std::vector<std::uint8_t> bytes;
     encodeWorldUpdate(update, bytes);
     return bytes;
+}
+
+// The biggest update there is: every flame the format allows.
+WorldUpdate hugeUpdate(std::uint32_t tick) {
+    WorldUpdate update = busyUpdate(tick);
+    update.world.mMap.mExplosions.assign(kWorldUpdateMaxFlames, ExplosionCell(3, 4, 500));
+    return update;
 }
 
 class RawClient2 : public RawPeer {
@@ -297,6 +307,57 @@ TEST_F(SecondProtocol, ARefusalForOtherRulesReachesThePlayer) {
     EXPECT_EQ(client->lastFailure(), NetClient::Failure::kOtherRules);
     EXPECT_TRUE(mLog.has("NetClient: server plays other rules"));
     EXPECT_FALSE(client->isConnected());
+}
+
+// A client that stops reading costs the others nothing: it misses what does
+// not fit its queue, keeps its slot meanwhile (no write ever waits for it)
+// and goes once it has taken nothing for the server's limit.
+TEST_F(SecondProtocol, AStalledPeerDoesNotHoldUpTheOthersUpdates) {
+    std::atomic<int> laterMs{0};
+    NetServer server(0);
+    server.setTimeSource(
+        [&] { return NetServer::Clock::now() + std::chrono::milliseconds(laterMs.load()); });
+    ASSERT_TRUE(server.start());
+    RawClient2 stalled;
+    RawClient2 reading;
+    for (RawClient2* peer : {&stalled, &reading}) {
+        ASSERT_TRUE(peer->connect(server.port()));
+        ASSERT_TRUE(peer->hello2(peer == &stalled ? 81 : 82));
+        ASSERT_EQ(peer->readAck2().ok, 1);
+    }
+    ASSERT_TRUE(waitUntil([&] { return server.isSlotConnected(2); }));
+
+    // Far more than the system buffers for one connection.
+    constexpr std::uint32_t kUpdates = 800;
+    std::atomic<std::uint32_t> lastTick{0};
+    std::atomic<bool> inOrder{true};
+    std::thread reader([&] {
+        WorldUpdate update;
+        for (std::uint32_t tick = 1; tick <= kUpdates && reading.readUpdate(update); ++tick) {
+            inOrder = inOrder && update.tick == tick;
+            lastTick = update.tick;
+        }
+    });
+    std::vector<std::uint8_t> payload;
+    for (std::uint32_t tick = 1; tick <= kUpdates; ++tick) {
+        // Nobody reads faster than it is sent: the reading peer's queue never
+        // fills, so every update reaches it.
+        waitUntil([&] { return lastTick.load() + SendQueue::kMaxMessages / 2 >= tick; });
+        payload.clear();
+        encodeWorldUpdate(hugeUpdate(tick), payload);
+        server.broadcastUpdate(payload);
+    }
+    reader.join();
+    EXPECT_EQ(lastTick.load(), kUpdates);
+    EXPECT_TRUE(inOrder.load());
+    EXPECT_TRUE(server.isSlotConnected(1)) << "skipped, not dropped, before its time is up";
+
+    laterMs = NetServer::kPeerStallMs + 1000;
+    server.broadcastUpdate(payload);
+    EXPECT_FALSE(server.isSlotConnected(1));
+    EXPECT_EQ(server.slotState(1), NetSlotState::Reserved);
+    EXPECT_TRUE(server.isSlotConnected(2));
+    EXPECT_TRUE(mLog.has("NetServer: client on slot 1 takes nothing for 2000 ms, dropped"));
 }
 
 }  // namespace
