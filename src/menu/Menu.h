@@ -148,6 +148,8 @@ public:
     const Settings& settings() const { return mSettings; }
     // True once after each change of a setting: apply and save it.
     bool takeSettingsChanged();
+    // Shown when settings.ini could not be written.
+    void settingsNotKept() { mMessage = text(TextId::kSettingsNotKept); }
     // What the auto renderer turned out to be at this start.
     void rememberRendererFound(RendererSetting found);
 

@@ -76,6 +76,8 @@ const Texts kTexts[] = {
     {TextId::kWrongAnswer, "falsche Antwort vom Server", "wrong answer from the server"},
     {TextId::kServerFull, "Server voll", "server full"},
     {TextId::kOtherRules, "Server spielt eine andere Version", "server plays another version"},
+    {TextId::kSettingsNotKept, "Einstellungen konnten nicht gespeichert werden",
+     "The settings could not be saved"},
     {TextId::kHint, "Pfeiltasten waehlen, Enter nimmt, Escape geht zurueck",
      "Arrow keys choose, Enter takes, Escape goes back"},
 };

@@ -69,6 +69,7 @@ enum class TextId {
     kWrongAnswer,
     kServerFull,
     kOtherRules,
+    kSettingsNotKept,
     kHint,
     kCount
 };

@@ -231,26 +231,88 @@ void writeSettings(const Settings& settings, IniText& ini) {
     }
 }
 
+namespace {
+
+// Why bytes read from settings.ini can't be settings; empty when they can.
+std::string unreadableReason(const std::string& text) {
+    if (text.size() > IniText::kMaxBytes) {
+        return "is larger than " + std::to_string(IniText::kMaxBytes / 1024) + " KiB";
+    }
+    if (text.find('\0') != std::string::npos) {
+        return "holds a NUL byte";
+    }
+    if (!isPlainText(text)) {
+        return "is not UTF-8 text (control characters or bytes that are no UTF-8)";
+    }
+    return {};
+}
+
+std::string composed(const Settings& settings) {
+    IniText ini;
+    writeSettings(settings, ini);
+    return ini.compose();
+}
+
+}  // namespace
+
 Settings SettingsFile::load() {
     mText = IniText();
+    mUnreadable = false;
     std::error_code error;
     if (!std::filesystem::exists(mPath, error)) {
         return Settings();
     }
     std::string text;
-    if (!readWholeFile(mPath, text) || !mText.parse(text)) {
-        mxLog(MX_LOG_WARNING, "settings.ini: %s is not a readable text file, using defaults",
-              mPath.c_str());
-        mText = IniText();
-        return Settings();
+    std::string reason;
+    const std::uintmax_t size = std::filesystem::file_size(mPath, error);
+    if (!error && size > IniText::kMaxBytes) {
+        reason = "is larger than " + std::to_string(IniText::kMaxBytes / 1024) + " KiB";
+    } else if (!readWholeFile(mPath, text, IniText::kMaxBytes + 1)) {
+        reason = "can't be read";
+    } else {
+        reason = unreadableReason(text);
     }
-    return readSettings(mText);
+    if (reason.empty() && !mText.parse(text)) {
+        reason = "is not a settings text";
+    }
+    if (!reason.empty()) {
+        mxLog(MX_LOG_WARNING,
+              "settings.ini: %s %s; using defaults and leaving it as it is until a setting "
+              "changes",
+              mPath.c_str(), reason.c_str());
+        mText = IniText();
+        mUnreadable = true;
+        mLoaded = Settings();
+        return mLoaded;
+    }
+    mLoaded = readSettings(mText);
+    return mLoaded;
 }
 
 bool SettingsFile::save(const Settings& settings) {
     if (mPath.empty()) {
         mxLog(MX_LOG_WARNING, "settings.ini: no configuration directory (no HOME), not kept");
         return false;
+    }
+    if (mUnreadable) {
+        // What the game found out for itself is no reason to touch the
+        // player's file; a setting the player changed is, and the old file
+        // stays beside the new one.
+        Settings ownFindings = settings;
+        ownFindings.rendererFound = mLoaded.rendererFound;
+        if (composed(ownFindings) == composed(mLoaded)) {
+            return true;
+        }
+        std::error_code error;
+        std::filesystem::copy_file(mPath, mPath + ".bak",
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error) {
+            mxLog(MX_LOG_WARNING, "settings.ini: can't keep %s as %s.bak (%s), not kept",
+                  mPath.c_str(), mPath.c_str(), error.message().c_str());
+            return false;
+        }
+        mxLog(MX_LOG_INFO, "settings.ini: the unreadable file is kept as %s.bak", mPath.c_str());
+        mUnreadable = false;
     }
     if (mText.keys().empty() && mText.compose().empty()) {
         mText.parse("# zindrel: settings of the menu. Comments and unknown keys are kept.\n");

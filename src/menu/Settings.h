@@ -59,9 +59,12 @@ public:
     explicit SettingsFile(std::string path) : mPath(std::move(path)) {}
 
     // Defaults when the file is missing; unreadable, huge or binary files
-    // are logged once and otherwise ignored.
+    // are logged once with the reason and otherwise ignored.
     Settings load();
-    // Replaces the file whole (creating its directory); false, logged, on failure.
+    // Replaces the file whole (creating its directory); false, logged, on
+    // failure. A file load() couldn't read stays untouched until a setting
+    // differs from the defaults it gave (rendererFound aside), and is then
+    // kept as settings.ini.bak.
     bool save(const Settings& settings);
 
     const std::string& path() const { return mPath; }
@@ -69,4 +72,6 @@ public:
 private:
     std::string mPath;
     IniText mText;
+    bool mUnreadable = false;
+    Settings mLoaded;
 };

@@ -30,7 +30,9 @@ bool StartMenu::saveChangedSettings() {
     if (!mMenu.takeSettingsChanged()) {
         return false;
     }
-    mFile.save(mMenu.settings());
+    if (!mFile.save(mMenu.settings())) {
+        mMenu.settingsNotKept();
+    }
     return true;
 }
 

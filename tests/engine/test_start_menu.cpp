@@ -181,6 +181,20 @@ TEST_F(EngineWithMenu, ASettingIsAppliedAndSavedAtOnce) {
     }
 }
 
+TEST_F(EngineWithMenu, ASettingThatCannotBeSavedSaysSoOnTheScreen) {
+    // A file where the configuration folder should be: nothing can be written.
+    ASSERT_TRUE(writeFileReplacing(mScratch.file("config"), "not a folder\n"));
+    for (int i = 0; i < 3; ++i) {
+        key(SDLK_DOWN);
+    }
+    key(SDLK_RETURN);  // settings
+    key(SDLK_DOWN);
+    key(SDLK_DOWN);  // music volume
+    key(SDLK_LEFT);
+    EXPECT_EQ(menu().settings().musicVolume, 9);
+    EXPECT_EQ(menu().message(), "Einstellungen konnten nicht gespeichert werden");
+}
+
 TEST_F(EngineWithMenu, EachSlotPlaysAsThePlayScreenChose) {
     GameStart start;
     start.slots = {SlotChoice{SlotControl::kKeyboardRight, "", AiLevel::Normal},

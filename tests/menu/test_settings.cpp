@@ -178,6 +178,11 @@ TEST(ServerAddress, HostAndOptionalPort) {
     }
 }
 
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(mTemp.ok()); }
@@ -214,6 +219,49 @@ TEST_F(SettingsFileTest, FilesThatAreNotSettingsGiveDefaultsWithOneLine) {
         SettingsFile file(mPath);
         expectSame(file.load(), Settings());
         EXPECT_EQ(messagesWith(log.text(), "settings.ini: ").size(), 1u);
+    }
+}
+
+// A file the game can't read is the player's, not rubbish: it stays byte for
+// byte until the player changes a setting, and then survives as .bak.
+TEST_F(SettingsFileTest, AnUnreadableFileStaysUntilASettingChangesAndIsThenKeptAsBak) {
+    const std::string valid = "language = en\nmusic_volume = 3\n";
+    struct Case {
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {valid + std::string(1, '\0'), "NUL byte"},
+        {valid + std::string(100 * 1024, '#'), "larger than 64 KiB"},
+        {valid + "\xff\xfe\n", "not UTF-8 text"},
+        {valid + "\x1b[0m\n", "not UTF-8 text"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(mPath + ".bak");
+        writeRaw(c.bytes);
+        LogCapture log;
+        SettingsFile file(mPath);
+        Settings settings = file.load();
+        expectSame(settings, Settings());
+        const auto lines = messagesWith(log.text(), "settings.ini: ");
+        ASSERT_EQ(lines.size(), 1u) << c.reason;
+        EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+
+        // What the game found out at start is not the player's change.
+        settings.rendererFound = RendererSetting::kSoftware;
+        EXPECT_TRUE(file.save(settings));
+        EXPECT_EQ(readFile(mPath), c.bytes) << c.reason;
+        EXPECT_FALSE(std::filesystem::exists(mPath + ".bak"));
+
+        settings.musicVolume = 7;
+        ASSERT_TRUE(file.save(settings));
+        EXPECT_EQ(readFile(mPath + ".bak"), c.bytes) << c.reason;
+        SettingsFile again(mPath);
+        EXPECT_EQ(again.load().musicVolume, 7);
+        // The .bak is taken once: a later save must not overwrite it with ours.
+        settings.musicVolume = 8;
+        ASSERT_TRUE(file.save(settings));
+        EXPECT_EQ(readFile(mPath + ".bak"), c.bytes) << c.reason;
     }
 }
 

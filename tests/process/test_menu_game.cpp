@@ -207,6 +207,24 @@ TEST_F(MenuGame, ARefusedJoinShowsItsReasonAndStaysInTheMenu) {
     }
 }
 
+TEST_F(MenuGame, ASettingsFileTheGameCannotReadIsTheSameByteForByteAfterAStart) {
+    const std::string valid = "language = en\nmusic_volume = 3\n";
+    const std::pair<const char*, std::string> files[] = {
+        {"nul", valid + std::string(1, '\0') + "\n"},
+        {"large", valid + std::string(100 * 1024, '#') + "\n"},
+    };
+    for (const auto& [name, bytes] : files) {
+        std::filesystem::create_directories(mDir + "/" + name);
+        writeFile(mDir + "/" + name + "/settings.ini", bytes);
+        auto game = startMenu(name);
+        ASSERT_NE(game, nullptr);
+        press(*game, {"Escape"});
+        EXPECT_EQ(game->waitForExit(std::chrono::seconds(10)), 0) << game->standardError();
+        EXPECT_TRUE(settingsOf(name) == bytes) << name << ": " << settingsOf(name).size();
+        EXPECT_FALSE(std::filesystem::exists(mDir + "/" + name + "/settings.ini.bak")) << name;
+    }
+}
+
 TEST_F(MenuGame, VolumeAndKeysChangedInTheMenuAreKeptForTheNextStart) {
     {
         auto game = startMenu("game");
