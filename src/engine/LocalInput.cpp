@@ -12,18 +12,9 @@ bool held(const std::uint8_t* keys, int key) {
     return key >= 0 && key < SDL_NUM_SCANCODES && keys[key] != 0;
 }
 
-bool anyHeld(const std::uint8_t* keys, const std::vector<KeySet>& sets, KeyAction action) {
-    for (const KeySet& set : sets) {
-        if (held(keys, set[static_cast<std::size_t>(action)])) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
-LocalInput::LocalInput() {
+LocalInput::LocalInput() : mTapped(SDL_NUM_SCANCODES, false) {
     KeyboardPlayer player;
     player.keys = {KeyBindings::defaults().left, kArrowKeys};
     mKeyboards.push_back(player);
@@ -62,20 +53,51 @@ const std::uint8_t* LocalInput::keyState() const {
     return mKeyState != nullptr ? mKeyState : SDL_GetKeyboardState(nullptr);
 }
 
+void LocalInput::keyEvent(const SDL_Event& event) {
+    if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+        const int key = event.key.keysym.scancode;
+        if (key >= 0 && key < SDL_NUM_SCANCODES) {
+            mTapped[static_cast<std::size_t>(key)] = true;
+        }
+    }
+}
+
+// Held now, or pressed since the last step even if already let go; a step
+// reading a press uses it up.
+bool LocalInput::pressed(const std::uint8_t* keys, const std::vector<KeySet>& sets,
+                         KeyAction action, bool* wentDown) {
+    bool any = false;
+    for (const KeySet& set : sets) {
+        const int key = set[static_cast<std::size_t>(action)];
+        any = any || held(keys, key);
+        if (key >= 0 && key < SDL_NUM_SCANCODES && mTapped[static_cast<std::size_t>(key)]) {
+            mTapped[static_cast<std::size_t>(key)] = false;
+            any = true;
+            if (wentDown != nullptr) {
+                *wentDown = true;
+            }
+        }
+    }
+    return any;
+}
+
 void LocalInput::readPlayer(KeyboardPlayer& player, NetInputMsg& out, const std::uint8_t* keys,
                             int dtMs) {
     // Scancodes: the physical keys, whatever the keyboard layout.
-    out.up = anyHeld(keys, player.keys, KeyAction::kUp) ? 1 : 0;
-    out.down = anyHeld(keys, player.keys, KeyAction::kDown) ? 1 : 0;
-    out.left = anyHeld(keys, player.keys, KeyAction::kLeft) ? 1 : 0;
-    out.right = anyHeld(keys, player.keys, KeyAction::kRight) ? 1 : 0;
+    out.up = pressed(keys, player.keys, KeyAction::kUp) ? 1 : 0;
+    out.down = pressed(keys, player.keys, KeyAction::kDown) ? 1 : 0;
+    out.left = pressed(keys, player.keys, KeyAction::kLeft) ? 1 : 0;
+    out.right = pressed(keys, player.keys, KeyAction::kRight) ? 1 : 0;
 
-    const bool pressed = anyHeld(keys, player.keys, KeyAction::kBomb);
-    if (pressed && !player.bombWasDown) {
+    // A press seen as an event is a new one even when the key was down at
+    // the last step too (let go and pressed again in between).
+    bool wentDown = false;
+    const bool bombDown = pressed(keys, player.keys, KeyAction::kBomb, &wentDown);
+    if (bombDown && (!player.bombWasDown || wentDown)) {
         player.pulseActive = true;
         player.pulseRemainingMs = kBombPulseMs;
     }
-    player.bombWasDown = pressed;
+    player.bombWasDown = bombDown;
     out.bomb = nextBombPulseBit(player.pulseActive, player.pulseRemainingMs, dtMs) ? 1 : 0;
 }
 
@@ -130,6 +152,7 @@ bool LocalInput::padInput(int slot, NetInputMsg& in, int dtMs) {
 }
 
 void LocalInput::resetPulses() {
+    mTapped.assign(mTapped.size(), false);
     for (KeyboardPlayer& player : mKeyboards) {
         player.bombWasDown = false;
         player.pulseActive = false;

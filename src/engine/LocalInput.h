@@ -30,6 +30,10 @@ public:
     // nullptr reads SDL's again.
     void readKeysFrom(const std::uint8_t* keys) { mKeyState = keys; }
 
+    // Key presses between two steps: a key pressed and released before the
+    // next step still acts once in it.
+    void keyEvent(const SDL_Event& event);
+
     // The keyboard's input of one step: that of the first keyboard player.
     void fromKeyboard(NetInputMsg& out, int dtMs);
     // The same on a given keyboard state, indexed by SDL scancode.
@@ -67,8 +71,9 @@ private:
         int pulseRemainingMs = 0;
     };
 
-    static void readPlayer(KeyboardPlayer& player, NetInputMsg& out, const std::uint8_t* keys,
-                           int dtMs);
+    void readPlayer(KeyboardPlayer& player, NetInputMsg& out, const std::uint8_t* keys, int dtMs);
+    bool pressed(const std::uint8_t* keys, const std::vector<KeySet>& sets, KeyAction action,
+                 bool* wentDown = nullptr);
     const std::uint8_t* keyState() const;
     bool padMayPlay(int slot) const;
 
@@ -77,4 +82,5 @@ private:
     bool mSeatedByMenu = false;
     std::array<bool, kPlayerSlots> mPadSlots{};
     const std::uint8_t* mKeyState = nullptr;
+    std::vector<bool> mTapped;  // by scancode: went down since the step that read it
 };

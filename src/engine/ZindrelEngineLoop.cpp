@@ -73,6 +73,9 @@ void ZindrelEngine::runOneFrame() {
         if (handleMenuEvent(event)) {
             continue;
         }
+        if (mLocalInput != nullptr) {
+            mLocalInput->keyEvent(event);
+        }
         if (event.type == SDL_QUIT) {
             mQuit = true;
             if (mTestMode) {

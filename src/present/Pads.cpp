@@ -96,6 +96,10 @@ Pads::Request Pads::press(std::int32_t id, int button) {
     } else if (button == SDL_CONTROLLER_BUTTON_A && !waiting) {
         pad->pulseActive = true;
         pad->pulseRemainingMs = kBombPulseMs;
+    } else if (button >= SDL_CONTROLLER_BUTTON_DPAD_UP &&
+               button <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT && !waiting) {
+        // A tap between two steps still moves the ant for one step.
+        pad->tapped[static_cast<std::size_t>(button - SDL_CONTROLLER_BUTTON_DPAD_UP)] = true;
     } else if (button == SDL_CONTROLLER_BUTTON_START && pad->slot == 0) {
         request.kind = Request::kPause;
     } else if (button == SDL_CONTROLLER_BUTTON_BACK && pad->slot > 0) {
@@ -157,10 +161,16 @@ void Pads::addInput(int slot, NetInputMsg& in, int dtMs) {
     const bool horizontal = std::abs(x) > std::abs(y);
     const bool tilted = std::max(std::abs(x), std::abs(y)) > kStickDeadZone;
     auto set = [&in](std::uint8_t& bit, bool on) { bit = (bit != 0 || on) ? 1 : 0; };
-    set(in.up, held(SDL_CONTROLLER_BUTTON_DPAD_UP) || (tilted && !horizontal && y < 0));
-    set(in.down, held(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || (tilted && !horizontal && y > 0));
-    set(in.left, held(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || (tilted && horizontal && x < 0));
-    set(in.right, held(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || (tilted && horizontal && x > 0));
+    const std::array<bool, 4> tapped = pad->tapped;
+    pad->tapped = {};
+    set(in.up,
+        held(SDL_CONTROLLER_BUTTON_DPAD_UP) || tapped[0] || (tilted && !horizontal && y < 0));
+    set(in.down,
+        held(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || tapped[1] || (tilted && !horizontal && y > 0));
+    set(in.left,
+        held(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || tapped[2] || (tilted && horizontal && x < 0));
+    set(in.right,
+        held(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || tapped[3] || (tilted && horizontal && x > 0));
     set(in.bomb, nextBombPulseBit(pad->pulseActive, pad->pulseRemainingMs, dtMs));
 }
 
@@ -168,6 +178,7 @@ void Pads::resetPulses() {
     for (Pad& pad : mPads) {
         pad.pulseActive = false;
         pad.pulseRemainingMs = 0;
+        pad.tapped = {};
     }
 }
 

@@ -68,6 +68,8 @@ private:
         int slot = kNoSlot;
         bool pulseActive = false;
         int pulseRemainingMs = 0;
+        // D-pad presses since the last step: up, down, left, right.
+        std::array<bool, 4> tapped{};
     };
 
     Pad* find(std::int32_t id);

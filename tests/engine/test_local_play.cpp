@@ -95,6 +95,46 @@ TEST_F(LocalPlay, BombPulseRisesOncePerPressAndLastsOneHundredFiftyMs) {
     }
 }
 
+// Keys pressed and let go between two steps: the step after still sees each
+// press once, though the keyboard's state shows nothing held.
+TEST_F(LocalPlay, TapsShorterThanAStepLayABombEachAndMoveOneStep) {
+    auto tap = [&](SDL_Scancode key) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.scancode = key;
+        mEngine.localInput()->keyEvent(event);
+    };
+    mEngine.world().mPlayers[0].mMaxBombs = 12;
+    int laid = 0;
+    for (int i = 0; i < 12; ++i) {
+        // The last bomb goes, so that each tap finds its cell free.
+        mEngine.world().mMap.mBombs.clear();
+        tap(SDL_SCANCODE_SPACE);
+        for (int step = 0; step < 13; ++step) {  // 208 ms: the pulse is over
+            keyStep({});
+        }
+        laid += mEngine.world().mMap.mBombs.size() == 1u ? 1 : 0;
+    }
+    EXPECT_EQ(laid, 12);
+
+    const float x = mEngine.world().mPlayers[0].mX;
+    tap(SDL_SCANCODE_RIGHT);
+    keyStep({});
+    const float moved = mEngine.world().mPlayers[0].mX - x;
+    EXPECT_GT(moved, 0.0f);
+    keyStep({});
+    EXPECT_EQ(mEngine.world().mPlayers[0].mX - x, moved) << "one step only";
+
+    // A repeat of a held key is no new press.
+    SDL_Event repeat{};
+    repeat.type = SDL_KEYDOWN;
+    repeat.key.repeat = 1;
+    repeat.key.keysym.scancode = SDL_SCANCODE_LEFT;
+    mEngine.localInput()->keyEvent(repeat);
+    keyStep({});
+    EXPECT_EQ(mEngine.world().mPlayers[0].mX - x, moved);
+}
+
 TEST_F(LocalPlay, SecondPressAfterThePulseLaysASecondBombWhereTheAntStands) {
     mEngine.world().mPlayers[0].mMaxBombs = 2;
     keyStep({SDL_SCANCODE_SPACE});
