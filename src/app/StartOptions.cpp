@@ -125,8 +125,7 @@ RecordChoice chooseRecord(const CommandLine& commandLine) {
         return choice;
     }
     choice.path = commandLine.getOption("record", "");
-    if (!choice.path.empty() &&
-        (chooseNetMode(commandLine).mode == NET_MODE_CLIENT || commandLine.hasFlag("testmode"))) {
+    if (!choice.path.empty() && commandLine.hasFlag("testmode")) {
         choice.valid = false;
         choice.path.clear();
     }

@@ -51,9 +51,10 @@ MatchChoice chooseMatch(const CommandLine& commandLine);
 // which needs its window; anything else is a call to refuse.
 bool headlessRefused(const CommandLine& commandLine);
 
-// "--record FILE": record the game as a replay. It needs a file, and a
-// joined player (client mode) or the test mode records nothing, so those
-// calls are refused.
+// "--record FILE": record the game as a replay. It needs a file, and the
+// test mode records nothing, so that call is refused. A joined player
+// records what its server sends; whether the server speaks the protocol
+// that allows it shows only after the handshake.
 struct RecordChoice {
     bool valid = true;
     std::string path;  // empty: no recording

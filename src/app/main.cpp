@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
     RecordChoice record = chooseRecord(commandLine);
     if (!record.valid) {
         // Standard output carries the usage text alone.
-        SDL_Log("--record braucht eine Datei und geht nicht mit --connect oder --testmode");
+        SDL_Log("--record braucht eine Datei und geht nicht mit --testmode");
         fputs(kUsage, stdout);
         return 2;
     }
@@ -310,6 +310,13 @@ int main(int argc, char** argv) {
         GlobalEngine->startRecording(record.path, ZINDREL_VERSION_BANNER);
     }
     GlobalEngine->init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
+    if (GlobalEngine->recordingRefused()) {
+        // Only the handshake tells that the server can't be recorded.
+        SDL_Log("--record mit --connect braucht einen Server mit dem zweiten Protokoll");
+        delete GlobalEngine;
+        fputs(kUsage, stdout);
+        return 2;
+    }
     GlobalEngine->run();
     const bool startFailed = GlobalEngine->headlessStartFailed();
     delete GlobalEngine;

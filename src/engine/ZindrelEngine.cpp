@@ -81,7 +81,7 @@ void ZindrelEngine::startGame() {
 }
 
 void ZindrelEngine::close() {
-    mRecorder.stop(recordedWorld());
+    stopRecording();
     stopNetwork();
     mScriptEngine.reset();
     if (mLocalInput) {

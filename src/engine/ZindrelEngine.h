@@ -12,6 +12,7 @@
 #include "BoardWatch.h"
 #include "FixedTick.h"
 #include "GameWindow.h"
+#include "JoinedRecording.h"
 #include "LocalInput.h"
 #include "ReplayRecorder.h"
 #include "RoundFlow.h"
@@ -120,7 +121,13 @@ public:
     bool headlessStartFailed() const;  // could not listen, so did not run
 
     // ---- Replays: records every round from the first on; call before init.
+    // A client records the worlds its server sends once the handshake has
+    // shown that it speaks the second protocol.
     bool startRecording(const std::string& path, const std::string& gameVersion);
+    // Ends the file (end mark) and waits for the disk.
+    void stopRecording();
+    // A client asked to record by a server of the first protocol only.
+    bool recordingRefused() const { return mRecordingRefused; }
     ReplayWorldView recordedWorld() const;
 
     // Before init: the game opens in the menu; gameVersion goes into its replays.
@@ -177,6 +184,8 @@ private:
                     const std::string& script = std::string());
     void recordStep(int dtMs, bool held);
     void recordMatchResult(Match::Phase before);
+    // After the handshake: whether a client's recording can go on.
+    void settleJoinedRecording();
     // The start menu in the frame.
     bool handleMenuEvent(const SDL_Event& event);
     void joinFromMenu();
@@ -206,6 +215,10 @@ private:
     std::unique_ptr<HeadlessLoop> mHeadless;
     std::unique_ptr<StartMenu> mStartMenu;
     ReplayRecorder mRecorder;
+    // Set on a client that records: the worlds its server sends.
+    std::unique_ptr<JoinedRecording> mJoinedRecording;
+    std::string mJoinedRecordingVersion;
+    bool mRecordingRefused = false;
     AppliedInputs mStepInputs;  // what this step applied, for the recorder
     std::unique_ptr<TestModeRun> mTestMode;
 };

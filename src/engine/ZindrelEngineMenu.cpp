@@ -268,6 +268,15 @@ void ZindrelEngine::joinFromMenu() {
     config.port = start.port;
     config.offerSecondProtocol = true;
     mSession.configure(config);
+    if (mStartMenu->settings().recordGames) {
+        // Only the second protocol sends worlds worth recording.
+        if (client->protocol() == 2) {
+            recordFromMenu(*this);
+        } else {
+            mxLog(MX_LOG_INFO,
+                  "The server speaks only the first protocol: the game is not recorded");
+        }
+    }
     mRounds.startMatch(0);
     mWorld.mSuddenDeath.setStartMs(0);
     mRounds.setPaused(false);
@@ -280,7 +289,7 @@ void ZindrelEngine::joinFromMenu() {
 void ZindrelEngine::leaveGameForMenu() {
     // Clients of a hosted game see the connection close.
     stopNetwork();
-    mRecorder.stop(recordedWorld());
+    stopRecording();
     mSession.configure(SessionConfig());
     if (mRounds.paused()) {
         togglePause();

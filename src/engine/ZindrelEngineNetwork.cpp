@@ -11,6 +11,7 @@ void ZindrelEngine::startNetwork() {
         mHeadless->markStartFailed();
         mQuit = true;
     }
+    settleJoinedRecording();
 }
 
 void ZindrelEngine::stopNetwork() {
@@ -71,8 +72,12 @@ void ZindrelEngine::serveSlot(int slot, std::uint32_t tick, int dtMs) {
 }
 
 void ZindrelEngine::updateClient(int dtMs) {
+    const std::uint32_t seen = mSession.seenTick();
     mSession.clientStep(mWorld, dtMs,
                         [this, dtMs](NetInputMsg& in) { gatherLocalInput(in, dtMs); });
+    if (mJoinedRecording && mSession.seenTick() != seen && mSession.seenTick() != 0) {
+        mJoinedRecording->take(mWorld, mSession.serverMatch(), mSession.seenTick());
+    }
 }
 
 void ZindrelEngine::buildSnapshot(NetSnapshot& snap) const {

@@ -2,9 +2,19 @@
 // hands, every step's applied inputs and the match's results. The recorder
 // writes on a thread of its own, so a frame never waits for the disk.
 
+#include "NetClient.h"
 #include "ZindrelEngine.h"
+#include "morvax/mxDebug.h"
 
 bool ZindrelEngine::startRecording(const std::string& path, const std::string& gameVersion) {
+    if (mSession.isClient()) {
+        mJoinedRecording = std::make_unique<JoinedRecording>(path, gameVersion);
+        mJoinedRecordingVersion = gameVersion;
+        if (mSession.client() != nullptr) {
+            settleJoinedRecording();
+        }
+        return mJoinedRecording != nullptr;
+    }
     ReplayHeader header;
     header.gameVersion = gameVersion;
     header.matchWins = mRounds.match().winsToTake();
@@ -63,5 +73,37 @@ void ZindrelEngine::recordMatchResult(Match::Phase before) {
     writer->roundResult(match.roundWinner(), match.round(), wins);
     if (now == Match::Phase::kMatchOver) {
         writer->matchResult(match.roundWinner());
+    }
+}
+
+void ZindrelEngine::settleJoinedRecording() {
+    if (!mJoinedRecording) {
+        return;
+    }
+    if (mSession.isClient() && mSession.client()->protocol() == 2) {
+        mxLog(MX_LOG_INFO, "Recording the server's worlds into %s",
+              mJoinedRecording->path().c_str());
+        return;
+    }
+    const std::string path = mJoinedRecording->path();
+    mJoinedRecording.reset();
+    if (mSession.isClient()) {
+        // The first protocol's snapshots hold too little to play again.
+        mxLog(MX_LOG_ERROR, "%s", "The server speaks only the first protocol: nothing to record");
+        mRecordingRefused = true;
+        mQuit = true;
+        return;
+    }
+    // No server: the game falls back to local play, recorded from a new board.
+    if (startRecording(path, mJoinedRecordingVersion)) {
+        resetGame(mRounds.nextSeed());
+    }
+}
+
+void ZindrelEngine::stopRecording() {
+    mRecorder.stop(recordedWorld());
+    if (mJoinedRecording) {
+        mJoinedRecording->stop();
+        mJoinedRecording.reset();
     }
 }

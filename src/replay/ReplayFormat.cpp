@@ -278,6 +278,9 @@ void writeReplayHeader(const ReplayHeader& header, std::string& out) {
         bytes.byte(static_cast<uint8_t>(slot.controller));
         bytes.text(slot.script.substr(0, kReplayMaxNameBytes));
     }
+    if (header.formatVersion >= kReplayFirstKindVersion) {
+        bytes.varint(static_cast<uint64_t>(header.kind));
+    }
 }
 
 namespace {
@@ -356,6 +359,12 @@ HeaderResult readReplayHeader(ByteIn& in, ReplayHeader& out) {
     if (slots != HeaderResult::kOk) {
         return slots;
     }
+    uint64_t kind = 0;
+    if (header.formatVersion >= kReplayFirstKindVersion &&
+        !in.varint(static_cast<uint64_t>(ReplayKind::kJoined), kind)) {
+        return failedRead(in);
+    }
+    header.kind = static_cast<ReplayKind>(kind);
     if (stepMs == 0) {
         return HeaderResult::kDamaged;
     }

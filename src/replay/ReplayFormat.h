@@ -10,9 +10,11 @@
 #include "network.h"
 
 constexpr char kReplayMagic[8] = {'Z', 'N', 'D', 'R', 'P', 'L', 'A', 'Y'};
-// Version 2 puts the records into checked blocks; version 1 files still play.
-constexpr int kReplayFormatVersion = 2;
+// Version 2 puts the records into checked blocks, version 3 says in the
+// header which kind of recording the file is; older files still play.
+constexpr int kReplayFormatVersion = 3;
 constexpr int kReplayFirstBlockVersion = 2;
+constexpr int kReplayFirstKindVersion = 3;
 // A world hash after every second of play, a keyframe after every ten.
 constexpr int kReplayHashIntervalMs = 1000;
 constexpr int kReplayKeyframeIntervalMs = 10000;
@@ -67,6 +69,11 @@ enum class BlockCheck { kOk, kCut, kDamaged };
 BlockCheck checkReplayBlock(const std::string& bytes, size_t pos, size_t& payloadAt,
                             size_t& payloadBytes);
 
+// How the recording came about: a game this machine computed step by step
+// (its inputs play it again), or the worlds a joined player's server sent
+// (played back as they came, their hashes checked).
+enum class ReplayKind : uint8_t { kPlayed = 0, kJoined = 1 };
+
 struct ReplayHeader {
     int formatVersion = kReplayFormatVersion;
     std::string gameVersion;
@@ -74,6 +81,7 @@ struct ReplayHeader {
     int matchWins = 0;
     int suddenDeathMs = 0;
     ReplaySlot slots[kPlayerSlots];
+    ReplayKind kind = ReplayKind::kPlayed;
 };
 
 // Record codes. A byte with the high bit set is one step of (byte & 0x7f) ms.
@@ -86,7 +94,8 @@ enum ReplayTag : uint8_t {
     kTagRound = 0x06,
     kTagSlot = 0x07,
     kTagEvent = 0x08,
-    kTagEnd = 0x09,  // varint steps, 8 bytes hash
+    kTagEnd = 0x09,    // varint steps, 8 bytes hash
+    kTagWorld = 0x0a,  // a joined recording's world, whole or as the bytes that changed
     kTagStep = 0x80,
 };
 
@@ -100,6 +109,12 @@ enum class SlotAction : uint8_t {
     kLeave = 3,  // its player went away; the slot stays reserved
 };
 constexpr int kSlotActionCount = 4;
+
+// The flags byte of a world record.
+enum : uint8_t {
+    kWorldWhole = 0x01,     // the whole encoded world follows, else what changed
+    kWorldNewRound = 0x02,  // a new board: a round begins with this world
+};
 
 enum class ReplayEventKind : uint8_t { kNewGame = 0, kRoundResult = 1, kMatchResult = 2 };
 

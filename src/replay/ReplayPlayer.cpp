@@ -89,7 +89,7 @@ void ReplayPlayer::scanRecord(const ReplayRecord& r, ScanState& st) {
     } else if (r.tag == kTagRun) {
         st.steps += r.count;
         st.timeMs += r.count * static_cast<uint64_t>(st.dt);
-    } else if (r.tag == kTagRound) {
+    } else if (r.tag == kTagRound || (r.tag == kTagWorld && r.newRound)) {
         ++st.rounds;
     } else if (r.tag == kTagSlot) {
         st.slots[r.slot] = ReplaySlot{r.controller, r.script};
@@ -251,7 +251,8 @@ bool ReplayPlayer::crossGap(size_t problemOffset) {
 void ReplayPlayer::playStep() {
     ++mSteps;
     mTimeMs += static_cast<uint64_t>(mDtMs);
-    if (!mHeld) {
+    // A joined player's recording holds the worlds its steps came to.
+    if (!mHeld && mHeader.kind == ReplayKind::kPlayed) {
         mWorld.step(mStepInputs, mDtMs);
     }
 }
@@ -288,6 +289,10 @@ void ReplayPlayer::apply(const ReplayRecord& r) {
             break;
         case kTagEvent:
             applyEvent(r);
+            break;
+        case kTagWorld:
+            mWorld = r.world;
+            mRounds += r.newRound ? 1 : 0;
             break;
         default:
             break;
@@ -519,10 +524,15 @@ ReplayVerdict verifyReplay(std::string bytes) {
     if (step == ReplayPlayer::Step::kCut) {
         return ReplayVerdict{1, player.endMessage(), player.steps()};
     }
-    return ReplayVerdict{0,
-                         "replay ok: " + std::to_string(player.steps()) + " steps, " +
-                             std::to_string(player.rounds()) + " rounds",
-                         player.steps()};
+    // A joined player's file holds the server's worlds: its blocks and
+    // hashes are checked, but there is nothing to compute again.
+    const bool joined = player.header().kind == ReplayKind::kJoined;
+    return ReplayVerdict{
+        0,
+        "replay ok: " + std::to_string(player.steps()) + " steps, " +
+            std::to_string(player.rounds()) + " rounds" +
+            (joined ? ", a joined player's recording (blocks and hashes checked)" : ""),
+        player.steps()};
 }
 
 bool readReplayFile(const std::string& path, std::string& bytes) {

@@ -123,7 +123,10 @@ bool ReplayReader::readBody(ByteIn& in, uint8_t tag, ReplayRecord& out) {
             }
             mHaveDt = out.keyframe.dtMs > 0;
             mStepsSinceHash = 0;
+            mWorldBase.clear();
             return true;
+        case kTagWorld:
+            return readWorldRecord(in, mWorldBase, out.newRound, out.world);
         case kTagRound:
             return readRound(in, out);
         case kTagSlot:

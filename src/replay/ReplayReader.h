@@ -34,6 +34,8 @@ struct ReplayRecord {
     int winner = -1;
     int round = 0;
     int wins[kPlayerSlots] = {0, 0, 0, 0};
+    bool newRound = false;  // kTagWorld
+    ReplayWorld world;
 };
 
 class ReplayReader {
@@ -81,6 +83,9 @@ private:
     // bounded multiple of its size.
     size_t mResyncBudget;
     size_t mProblem = 0;
+    // The bytes of the last world record since the keyframe: what the next
+    // one changes.
+    std::string mWorldBase;
     bool mHaveDt = false;
     bool mEnded = false;
     bool mBadBoard = false;

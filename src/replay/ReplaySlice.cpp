@@ -61,10 +61,27 @@ ReplaySlice sliceReplay(ReplayPlayer& player, uint64_t fromMs, uint64_t toMs) {
     ReplayWriter writer(header);
     writer.beginAt(player.keyframeNow());
     const uint64_t firstStep = player.steps();
-    player.onRecord([&](const ReplayRecord& r) { copyRecord(r, player, writer); });
+    // A joined player's worlds go into the slice as they come.
+    bool worldCame = false;
+    bool newRound = false;
+    player.onRecord([&](const ReplayRecord& r) {
+        if (r.tag == kTagWorld) {
+            worldCame = true;
+            newRound = newRound || r.newRound;
+        }
+        copyRecord(r, player, writer);
+    });
+    const bool joined = header.kind == ReplayKind::kJoined;
     ReplayPlayer::Step step = ReplayPlayer::Step::kStepped;
     while (player.timeMs() < toMs && (step = player.step()) == ReplayPlayer::Step::kStepped) {
-        writer.step(player.lastStepMs(), inputsOf(player), player.held(), viewOf(player.world()));
+        if (joined) {
+            writer.worldStep(player.lastStepMs(), player.world(), worldCame, newRound);
+            worldCame = false;
+            newRound = false;
+        } else {
+            writer.step(player.lastStepMs(), inputsOf(player), player.held(),
+                        viewOf(player.world()));
+        }
     }
     player.onRecord(nullptr);
     if (step == ReplayPlayer::Step::kSkipped) {

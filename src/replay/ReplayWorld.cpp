@@ -1,11 +1,13 @@
 #include "ReplayWorld.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <utility>
 
 #include "GameSave.h"
 #include "ReplayFormat.h"
+#include "WorldUpdate.h"
 
 namespace {
 
@@ -206,5 +208,93 @@ bool restoreWorld(const ReplayKeyframe& k, ReplayWorld& world) {
         world.mPrevBombFlag[slot] = (k.prevBombMask >> slot) & 1;
     }
     world.mSuddenDeath.restoreClock(k.roundMs, k.closedCells);
+    return true;
+}
+
+std::string encodeRecordedWorld(const ReplayWorld& world) {
+    WorldUpdate update;
+    update.world = world;
+    std::vector<std::uint8_t> bytes;
+    encodeWorldUpdate(update, bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+namespace {
+
+// A changed stretch goes on over fewer same bytes than a run costs.
+constexpr size_t kSameWorthARun = 3;
+
+}  // namespace
+
+void writeWorldRecord(const std::string& base, const std::string& world, bool newRound,
+                      ByteOut& out) {
+    const bool whole = base.empty();
+    out.byte(static_cast<uint8_t>((whole ? kWorldWhole : 0) | (newRound ? kWorldNewRound : 0)));
+    if (whole) {
+        out.text(world);
+        return;
+    }
+    // Runs of (same bytes, changed bytes) until the new world is covered.
+    out.varint(world.size());
+    const auto same = [&](size_t i) { return i < base.size() && base[i] == world[i]; };
+    size_t pos = 0;
+    while (pos < world.size()) {
+        size_t keep = pos;
+        while (keep < world.size() && same(keep)) {
+            ++keep;
+        }
+        size_t end = keep;
+        while (end < world.size()) {
+            size_t run = 0;
+            while (end + run < world.size() && same(end + run) && run < kSameWorthARun) {
+                ++run;
+            }
+            if (run >= kSameWorthARun || end + run == world.size()) {
+                break;
+            }
+            end += run + 1;
+        }
+        out.varint(keep - pos);
+        out.text(world.substr(keep, end - keep));
+        pos = end;
+    }
+}
+
+bool readWorldRecord(ByteIn& in, std::string& base, bool& newRound, ReplayWorld& world) {
+    uint8_t flags = 0;
+    if (!in.byte(flags) || flags > (kWorldWhole | kWorldNewRound)) {
+        return false;
+    }
+    newRound = (flags & kWorldNewRound) != 0;
+    std::string bytes;
+    if ((flags & kWorldWhole) != 0) {
+        if (!in.text(kWorldUpdateMaxSize, bytes)) {
+            return false;
+        }
+    } else {
+        uint64_t size = 0;
+        if (base.empty() || !in.varint(kWorldUpdateMaxSize, size)) {
+            return false;
+        }
+        std::string changed;
+        while (bytes.size() < size) {
+            uint64_t keep = 0;
+            const size_t left = static_cast<size_t>(size) - bytes.size();
+            if (!in.varint(std::min(left, base.size() - std::min(base.size(), bytes.size())),
+                           keep) ||
+                !in.text(left - static_cast<size_t>(keep), changed) || keep + changed.size() == 0) {
+                return false;
+            }
+            bytes.append(base, bytes.size(), static_cast<size_t>(keep));
+            bytes += changed;
+        }
+    }
+    WorldUpdate update;
+    if (!decodeWorldUpdate(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                           update)) {
+        return false;
+    }
+    world = std::move(update.world);
+    base = std::move(bytes);
     return true;
 }

@@ -61,3 +61,16 @@ bool restoreWorld(const ReplayKeyframe& keyframe, ReplayWorld& world);
 // A loaded game as the engine takes it over: bomb bits cleared, the arena's
 // clock from zero. False, with world untouched, when the text does not read.
 bool loadGameText(const std::string& text, ReplayWorld& world);
+
+// A joined recording's worlds: the second protocol's encoding of the world
+// (tick, input and match left at zero), in a record either whole or as the
+// bytes that changed since the record before.
+std::string encodeRecordedWorld(const ReplayWorld& world);
+// flags (kWorldWhole, kWorldNewRound) and the world; base: the last world
+// written since the keyframe, empty for none (the world then goes whole).
+void writeWorldRecord(const std::string& base, const std::string& world, bool newRound,
+                      ByteOut& out);
+// Reads one back over base, which becomes the new world's bytes; false for
+// a change without a base, runs outside the bytes or a world that does not
+// decode. world: the decoded world.
+bool readWorldRecord(ByteIn& in, std::string& base, bool& newRound, ReplayWorld& world);

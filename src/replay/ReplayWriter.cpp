@@ -103,6 +103,7 @@ void ReplayWriter::beginAt(const ReplayKeyframe& k) {
     seal();
     mOut.byte(kTagKeyframe);
     ::writeKeyframe(k, mFormatVersion, mOut);
+    mWorldBase.clear();
 }
 
 void ReplayWriter::slotChanged(int slot, SlotAction action, SlotController controller,
@@ -178,6 +179,28 @@ void ReplayWriter::step(int dtMs, const AppliedInputs& applied, bool held,
         mOut.byte(held ? 1 : 0);
         mHeld = held;
     }
+    advance(dtMs, world);
+}
+
+void ReplayWriter::worldStep(int dtMs, const ReplayWorld& world, bool changed, bool newRound) {
+    dtMs = std::min(std::max(dtMs, 1), kReplayMaxStepMs);
+    if (mBlock.size() >= kReplayBlockTargetBytes) {
+        seal();
+    }
+    if (changed) {
+        flushSteps();
+        const std::string bytes = encodeRecordedWorld(world);
+        mOut.byte(kTagWorld);
+        writeWorldRecord(mWorldBase, bytes, newRound, mOut);
+        mWorldBase = bytes;
+    }
+    if (newRound) {
+        ++mRounds;
+    }
+    advance(dtMs, viewOf(world));
+}
+
+void ReplayWriter::advance(int dtMs, const ReplayWorldView& world) {
     if (mPendingSteps > 0 && dtMs != mPendingDt) {
         flushSteps();
     }
@@ -228,6 +251,8 @@ void ReplayWriter::writeKeyframe(const ReplayWorldView& world) {
     std::copy(mSlots, mSlots + kPlayerSlots, k.slots);
     mOut.byte(kTagKeyframe);
     ::writeKeyframe(k, mFormatVersion, mOut);
+    // What follows a keyframe reads without what came before it.
+    mWorldBase.clear();
 }
 
 void ReplayWriter::finish(const ReplayWorldView& world) {

@@ -42,6 +42,11 @@ public:
     // the step.
     void step(int dtMs, const AppliedInputs& applied, bool held, const ReplayWorldView& world);
 
+    // A joined player's step: dtMs (1-100) of the server's game time, after
+    // which the world is as given. changed: it differs from the world last
+    // written (a new update came); newRound: it holds a new board.
+    void worldStep(int dtMs, const ReplayWorld& world, bool changed, bool newRound);
+
     // The end mark with the step count and the final world's hash.
     void finish(const ReplayWorldView& world);
 
@@ -69,6 +74,8 @@ private:
     void writeHash(const ReplayWorldView& world);
     void writeKeyframe(const ReplayWorldView& world);
     void noteInputs(const AppliedInputs& applied);
+    // Counts a step of dtMs; hashes, keyframes and the next file follow it.
+    void advance(int dtMs, const ReplayWorldView& world);
 
     ReplayHeader mHeader;
     int mFormatVersion;
@@ -94,4 +101,6 @@ private:
     int mLastRoundWinner = -2;
     int mMatchWinner = -2;
     ReplaySlot mSlots[kPlayerSlots];
+    // A joined recording's last world written since the keyframe.
+    std::string mWorldBase;
 };

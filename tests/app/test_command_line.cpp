@@ -171,7 +171,7 @@ TEST(StartOptions, RecordNeedsAFileAndAGameOfItsOwn) {
         {{"--server", "--connect", "h", "--record", "s.zreplay"}, true, "s.zreplay"},
         {{"--record"}, false, ""},
         {{"--record", "--match"}, false, ""},
-        {{"--connect", "h", "--record", "c.zreplay"}, false, ""},
+        {{"--connect", "h", "--record", "c.zreplay"}, true, "c.zreplay"},
         {{"--testmode", "--record", "t.zreplay"}, false, ""},
     };
     for (const Case& c : cases) {

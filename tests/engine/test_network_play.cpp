@@ -9,11 +9,16 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "NetClient.h"
 #include "NetServer.h"
 #include "NetTestSupport.h"
+#include "ReplayPlayer.h"
+#include "ReplaySlice.h"
 #include "Simulation.h"
+#include "WholeFile.h"
 #include "WorldCompare.h"
 #include "WorldFixtures.h"
 #include "ZindrelEngine.h"
@@ -416,6 +421,105 @@ TEST_F(SecondProtocolPlay, AClientThatQuitsFreesItsSlotAtOnce) {
     // Gone at once, and the computer, filling empty slots, takes over.
     EXPECT_TRUE(mServer.world().mSlotIsAi[1]);
     EXPECT_TRUE(mLog.has("NetServer: client on slot 1 left, slot free"));
+}
+
+// A joined player's recording holds the worlds the client showed, at the
+// server's game time: it verifies, and a seek anywhere shows what the
+// client showed then, across skipped ticks and a stall longer than a step.
+TEST_F(SecondProtocolPlay, AJoinedPlayersRecordingVerifiesAndSeeksToWhatTheClientShowed) {
+    ASSERT_TRUE(mClient.startRecording("joined.zreplay", "test"));
+    EXPECT_FALSE(mClient.recordingRefused());
+    struct Shown {
+        std::uint64_t ms;
+        std::uint64_t hash;
+    };
+    std::vector<Shown> shown;
+    std::uint64_t fileMs = 0;  // the first world is the file's start
+    std::uint32_t tick = 0;
+    for (int i = 0; i < 1500; ++i) {
+        // The client misses a tick now and then, and once a quarter second.
+        const int ticks = i == 600 ? 16 : i % 7 == 0 ? 2 : 1;
+        for (int t = 0; t < ticks; ++t) {
+            mServer.updateServer(kStepMs);
+        }
+        tick += static_cast<std::uint32_t>(ticks);
+        ASSERT_TRUE(clientShows(tick)) << "tick " << tick;
+        fileMs += i == 0 ? 0 : static_cast<std::uint64_t>(ticks * kNetTickMs);
+        shown.push_back({fileMs, worldHash(viewOf(mClient.world()))});
+    }
+    const World last = mClient.world();
+    mClient.stopRecording();
+
+    const ReplayVerdict verdict = verifyReplayFile("joined.zreplay");
+    EXPECT_EQ(verdict.exitCode, 0) << verdict.message;
+    EXPECT_EQ(verdict.message.rfind("replay ok: ", 0), 0u) << verdict.message;
+    EXPECT_NE(verdict.message.find("joined player's recording"), std::string::npos);
+
+    std::string bytes;
+    ASSERT_TRUE(readWholeFile("joined.zreplay", bytes, 1u << 24));
+    ReplayPlayer player;
+    ASSERT_EQ(player.open(bytes), ReplayPlayer::Open::kOk) << player.refusal();
+    EXPECT_EQ(player.header().kind, ReplayKind::kJoined);
+    EXPECT_EQ(player.totalMs(), fileMs);
+    EXPECT_GE(player.keyframeCount(), 3u);
+    // Forwards, backwards and across the stall, each through a keyframe.
+    for (const std::size_t at :
+         {std::size_t{1200}, std::size_t{5}, std::size_t{599}, std::size_t{600}, std::size_t{601},
+          std::size_t{540}, std::size_t{1499}, std::size_t{0}, std::size_t{1000}}) {
+        player.seekToTime(shown[at].ms);
+        EXPECT_EQ(player.timeMs(), shown[at].ms) << "frame " << at;
+        EXPECT_EQ(worldHash(viewOf(player.world())), shown[at].hash) << "frame " << at;
+    }
+    player.seekToTime(fileMs);
+    EXPECT_TRUE(sameWorld(player.world(), last));
+
+    // A slice of it is a joined player's recording of its own.
+    const ReplayVerdict cut = cutReplayFile("joined.zreplay", 3000, 15000, "slice.zreplay");
+    EXPECT_EQ(cut.exitCode, 0) << cut.message;
+    EXPECT_NE(cut.message.find("joined player's recording"), std::string::npos) << cut.message;
+}
+
+// Only the handshake shows that a server speaks the first protocol alone:
+// its snapshots can't be recorded, so the recording is refused then.
+TEST(NetworkStart, RecordingTheGameOfAFirstProtocolServerIsRefusedAfterTheHandshake) {
+    TempWorkDir dir;
+    ASSERT_TRUE(dir.ok());
+    RawListener listener;
+    std::atomic<bool> done{false};
+    std::thread server([&] {
+        {
+            RawPeer offer = listener.accept();
+            NetHelloMsg hello;
+            offer.read(&hello, sizeof hello);
+        }  // closed unanswered: the client greets again in the first protocol
+        RawPeer again = listener.accept();
+        NetHelloMsg hello;
+        NetHelloAck ack;
+        ack.ok = 1;
+        ack.slot = 1;
+        if (again.read(&hello, sizeof hello)) {
+            again.sendMsg(ack);
+        }
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    ZindrelEngine engine;
+    SessionConfig config;
+    config.mode = NET_MODE_CLIENT;
+    config.host = "127.0.0.1";
+    config.port = listener.port();
+    config.offerSecondProtocol = true;
+    engine.session().configure(config);
+    ASSERT_TRUE(engine.startRecording("joined.zreplay", "test"));
+    engine.startNetwork();
+    ASSERT_NE(engine.session().client(), nullptr);
+    EXPECT_EQ(engine.session().client()->protocol(), 1);
+    EXPECT_TRUE(engine.recordingRefused());
+    EXPECT_TRUE(engine.quitRequested());
+    engine.stopNetwork();
+    done = true;
+    server.join();
 }
 
 TEST(NetworkStart, FallsBackToLocalPlayWithItsLine) {

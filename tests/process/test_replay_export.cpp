@@ -146,7 +146,7 @@ TEST_F(ReplayExport, RefusesFilesItCannotPlayAndPlaysACutFileUpToItsCut) {
     // then the board's width.
     const size_t widthAt = 8 + 1 + 1 + static_cast<unsigned char>(mReplay[9]) + 1;
     std::string newer = mReplay;
-    newer[8] = 3;
+    newer[8] = 0x7f;  // far beyond any version this game reads
     std::string wider = mReplay;
     wider[widthAt] = 31;
     struct Case {

@@ -1,5 +1,6 @@
 // Start-up behaviour that ends before any window opens: usage text, refused
 // speed factor, log file. Run without DISPLAY to prove no window is needed.
+// Last, a recording refused once the handshake has shown the server's kind.
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,11 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "NetTestSupport.h"
 
 namespace {
 
@@ -180,6 +183,43 @@ TEST_F(Startup, LogWithoutValueIsAFlag) {
     const Result result = run({"--log", "--demo-speed", "0"});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err.rfind("INFO: ZINDREL ", 0), 0u) << result.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A joined player records only what the second protocol sends; a server of
+// the first protocol alone shows itself in the handshake, and the call is
+// refused then as a bad one.
+TEST_F(Startup, RecordingTheGameOfAFirstProtocolServerPrintsUsageAndEndsWithCodeTwo) {
+    nettest::RawListener listener;
+    std::thread server([&] {
+        {
+            nettest::RawPeer offer = listener.accept(std::chrono::seconds(20));
+            NetHelloMsg hello;
+            offer.read(&hello, sizeof hello);
+        }  // closed unanswered: the client greets again in the first protocol
+        nettest::RawPeer again = listener.accept(std::chrono::seconds(5));
+        NetHelloMsg hello;
+        NetHelloAck ack;
+        ack.ok = 1;
+        ack.slot = 1;
+        if (again.read(&hello, sizeof hello)) {
+            again.sendMsg(ack);
+            again.read(&hello, 1, std::chrono::seconds(20));  // until the client goes
+        }
+    });
+    const Result result =
+        run({"--connect", "127.0.0.1:" + std::to_string(listener.port()), "--record", "j.zreplay"});
+    server.join();
+    EXPECT_EQ(result.exitCode, 2);
+    // The game's log lines of the handshake come first, the usage text last.
+    const std::string usage = kUsage;
+    ASSERT_GE(result.out.size(), usage.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - usage.size()), usage) << result.out;
+    EXPECT_NE(result.out.find("speaks only the first protocol"), std::string::npos);
+    EXPECT_NE(result.err.find("zweiten Protokoll"), std::string::npos) << result.err;
 }
 
 }  // namespace

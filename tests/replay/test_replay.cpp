@@ -418,6 +418,20 @@ size_t recordOffset(const std::string& bytes, ReplayTag tag, int skip) {
     return 0;
 }
 
+// Files of every version written so far play, and say they were played.
+TEST(ReplayVersions, FilesOfEachVersionVerifyAsRecordingsPlayedHere) {
+    for (int version = 1; version <= kReplayFormatVersion; ++version) {
+        SCOPED_TRACE(version);
+        const std::string bytes = shortReplay(version);
+        ByteIn in(bytes.data(), bytes.size());
+        ReplayHeader header;
+        ASSERT_EQ(readReplayHeader(in, header), HeaderResult::kOk);
+        EXPECT_EQ(header.formatVersion, version);
+        EXPECT_EQ(header.kind, ReplayKind::kPlayed);
+        EXPECT_EQ(verifyReplay(bytes).message, "replay ok: 900 steps, 1 rounds");
+    }
+}
+
 // Files of format version 1 (records without blocks) play as they always did.
 TEST(ReplayDamage, EveryDamagedFileOfVersionOneIsRefusedOrStoppedWithItsPlace) {
     const std::string good = shortReplay(1);
@@ -443,7 +457,8 @@ TEST(ReplayDamage, EveryDamagedFileOfVersionOneIsRefusedOrStoppedWithItsPlace) {
          [&](std::string& b) { b[aStep] = static_cast<char>(b[aStep] + 1); }, 1, "differs"},
         {"a flipped bit in a hash", [&](std::string& b) { b[aHash + 3] ^= 0x10; }, 1, "differs"},
         {"wrong magic", [](std::string& b) { b[0] = 'X'; }, 2, "not a replay"},
-        {"newer version", [](std::string& b) { b[8] = 3; }, 2, "is newer"},
+        {"newer version",
+         [](std::string& b) { b[8] = static_cast<char>(kReplayFormatVersion + 1); }, 2, "is newer"},
         {"a wider board", [](std::string& b) { b[15] = 31; }, 2, "another world"},
         {"a step of 0 ms", [&](std::string& b) { b[aStep] = static_cast<char>(0x80); }, 1,
          "damaged"},
