@@ -27,10 +27,17 @@ constexpr int kNetTickMs = 16;
 struct NetHello2 {
     NetU16 magic = kNetMagic2;
     uint8_t protocol = kNetProtocol2;
-    uint8_t flags = 0;  // none defined yet; sent as 0
+    uint8_t flags = 0;  // NetHelloFlags; a server that knows none ignores them
     NetU16 rules = static_cast<uint16_t>(kRulesVersion);
     NetU16 reserved = 0;
     NetU64 token = 0;  // 0: the client has no session token
+};
+
+// What a client of the second protocol can do beyond its first version.
+enum NetHelloFlags : uint8_t {
+    // Takes updates as changes against the newest one it acknowledged
+    // (kNetFrameDelta, WorldDelta.h) besides whole ones.
+    kNetHelloDeltas = 0x01,
 };
 
 // Why a server refused a second-protocol client.
@@ -55,6 +62,7 @@ enum NetFrameType : uint8_t {
     kNetFrameInput = 0x01,   // client to server, NetInput2
     kNetFrameLeave = 0x02,   // client to server, empty: the player leaves on purpose
     kNetFrameUpdate = 0x81,  // server to client, a WorldUpdate (WorldUpdate.h)
+    kNetFrameDelta = 0x82,   // server to client, only to kNetHelloDeltas: WorldDelta.h
 };
 
 struct NetFrameHeader {

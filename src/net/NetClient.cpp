@@ -6,7 +6,9 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cctype>
+#include <deque>
 #include <fstream>
 #include <random>
 #include <vector>
@@ -16,6 +18,7 @@
 
 #include "NetIo.h"
 #include "WholeFile.h"
+#include "WorldDelta.h"
 #include "morvax/mxDebug.h"
 
 namespace {
@@ -41,6 +44,40 @@ bool takeOnce(std::mutex& mutex, bool& isNew, const Msg& latest, Msg& out) {
     out = latest;
     isNew = false;
     return true;
+}
+
+// A whole update or a change against one held: the decoded update and its
+// compared form. False for anything else, or a change against an update not
+// held.
+bool takeUpdateFrame(std::uint8_t type, const std::vector<std::uint8_t>& payload,
+                     const std::deque<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& held,
+                     WorldUpdate& update, std::vector<std::uint8_t>& compared) {
+    if (type == kNetFrameUpdate) {
+        if (!decodeWorldUpdate(payload.data(), payload.size(), update)) {
+            return false;
+        }
+        compared = payload;
+        toComparedForm(compared);
+        return true;
+    }
+    std::uint32_t baseTick = 0;
+    if (type != kNetFrameDelta || !worldDeltaBase(payload.data(), payload.size(), baseTick)) {
+        return false;
+    }
+    const auto base =
+        std::find_if(held.begin(), held.end(), [&](const auto& h) { return h.first == baseTick; });
+    std::uint32_t lastInput = 0;
+    if (base == held.end() ||
+        !applyWorldDelta(base->second, payload.data(), payload.size(), compared, lastInput)) {
+        return false;
+    }
+    std::vector<std::uint8_t> whole = compared;
+    fromComparedForm(whole);
+    if (whole.size() < kWorldUpdateFixedSize) {
+        return false;
+    }
+    stampLastInput(whole.data(), lastInput);
+    return decodeWorldUpdate(whole.data(), whole.size(), update);
 }
 
 }  // namespace
@@ -106,6 +143,7 @@ NetClient::Offer NetClient::offerSecond(netio::Clock::time_point deadline) {
     boost::system::error_code ignored;
     NetHello2 hello;
     hello.token = loadOrCreateToken();
+    hello.flags = kNetHelloDeltas;
     if (!netio::writeAllBy(fd, &hello, kNetHello2Size, deadline, ec)) {
         mxLog(MX_LOG_ERROR, "NetClient: hello write failed: %s", ec.message().c_str());
         fail(Failure::kUnreachable, ec.message());
@@ -289,6 +327,9 @@ void NetClient::readLoop() {
 
 void NetClient::readLoop2() {
     std::vector<std::uint8_t> payload;
+    // The latest updates taken, in compared form, as bases for changes: more
+    // than the server keeps, so any base it names is here.
+    std::deque<std::pair<std::uint32_t, std::vector<std::uint8_t>>> held;
     while (mConnected.load()) {
         NetFrameHeader header;
         boost::system::error_code ec;
@@ -298,12 +339,16 @@ void NetClient::readLoop2() {
             boost::asio::read(mSocket, boost::asio::buffer(payload), ec);
         }
         WorldUpdate update;
+        std::vector<std::uint8_t> compared;
         // A server out of step is not found again: the connection counts as lost.
-        if (ec || header.type != kNetFrameUpdate ||
-            !decodeWorldUpdate(payload.data(), payload.size(), update)) {
+        if (ec || !takeUpdateFrame(header.type, payload, held, update, compared)) {
             mConnected.store(false);
             return;
         }
+        if (held.size() >= kHeldUpdates) {
+            held.pop_front();
+        }
+        held.emplace_back(update.tick, std::move(compared));
         std::lock_guard<std::mutex> lock(mMutex);
         mLatestUpdate = std::move(update);
         mHasNewUpdate = true;

@@ -27,6 +27,8 @@ public:
     static constexpr int kConnectTimeoutMs = 2000;
     // An input the server does not take within this counts as a failed write.
     static constexpr int kInputWriteTimeoutMs = 100;
+    // Updates held as bases for the server's changes; more than it keeps.
+    static constexpr std::size_t kHeldUpdates = 64;
     static constexpr const char* kTokenFile = "zindrel_session.token";
 
     NetClient();

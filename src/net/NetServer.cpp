@@ -15,6 +15,7 @@
 
 #include "NetIo.h"
 #include "Protocol2.h"
+#include "WorldDelta.h"
 #include "WorldUpdate.h"
 #include "morvax/mxDebug.h"
 
@@ -258,15 +259,47 @@ void NetServer::broadcastUpdate(const std::vector<std::uint8_t>& payload) {
         return;
     }
     std::vector<std::uint8_t> frame = netFrame(kNetFrameUpdate, payload.data(), payload.size());
+    std::vector<std::uint8_t> compared = payload;
+    toComparedForm(compared);
+    const std::uint32_t tick = payloadTick(payload);
     std::lock_guard<std::mutex> lock(mMutex);
+    if (!mSent.empty() && tick <= mSent.back().first) {
+        mSent.clear();
+        mSlots.forgetAcks();
+    }
     for (int slot = 1; slot < kNetPlayerSlots; ++slot) {
-        if (mSlots.isConnected(slot) && mSlots.protocol(slot) == 2) {
-            stampLastInput(frame.data() + kNetFrameHeaderSize, mSlots.lastApplied(slot));
-            sendToSlot(slot, frame);
-        } else {
+        if (!mSlots.isConnected(slot) || mSlots.protocol(slot) != 2 || mQueues[slot].full()) {
+            // A client whose queue is full misses this one: the next
+            // change against what it acknowledged still brings it up to date.
             flushSlot(slot);
+            continue;
+        }
+        const std::uint32_t lastInput = mSlots.lastApplied(slot);
+        const std::vector<std::uint8_t>* base =
+            mSlots.takesDeltas(slot) ? sentAt(mSlots.acked(slot)) : nullptr;
+        if (base != nullptr) {
+            encodeWorldDelta(mSlots.acked(slot), lastInput, *base, compared, mDeltaBytes);
+        }
+        if (base != nullptr && mDeltaBytes.size() < payload.size()) {
+            sendToSlot(slot, netFrame(kNetFrameDelta, mDeltaBytes.data(), mDeltaBytes.size()));
+        } else {
+            stampLastInput(frame.data() + kNetFrameHeaderSize, lastInput);
+            sendToSlot(slot, frame);
         }
     }
+    if (mSent.size() >= kKeptUpdates) {
+        mSent.pop_front();
+    }
+    mSent.emplace_back(tick, std::move(compared));
+}
+
+const std::vector<std::uint8_t>* NetServer::sentAt(std::uint32_t tick) const {
+    for (const auto& sent : mSent) {
+        if (sent.first == tick) {
+            return &sent.second;
+        }
+    }
+    return nullptr;
 }
 
 void NetServer::acceptLoop() {
@@ -405,7 +438,8 @@ void NetServer::greet2(SocketRef connection, const NetHello2& hello) {
             ack.slot = static_cast<std::uint8_t>(slot);
             boost::system::error_code ignored;
             netio::writeAllBy(fd, &ack, kNetAck2Size, afterMs(kAckWriteTimeoutMs), ignored);
-            generation = mSlots.admit(slot, connection, hello.token, now(), 2);
+            const bool deltas = (hello.flags & kNetHelloDeltas) != 0;
+            generation = mSlots.admit(slot, connection, hello.token, now(), 2, deltas);
             mQueues[slot].clear(now());
         } else {
             refusal = NetRefusal::kFull;
@@ -499,6 +533,7 @@ void NetServer::clientReadLoop2(int slot, SocketRef connection, std::uint64_t ge
         }
         std::lock_guard<std::mutex> lock(mMutex);
         mSlots.storeInput2(slot, generation, input.tick, toInputMsg(input), now());
+        mSlots.storeAck(slot, generation, input.seenTick);
     }
     if (left) {
         return;

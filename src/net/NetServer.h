@@ -13,10 +13,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -45,6 +47,9 @@ public:
     // A client whose queue of outgoing messages stays full this long is
     // dropped; until then it misses the messages that do not fit.
     static constexpr int kPeerStallMs = 2000;
+    // Updates kept as bases for changes: about half a second. A client
+    // whose acknowledgement is older gets a whole update.
+    static constexpr std::size_t kKeptUpdates = 32;
     static constexpr int kReservationMs = NetSlots<SocketRef>::kReservationMs;
 
     explicit NetServer(std::uint16_t port);
@@ -82,7 +87,9 @@ public:
     // To first-protocol clients only.
     void broadcastSnapshot(const NetSnapshot& snap);
     // To second-protocol clients only: an encoded update payload
-    // (WorldUpdate.h), stamped per client with its last applied input.
+    // (WorldUpdate.h), stamped per client with its last applied input; to a
+    // client that takes them, as the change against the newest update it
+    // acknowledged while that is still kept, else whole. Ticks only grow.
     void broadcastUpdate(const std::vector<std::uint8_t>& payload);
     // True when some connected client speaks the given protocol.
     bool hasClientOf(int protocol) const;
@@ -104,6 +111,8 @@ private:
     // a queue stalled too long drops the slot.
     void sendToSlot(int slot, SendQueue::Message message);
     void flushSlot(int slot);
+    // A kept update (compared form, WorldDelta.h) by its tick, or null.
+    const std::vector<std::uint8_t>* sentAt(std::uint32_t tick) const;
 
     boost::asio::io_context mIoContext;
     boost::asio::ip::tcp::acceptor mAcceptor;
@@ -117,6 +126,9 @@ private:
     mutable std::mutex mMutex;
     NetSlots<SocketRef> mSlots;
     SendQueue mQueues[kNetPlayerSlots];
+    // The latest updates sent, oldest first, by tick.
+    std::deque<std::pair<std::uint32_t, std::vector<std::uint8_t>>> mSent;
+    std::vector<std::uint8_t> mDeltaBytes;
 
     TimeSource mNow = [] { return Clock::now(); };
     int mHelloTimeoutMs = kHelloTimeoutMs;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <iterator>
 
 #include "InputQueue.h"
 #include "network.h"
@@ -70,8 +71,10 @@ public:
     // The slot's latest input stays until the new connection sends one; a
     // second-protocol connection starts with an empty queue of inputs.
     std::uint64_t admit(int slot, Conn conn, std::uint64_t token, Clock::time_point now,
-                        int protocol = 1) {
+                        int protocol = 1, bool deltas = false) {
         mConn[slot] = std::move(conn);
+        mDeltas[slot] = deltas;
+        mAcked[slot] = 0;
         mToken[slot] = token;
         mLastInput[slot] = now;
         mProtocol[slot] = protocol;
@@ -102,6 +105,18 @@ public:
         }
         return mProtocol[slot] == 2 ? mQueue[slot].take(tick) : mInput[slot];
     }
+    // The newest update the current connection says it holds; its client
+    // takes updates as changes against it when it asked for that.
+    void storeAck(int slot, std::uint64_t generation, std::uint32_t tick) {
+        if (valid(slot) && mGeneration[slot] == generation && mConn[slot]) {
+            mAcked[slot] = std::max(mAcked[slot], tick);
+        }
+    }
+    std::uint32_t acked(int slot) const { return valid(slot) ? mAcked[slot] : 0; }
+    bool takesDeltas(int slot) const { return valid(slot) && mDeltas[slot]; }
+    // After the server's ticks started again no acknowledgement names a
+    // tick of the new count.
+    void forgetAcks() { std::fill(std::begin(mAcked), std::end(mAcked), 0u); }
     std::uint32_t lastApplied(int slot) const {
         return valid(slot) && mProtocol[slot] == 2 ? mQueue[slot].lastApplied() : 0;
     }
@@ -199,4 +214,6 @@ private:
     std::uint64_t mGeneration[kNetPlayerSlots] = {0, 0, 0, 0};
     int mProtocol[kNetPlayerSlots] = {1, 1, 1, 1};
     InputQueue mQueue[kNetPlayerSlots];
+    bool mDeltas[kNetPlayerSlots] = {};
+    std::uint32_t mAcked[kNetPlayerSlots] = {};
 };

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "NetServer.h"
 #include "NetTestSupport.h"
 #include "WorldCompare.h"
+#include "WorldDelta.h"
 #include "WorldUpdate.h"
 #include "network2.h"
 
@@ -68,9 +70,10 @@ WorldUpdate hugeUpdate(std::uint32_t tick) {
 
 class RawClient2 : public RawPeer {
 public:
-    bool hello2(std::uint64_t token, int rules = kRulesVersion) {
+    bool hello2(std::uint64_t token, int rules = kRulesVersion, std::uint8_t flags = 0) {
         NetHello2 msg;
         msg.token = token;
+        msg.flags = flags;
         msg.rules = static_cast<std::uint16_t>(rules);
         return sendMsg(msg);
     }
@@ -80,12 +83,48 @@ public:
         read(&ack, sizeof ack);
         return ack;
     }
-    bool input(std::uint32_t tick, std::uint8_t keys) {
+    bool input(std::uint32_t tick, std::uint8_t keys, std::uint32_t seen = 0) {
         NetInput2 in;
         in.tick = tick;
         in.keys = keys;
+        in.seenTick = seen;
         const std::vector<std::uint8_t> frame = netFrame(kNetFrameInput, &in, sizeof in);
         return send(frame.data(), frame.size());
+    }
+    // Any update frame, whole or a change; a change is applied to the
+    // updates held so far. type tells which it was.
+    bool readAnyUpdate(WorldUpdate& out, std::uint8_t& type) {
+        NetFrameHeader header;
+        if (!read(&header, sizeof header)) {
+            return false;
+        }
+        type = header.type;
+        std::vector<std::uint8_t> payload(header.length);
+        if (!read(payload.data(), payload.size())) {
+            return false;
+        }
+        std::vector<std::uint8_t> compared;
+        std::uint32_t lastInput = 0;
+        std::uint32_t baseTick = 0;
+        if (type == kNetFrameUpdate) {
+            compared = payload;
+            toComparedForm(compared);
+        } else if (type != kNetFrameDelta ||
+                   !worldDeltaBase(payload.data(), payload.size(), baseTick) ||
+                   mHeld.count(baseTick) == 0 ||
+                   !applyWorldDelta(mHeld[baseTick], payload.data(), payload.size(), compared,
+                                    lastInput)) {
+            return false;
+        } else {
+            payload = compared;
+            fromComparedForm(payload);
+            stampLastInput(payload.data(), lastInput);
+        }
+        if (!decodeWorldUpdate(payload.data(), payload.size(), out)) {
+            return false;
+        }
+        mHeld[out.tick] = compared;
+        return true;
     }
     bool readUpdate(WorldUpdate& out) {
         NetFrameHeader header;
@@ -96,6 +135,9 @@ public:
         return read(payload.data(), payload.size()) &&
                decodeWorldUpdate(payload.data(), payload.size(), out);
     }
+
+private:
+    std::map<std::uint32_t, std::vector<std::uint8_t>> mHeld;
 };
 
 class SecondProtocol : public ::testing::Test {
@@ -358,6 +400,45 @@ TEST_F(SecondProtocol, AStalledPeerDoesNotHoldUpTheOthersUpdates) {
     EXPECT_EQ(server.slotState(1), NetSlotState::Reserved);
     EXPECT_TRUE(server.isSlotConnected(2));
     EXPECT_TRUE(mLog.has("NetServer: client on slot 1 takes nothing for 2000 ms, dropped"));
+}
+
+// A client that asked for changes gets them against the newest update it
+// acknowledged; while its acknowledgements are lost the base stays the same
+// and every change still gives the server's world, until that base is no
+// longer kept and a whole update comes instead.
+TEST_F(SecondProtocol, ChangesFollowTheAcknowledgedUpdateAndALostAckCostsOnlyBytes) {
+    RawClient2 peer;
+    ASSERT_TRUE(peer.connect(mServer->port()));
+    ASSERT_TRUE(peer.hello2(0, kRulesVersion, kNetHelloDeltas));
+    ASSERT_EQ(peer.readAck2().ok, 1);
+    ASSERT_TRUE(waitUntil([&] { return mServer->isSlotConnected(1); }));
+    auto old = join2(0, 2);  // asked for nothing: whole updates only
+
+    WorldUpdate sent = busyUpdate(1);
+    mServer->broadcastUpdate(payloadOf(sent));
+    WorldUpdate got;
+    std::uint8_t type = 0;
+    ASSERT_TRUE(peer.readAnyUpdate(got, type));
+    EXPECT_EQ(type, kNetFrameUpdate) << "nothing acknowledged yet";
+    ASSERT_TRUE(old->readUpdate(got));
+    ASSERT_TRUE(peer.input(2, kNetKeyLeft, 1));
+    ASSERT_TRUE(waitUntil([&] { return mServer->inputForTick(1, 2).left == 1; }));
+
+    for (std::uint32_t tick = 2; tick < 2 + NetServer::kKeptUpdates + 2; ++tick) {
+        SCOPED_TRACE(tick);
+        sent.tick = tick;
+        sent.world.mPlayers[0].mX += 0.5f;
+        sent.world.mMap.mGrid[tick % kBoardHeight][5] = static_cast<std::uint8_t>(tick & 3);
+        mServer->broadcastUpdate(payloadOf(sent));
+        ASSERT_TRUE(peer.readAnyUpdate(got, type));
+        // Tick 1 stays a base while it is one of the updates kept.
+        EXPECT_EQ(type, tick <= NetServer::kKeptUpdates + 1 ? kNetFrameDelta : kNetFrameUpdate);
+        EXPECT_TRUE(sameWorld(got.world, sent.world));
+        EXPECT_EQ(got.lastInput, 2u);
+        WorldUpdate whole;
+        ASSERT_TRUE(old->readUpdate(whole));
+        EXPECT_EQ(payloadOf(whole), payloadOf(sent)) << "an older client sees no change";
+    }
 }
 
 }  // namespace
