@@ -34,14 +34,7 @@ inline Recording record(int rounds, int capMs, bool paced) {
         int roundMs = 0;
         for (int i = 0; roundMs < capMs && (i < 2 || sim.countAlive() > 1); ++i) {
             const int dt = paced && i % 3 == 0 ? 17 : 16;
-            AppliedInputs applied;
-            StepSources sources;
-            sources.applied = &applied;
-            sources.onTakeOver = [&](int slot) {
-                writer.slotChanged(slot, SlotAction::kSpawn, SlotController::kComputer);
-            };
-            sim.step(dt, sources);
-            writer.step(dt, applied, false, viewOf(sim));
+            writer.stepped(dt, sim.play(dt), sim.mAi, viewOf(sim));
             roundMs += dt;
             fourAliveMs += sim.countAlive() == 4 ? dt : 0;
         }

@@ -51,9 +51,7 @@ void BM_ReplayRecordStep(benchmark::State& state) {
     sim.startRound(900);
     std::vector<AppliedInputs> inputs(4096);
     for (AppliedInputs& applied : inputs) {
-        StepSources sources;
-        sources.applied = &applied;
-        sim.step(16, sources);
+        applied = sim.play(16).applied;
     }
     ReplayHeader header;
     ReplayWriter writer(header);

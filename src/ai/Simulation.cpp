@@ -7,16 +7,14 @@ Simulation::Simulation() {
 }
 
 bool computerPlaysSlot(World& world, AiController& ai, const StepSources& sources, int slot,
-                       int dtMs, NetInputMsg& in) {
+                       int dtMs, NetInputMsg& in, bool& tookOver) {
     // A computer player that died keeps its slot active, so it is not taken
     // over again before the next round.
-    if (sources.aiTakesEmptySlots && !sources.aiSkipsSlot[static_cast<std::size_t>(slot)] &&
-        !world.mPlayers[slot].mActive && !world.mSlotIsAi[slot]) {
+    tookOver = sources.aiTakesEmptySlots && !sources.aiSkipsSlot[static_cast<std::size_t>(slot)] &&
+               !world.mPlayers[slot].mActive && !world.mSlotIsAi[slot];
+    if (tookOver) {
         world.handOver(slot, playerAtSpawn(slot), true);
         ai.resetSlot(slot);
-        if (sources.onTakeOver) {
-            sources.onTakeOver(slot);
-        }
     }
     if (!world.mSlotIsAi[slot]) {
         return false;
@@ -25,20 +23,19 @@ bool computerPlaysSlot(World& world, AiController& ai, const StepSources& source
     return true;
 }
 
-int stepWorld(World& world, AiController& ai, const StepSources& sources, int dtMs) {
-    int laid = 0;
+StepReport stepWorld(World& world, AiController& ai, const StepSources& sources, int dtMs) {
+    StepReport report;
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        NetInputMsg in;
-        const bool played = (sources.ownInput && sources.ownInput(slot, in)) ||
-                            computerPlaysSlot(world, ai, sources, slot, dtMs, in);
-        if (sources.applied != nullptr) {
-            sources.applied->applied[slot] = played;
-            sources.applied->input[slot] = played ? in : NetInputMsg();
-        }
+        const auto s = static_cast<std::size_t>(slot);
+        NetInputMsg in = sources.personInput[s];
+        const bool played = sources.person[s] || computerPlaysSlot(world, ai, sources, slot, dtMs,
+                                                                   in, report.takenOver[s]);
+        report.applied.applied[slot] = played;
+        report.applied.input[slot] = played ? in : NetInputMsg();
         if (played && world.applyInput(slot, toSlotInput(in), dtMs)) {
-            ++laid;
+            ++report.laid;
         }
     }
     world.advance(dtMs);
-    return laid;
+    return report;
 }

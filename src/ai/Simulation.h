@@ -34,30 +34,40 @@ struct AppliedInputs {
     NetInputMsg input[kPlayerSlots];
 };
 
-// Who besides the computer plays the slots in a step.
+// Who plays the slots in a step, settled before it: the inputs of the slots
+// people play (keyboard, pad, network), gathered beforehand, and which empty
+// slots the computer may take. The step never calls back to ask.
 struct StepSources {
-    // Fills in the slot's input and returns true when someone (keyboard,
-    // network) plays the slot; the computer then leaves it alone.
-    std::function<bool(int slot, NetInputMsg& in)> ownInput;
+    std::array<bool, kPlayerSlots> person{};
+    std::array<NetInputMsg, kPlayerSlots> personInput{};
     // The computer takes over slots nobody plays, at their spawn cells,
     // except those it skips (kept for a pad, or switched off).
     bool aiTakesEmptySlots = true;
     std::array<bool, kPlayerSlots> aiSkipsSlot{};
-    // Told when the computer has taken a slot over.
-    std::function<void(int slot)> onTakeOver;
-    // When given, told every input the step applied.
-    AppliedInputs* applied = nullptr;
+
+    void playedBy(int slot, const NetInputMsg& in) {
+        person[static_cast<std::size_t>(slot)] = true;
+        personInput[static_cast<std::size_t>(slot)] = in;
+    }
+};
+
+// What a step did: the bombs laid, every input it applied (all a replay
+// needs to play the step again) and the slots the computer took over.
+struct StepReport {
+    int laid = 0;
+    AppliedInputs applied;
+    std::array<bool, kPlayerSlots> takenOver{};
 };
 
 // The computer's input for the slot, after taking the slot over if it is
 // empty and the sources allow it; false when the computer does not play it.
 bool computerPlaysSlot(World& world, AiController& ai, const StepSources& sources, int slot,
-                       int dtMs, NetInputMsg& in);
+                       int dtMs, NetInputMsg& in, bool& tookOver);
 
-// One step of a game: slots 0 to 3 in order (take-over, input, applied to
-// the player), then the board, so every slot's input counts before the board
-// moves on. Returns the number of bombs laid.
-int stepWorld(World& world, AiController& ai, const StepSources& sources, int dtMs);
+// One step of a game, for every mode: slots 0 to 3 in order (take-over,
+// input, applied to the player), then the board, so every slot's input
+// counts before the board moves on.
+StepReport stepWorld(World& world, AiController& ai, const StepSources& sources, int dtMs);
 
 class Simulation {
 public:
@@ -71,9 +81,11 @@ public:
     void startRound(uint32_t seed) { mWorld.startRound(seed); }
 
     // One step with the computer in every slot; returns the bombs laid.
-    int step(int dtMs) { return step(dtMs, StepSources()); }
-    // The same with other sources, say to hear of take-overs and applied inputs.
-    int step(int dtMs, const StepSources& sources) { return stepWorld(mWorld, mAi, sources, dtMs); }
+    int step(int dtMs) { return play(dtMs).laid; }
+    // The same, telling what the step did (take-overs, applied inputs).
+    StepReport play(int dtMs, const StepSources& sources = StepSources()) {
+        return stepWorld(mWorld, mAi, sources, dtMs);
+    }
 
     int countAlive() const { return mWorld.countPlaying(); }
 

@@ -4,12 +4,11 @@
 #include "ZindrelEngine.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
 
 #include "HeadlessLoop.h"
 #include "NetClient.h"
 #include "NetServer.h"
+#include "SdlLibraries.h"
 #include "StartMenu.h"
 #include "morvax/mxDebug.h"
 
@@ -40,14 +39,7 @@ void ZindrelEngine::init(int width, int height, const char* title) {
 
     // A library that does not start shows up later as missing window,
     // assets or text; nothing here can do better than go on.
-    SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO);
-    // Pads are extra: without them the game plays on keys alone. SDL
-    // announces every pad already plugged in as an added device.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        mxLog(MX_LOG_ERROR, "Can't start gamepad support: %s", SDL_GetError());
-    }
-    IMG_Init(IMG_INIT_PNG);
-    TTF_Init();
+    startSdl(SDL_INIT_VIDEO | SDL_INIT_AUDIO, kSdlPads | kSdlImagesAndFonts);
 
     openAudio();
 
@@ -100,9 +92,7 @@ void ZindrelEngine::close() {
     mWindow.close();
     GlobalGameRenderer = nullptr;
     GlobalGameWindow = nullptr;
-    TTF_Quit();
-    IMG_Quit();
-    SDL_Quit();
+    stopSdl();
 }
 
 void ZindrelEngine::openAudio() {

@@ -164,12 +164,15 @@ private:
     void loadAssetsLeftForGames();
     void updateMatch(int dtMs);
     void serverTick(std::uint32_t tick, int dtMs);
-    void serveSlot(int slot, std::uint32_t tick, int dtMs);
+    void serveSlot(int slot, std::uint32_t tick, StepSources& sources);
     void gatherHostInput(NetInputMsg& out, int dtMs);
     bool padPlaysSlot(int slot, NetInputMsg& in, int dtMs);
     // The keyboard player's or pad's input of a local slot; false for nobody.
     bool localPlaysSlot(int slot, NetInputMsg& in, int dtMs);
     StepSources computerSources();
+    // One stepWorld, and what it did told to the presentation and the recorder.
+    void stepAndRecord(const StepSources& sources, int dtMs);
+    void noteTakeOver(int slot);
     void dealNewBoard();
     void testmodeCheckLua();
     // What the presentation and input hear of the world changing under them.

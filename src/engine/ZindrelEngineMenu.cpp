@@ -2,7 +2,6 @@
 // start, and the settings it changes.
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <ctime>
@@ -20,10 +19,6 @@
 #include "morvax/mxDebug.h"
 
 namespace {
-
-int mixerVolume(int volume) {
-    return volume * MIX_MAX_VOLUME / kMaxVolume;
-}
 
 // Events that are the window's or the pads' business, in the menu as in a game.
 bool belongsToTheFrame(const SDL_Event& event) {
@@ -316,13 +311,10 @@ void ZindrelEngine::applyMenuSettings(bool sound) {
     if (mAudio == nullptr) {
         return;
     }
-    Mix_VolumeMusic(mixerVolume(settings.musicVolume));
-    const int effects = mixerVolume(settings.effectsVolume);
-    if (Mix_MasterVolume(-1) != effects) {
-        Mix_MasterVolume(effects);
-        if (sound) {
-            mAudio->playSound(Audio::kSoundPowerup);  // the new loudness, heard at once
-        }
+    const bool louder =
+        mAudio->setVolumes(settings.musicVolume, settings.effectsVolume, kMaxVolume);
+    if (louder && sound) {
+        mAudio->playSound(Audio::kSoundPowerup);  // the new loudness, heard at once
     }
 }
 

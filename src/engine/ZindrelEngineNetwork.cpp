@@ -32,42 +32,38 @@ void ZindrelEngine::serverTick(std::uint32_t tick, int dtMs) {
     // While a match shows a result the world waits, and the clients see it.
     const bool held = mRounds.holdsWorld();
     if (!held) {
-        if (mHeadless) {
-            updateAiSlot(0, dtMs);
-        } else {
+        // Who plays which slot is settled before the step: the host at this
+        // screen, clients that came or went, their inputs for this tick.
+        StepSources sources = computerSources();
+        if (!mHeadless) {
             NetInputMsg host;
             gatherHostInput(host, dtMs);
-            applyPlayerInput(0, host, dtMs);
+            sources.playedBy(0, host);
         }
-
         for (int slot = 1; slot < kPlayerSlots; ++slot) {
-            serveSlot(slot, tick, dtMs);
+            serveSlot(slot, tick, sources);
         }
-
-        mWorld.advance(dtMs);
+        stepAndRecord(sources, dtMs);
     }
     recordStep(dtMs, held);
     updateMatch(dtMs);
 }
 
-void ZindrelEngine::serveSlot(int slot, std::uint32_t tick, int dtMs) {
+void ZindrelEngine::serveSlot(int slot, std::uint32_t tick, StepSources& sources) {
     const Session::SlotTurn turn = mSession.serveSlot(slot, mWorld);
     switch (turn.change) {
         case Session::SlotChange::kSeat:
             seatPerson(slot);
             break;
         case Session::SlotChange::kLeave:
-            mWorld.mPlayers[slot].mActive = false;
-            mWorld.mPlayers[slot].mAlive = false;
+            mWorld.leave(slot);
             recordSlot(slot, SlotAction::kLeave, SlotController::kRemote);
             break;
         case Session::SlotChange::kNone:
             break;
     }
     if (turn.connected) {
-        applyPlayerInput(slot, mSession.remoteInput(slot, tick), dtMs);
-    } else {
-        updateAiSlot(slot, dtMs);
+        sources.playedBy(slot, mSession.remoteInput(slot, tick));
     }
 }
 

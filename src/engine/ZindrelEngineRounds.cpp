@@ -56,12 +56,23 @@ StepSources ZindrelEngine::computerSources() {
     StepSources sources;
     sources.aiTakesEmptySlots = mSession.aiFillsEmptySlots();
     sources.aiSkipsSlot = mSession.config().aiSkipsSlot;
-    sources.onTakeOver = [this](int slot) {
-        onSlotSeated(slot);
-        const std::string script = mAi.scriptName(slot);
-        recordSlot(slot, SlotAction::kSpawn, computerController(script), script);
-    };
     return sources;
+}
+
+void ZindrelEngine::noteTakeOver(int slot) {
+    onSlotSeated(slot);
+    const std::string script = mAi.scriptName(slot);
+    recordSlot(slot, SlotAction::kSpawn, computerController(script), script);
+}
+
+void ZindrelEngine::stepAndRecord(const StepSources& sources, int dtMs) {
+    const StepReport report = stepWorld(mWorld, mAi, sources, dtMs);
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        if (report.takenOver[static_cast<std::size_t>(slot)]) {
+            noteTakeOver(slot);
+        }
+    }
+    mStepInputs = report.applied;
 }
 
 void ZindrelEngine::seatPerson(int slot) {
@@ -80,26 +91,30 @@ void ZindrelEngine::emptySlot(int slot) {
 
 void ZindrelEngine::updateAiSlot(int slot, int dtMs) {
     NetInputMsg in;
-    if (isPlayerSlot(slot) && computerPlaysSlot(mWorld, mAi, computerSources(), slot, dtMs, in)) {
+    bool tookOver = false;
+    if (isPlayerSlot(slot) &&
+        computerPlaysSlot(mWorld, mAi, computerSources(), slot, dtMs, in, tookOver)) {
         applyPlayerInput(slot, in, dtMs);
+    }
+    if (tookOver) {
+        noteTakeOver(slot);
     }
 }
 
 void ZindrelEngine::updateLocal(int dtMs) {
     // The simulator runs the same step, so what it measures is this game.
-    StepSources sources = computerSources();
-    sources.applied = &mStepInputs;
-    sources.ownInput = [this, dtMs](int slot, NetInputMsg& in) {
-        // In the test mode the computer plays every slot.
-        if (mTestMode) {
-            return false;
-        }
-        return localPlaysSlot(slot, in, dtMs);
-    };
     // While a match shows a result, the world waits for the next round.
     const bool held = mRounds.holdsWorld();
     if (!held) {
-        stepWorld(mWorld, mAi, sources, dtMs);
+        StepSources sources = computerSources();
+        // In the test mode the computer plays every slot.
+        for (int slot = 0; slot < kPlayerSlots && !mTestMode; ++slot) {
+            NetInputMsg in;
+            if (localPlaysSlot(slot, in, dtMs)) {
+                sources.playedBy(slot, in);
+            }
+        }
+        stepAndRecord(sources, dtMs);
     }
     recordStep(dtMs, held);
     updateMatch(dtMs);

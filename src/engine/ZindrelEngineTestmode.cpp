@@ -16,7 +16,7 @@ void ZindrelEngine::setTestmode(double speed) {
 void ZindrelEngine::testmodeStartRound() {
     resetGame(mTestMode->startRound());
     mAi.resetSlot(0);
-    mWorld.mSlotIsAi[0] = true;
+    mWorld.handOver(0, mWorld.mPlayers[0], true);
     for (int slot = 1; slot < kPlayerSlots; ++slot) {
         updateAiSlot(slot, 0);
     }

@@ -29,7 +29,7 @@ struct SlotChoice {
 struct GameStart {
     NetMode mode = NET_MODE_LOCAL;
     std::string host;
-    std::uint16_t port = 6779;
+    std::uint16_t port = kDefaultNetPort;
     bool aiFillEmptySlots = false;  // server: computers in slots no client holds
     std::array<SlotChoice, 4> slots;
     int winsToTake = 0;     // 0: a single round
@@ -193,7 +193,7 @@ private:
     std::array<SlotChoice, 4> mSlots;
     int mMatchWins = 0;
     int mWallsS = 0;
-    std::string mPortText = "6779";
+    std::string mPortText = std::to_string(kDefaultNetPort);
     bool mHostComputers = true;
     std::string mAddress;
     GameStart mStart;

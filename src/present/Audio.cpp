@@ -161,6 +161,19 @@ void Audio::hear(const BoardEvents& events, int dtMs) {
     mCues.hear(events, dtMs);
 }
 
+bool Audio::setVolumes(int music, int effects, int full) {
+    if (full <= 0) {
+        return false;
+    }
+    Mix_VolumeMusic(music * MIX_MAX_VOLUME / full);
+    const int volume = effects * MIX_MAX_VOLUME / full;
+    if (Mix_MasterVolume(-1) == volume) {
+        return false;
+    }
+    Mix_MasterVolume(volume);
+    return true;
+}
+
 void Audio::reset() {
     mCues.reset();
 }

@@ -60,6 +60,9 @@ public:
     // Plays what the board did in one step of dtMs: a tick loop per bomb
     // laid, its end when it goes, explosions one after another, pick-ups.
     void hear(const BoardEvents& events, int dtMs);
+    // Music and effects loudness, each out of full; true when the effects'
+    // loudness changed.
+    bool setVolumes(int music, int effects, int full);
     // A fresh round: every tick loop halts and owed explosions are dropped.
     void reset();
     // A world put in place whole: a tick loop for each of its live bombs.

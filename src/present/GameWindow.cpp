@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "SdlLibraries.h"
 #include "morvax/mxDebug.h"
 
 namespace {
@@ -23,7 +24,7 @@ constexpr int kProbeTimeoutMs = 5000;
 // Runs in the probe's child process: a hidden OpenGL window just long enough
 // to ask the driver for its name.
 std::string readGlRendererHere() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (!startSdl(SDL_INIT_VIDEO, kSdlNoExtras)) {
         return {};
     }
     std::string name;

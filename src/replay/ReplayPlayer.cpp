@@ -320,7 +320,6 @@ void ReplayPlayer::applyRound(const ReplayRecord& r) {
 
 void ReplayPlayer::applySlot(const ReplayRecord& r) {
     const int s = r.slot;
-    Player& p = mWorld.mPlayers[s];
     switch (r.action) {
         case SlotAction::kSpawn:
             mWorld.handOver(s, playerAtSpawn(s), true);
@@ -332,8 +331,7 @@ void ReplayPlayer::applySlot(const ReplayRecord& r) {
             mWorld.emptySlot(s);
             break;
         case SlotAction::kLeave:
-            p.mActive = false;
-            p.mAlive = false;
+            mWorld.leave(s);
             break;
     }
     mSlots[s] = ReplaySlot{r.controller, r.script};

@@ -166,6 +166,17 @@ void ReplayWriter::noteInputs(const AppliedInputs& applied) {
     }
 }
 
+void ReplayWriter::stepped(int dtMs, const StepReport& report, const AiController& ai,
+                           const ReplayWorldView& world) {
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        if (report.takenOver[static_cast<std::size_t>(slot)]) {
+            const std::string script = ai.scriptName(slot);
+            slotChanged(slot, SlotAction::kSpawn, computerController(script), script);
+        }
+    }
+    step(dtMs, report.applied, false, world);
+}
+
 void ReplayWriter::step(int dtMs, const AppliedInputs& applied, bool held,
                         const ReplayWorldView& world) {
     dtMs = std::min(std::max(dtMs, 1), kReplayMaxStepMs);

@@ -41,6 +41,10 @@ public:
     // world stood still (a match showing a result). world is the game after
     // the step.
     void step(int dtMs, const AppliedInputs& applied, bool held, const ReplayWorldView& world);
+    // A step stepWorld played: the slots the computer took over (by the
+    // script ai gave each, if any), then the step.
+    void stepped(int dtMs, const StepReport& report, const AiController& ai,
+                 const ReplayWorldView& world);
 
     // A joined player's step: dtMs (1-100) of the server's game time, after
     // which the world is as given. changed: it differs from the world last

@@ -1,6 +1,7 @@
 #include "World.h"
 
 #include <algorithm>
+#include <cstring>
 
 Player playerAtSpawn(int slot) {
     Player player;
@@ -64,6 +65,11 @@ void World::handOver(int slot, const Player& player, bool computerPlays) {
     mPrevBombFlag[slot] = false;
 }
 
+void World::leave(int slot) {
+    mPlayers[slot].mActive = false;
+    mPlayers[slot].mAlive = false;
+}
+
 bool World::applyInput(int slot, const SlotInput& in, int dtMs) {
     return applyInputToPlayer(mPlayers[slot], mMap, in, mPrevBombFlag[slot], dtMs);
 }
@@ -88,4 +94,51 @@ int World::step(const StepInputs& inputs, int dtMs) {
     }
     advance(dtMs);
     return laid;
+}
+
+namespace {
+
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool sameBomb(const Bomb& x, const Bomb& y) {
+    return x.mX == y.mX && x.mY == y.mY && x.mOwner == y.mOwner && x.mRange == y.mRange &&
+           x.mTimerMs == y.mTimerMs && x.mExploded == y.mExploded;
+}
+
+bool sameFlame(const ExplosionCell& x, const ExplosionCell& y) {
+    return x.mX == y.mX && x.mY == y.mY && x.mRemainingMs == y.mRemainingMs;
+}
+
+bool samePlayer(const Player& x, const Player& y) {
+    return x.mId == y.mId && sameBits(x.mX, y.mX) && sameBits(x.mY, y.mY) &&
+           x.mActive == y.mActive && x.mAlive == y.mAlive && x.mLives == y.mLives &&
+           x.mBombRange == y.mBombRange && x.mMaxBombs == y.mMaxBombs &&
+           x.mActiveBombs == y.mActiveBombs;
+}
+
+bool sameMap(const Map& a, const Map& b) {
+    return std::memcmp(a.mGrid, b.mGrid, sizeof a.mGrid) == 0 &&
+           std::equal(a.mBombs.begin(), a.mBombs.end(), b.mBombs.begin(), b.mBombs.end(),
+                      sameBomb) &&
+           std::equal(a.mExplosions.begin(), a.mExplosions.end(), b.mExplosions.begin(),
+                      b.mExplosions.end(), sameFlame);
+}
+
+bool sameClock(const SuddenDeath& a, const SuddenDeath& b) {
+    return a.startMs() == b.startMs() && a.roundMs() == b.roundMs() &&
+           a.closedCount() == b.closedCount();
+}
+
+}  // namespace
+
+bool operator==(const World& a, const World& b) {
+    for (int s = 0; s < kPlayerSlots; ++s) {
+        if (!samePlayer(a.mPlayers[s], b.mPlayers[s]) || a.mSlotIsAi[s] != b.mSlotIsAi[s] ||
+            a.mPrevBombFlag[s] != b.mPrevBombFlag[s]) {
+            return false;
+        }
+    }
+    return sameMap(a.mMap, b.mMap) && sameClock(a.mSuddenDeath, b.mSuddenDeath);
 }

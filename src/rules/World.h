@@ -57,6 +57,9 @@ public:
     // A person sits down: a fresh ant at the spawn cell.
     void seatPerson(int slot) { handOver(slot, playerAtSpawn(slot), false); }
     void emptySlot(int slot) { handOver(slot, Player(), false); }
+    // The slot's player leaves the round: out of play where it stood, the
+    // slot kept until the round ends (its bombs still burn).
+    void leave(int slot);
 
     int countPlaying() const { return ::countPlaying(mPlayers); }
 
@@ -76,3 +79,11 @@ public:
     // Off unless given a start time.
     SuddenDeath mSuddenDeath;
 };
+
+// Bit for bit: cells, bombs, flames, every field of the players (positions
+// by their float bits), who the computer plays, held bomb keys and the
+// arena's clock. A client's copy stepped like the server's compares equal.
+bool operator==(const World& a, const World& b);
+inline bool operator!=(const World& a, const World& b) {
+    return !(a == b);
+}

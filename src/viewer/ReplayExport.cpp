@@ -1,8 +1,6 @@
 #include "ReplayExport.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "ReplayPlayer.h"
 #include "ReplayView.h"
 #include "Scene.h"
+#include "SdlLibraries.h"
 #include "Storage.h"
 #include "Text.h"
 
@@ -23,9 +22,7 @@ namespace {
 class Canvas {
 public:
     Canvas() {
-        SDL_Init(0);
-        IMG_Init(IMG_INIT_PNG);
-        TTF_Init();
+        startSdl(0, kSdlImagesAndFonts);
         mSurface = SDL_CreateRGBSurfaceWithFormat(0, Scene::kWidth, Scene::kHeight, 32,
                                                   SDL_PIXELFORMAT_ARGB8888);
         mRenderer = mSurface != nullptr ? SDL_CreateSoftwareRenderer(mSurface) : nullptr;
@@ -35,9 +32,7 @@ public:
             SDL_DestroyRenderer(mRenderer);
         }
         SDL_FreeSurface(mSurface);
-        TTF_Quit();
-        IMG_Quit();
-        SDL_Quit();
+        stopSdl();
     }
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;

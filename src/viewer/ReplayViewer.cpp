@@ -1,8 +1,6 @@
 #include "ReplayViewer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <memory>
@@ -14,6 +12,7 @@
 #include "ReplayPlayer.h"
 #include "ReplayView.h"
 #include "Scene.h"
+#include "SdlLibraries.h"
 #include "Storage.h"
 #include "Text.h"
 
@@ -62,21 +61,14 @@ ReplayViewer::~ReplayViewer() {
     mAudio.reset();
     mInput.close();
     mWindow.close();
-    TTF_Quit();
-    IMG_Quit();
-    SDL_Quit();
+    stopSdl();
 }
 
 bool ReplayViewer::open(const GameWindow::Options& options) {
     mWindow.configure(options);
     mWindow.chooseRenderer();
-    SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO);
     // Pads are extra: without them the keys and the mouse steer alone.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        SDL_Log("Can't start gamepad support: %s", SDL_GetError());
-    }
-    IMG_Init(IMG_INIT_PNG);
-    TTF_Init();
+    startSdl(SDL_INIT_VIDEO | SDL_INIT_AUDIO, kSdlPads | kSdlImagesAndFonts);
     mAudio = Audio::open();
     mWindow.open("zindrel", Scene::kWidth, Scene::kHeight);
     Text::useFontFile(mStorage.dataFile("zindrel.ttf"));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 
 #include "Simulation.h"
 
@@ -136,6 +138,57 @@ TEST(Simulation, SameSeedPlaysTheSameRound) {
         EXPECT_EQ(a.mWorld.mPlayers[slot].mX, b.mWorld.mPlayers[slot].mX);
         EXPECT_EQ(a.mWorld.mPlayers[slot].mY, b.mWorld.mPlayers[slot].mY);
         EXPECT_EQ(a.mWorld.mPlayers[slot].mAlive, b.mWorld.mPlayers[slot].mAlive);
+    }
+}
+
+StepInputs stepInputs(const AppliedInputs& applied) {
+    StepInputs out;
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        out.played[slot] = applied.applied[slot];
+        out.input[slot] = toSlotInput(applied.input[slot]);
+    }
+    return out;
+}
+
+// A copy taken in the middle of a round, bombs and flames on the board and the
+// walls closing, steps like the original when given the original's inputs: what
+// a client relies on when it keeps a confirmed world and steps a copy ahead.
+TEST(WorldCopy, StepsLikeTheOriginalFromTheMiddleOfARound) {
+    Simulation sim;
+    sim.mWorld.mSuddenDeath.setStartMs(1500);
+    sim.startRound(77);
+    while (sim.mWorld.mMap.mBombs.empty() || sim.mWorld.mMap.mExplosions.empty()) {
+        ASSERT_LT(sim.mWorld.mSuddenDeath.roundMs(), 60000) << "no bombs and flames at once";
+        sim.step(16);
+    }
+    World copy = sim.mWorld;
+    ASSERT_TRUE(copy == sim.mWorld);
+    for (int i = 0; i < 200; ++i) {
+        copy.step(stepInputs(sim.play(16).applied), 16);
+        ASSERT_TRUE(copy == sim.mWorld) << "step " << i;
+    }
+    EXPECT_GT(sim.mWorld.mSuddenDeath.closedCount(), 0);
+}
+
+TEST(WorldCopy, EqualityNoticesEveryKindOfChange) {
+    Simulation sim;
+    sim.startRound(3);
+    sim.step(16);
+    const World base = sim.mWorld;
+    const std::function<void(World&)> changes[] = {
+        [](World& w) { w.mMap.setTile(5, 5, w.mMap.getTile(5, 5) == WALL ? EMPTY : WALL); },
+        [](World& w) { w.mMap.placeBomb(1, 1, 0, 2); },
+        [](World& w) { w.mMap.mExplosions.emplace_back(3, 3, 500); },
+        [](World& w) { w.mPlayers[2].mX += 0.001f; },
+        [](World& w) { w.leave(1); },
+        [](World& w) { w.mPrevBombFlag[3] = !w.mPrevBombFlag[3]; },
+        [](World& w) { w.handOver(0, w.mPlayers[0], !w.mSlotIsAi[0]); },
+        [](World& w) { w.mSuddenDeath.setStartMs(90000); },
+    };
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        World changed = base;
+        changes[i](changed);
+        EXPECT_TRUE(changed != base) << "change " << i;
     }
 }
 

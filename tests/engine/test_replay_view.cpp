@@ -142,11 +142,7 @@ std::string twoRounds() {
         sim.startRound(seed);
         writer.startRound(RoundStart::kSeed, seed, "", viewOf(sim.mWorld));
         for (int i = 0; i < 125; ++i) {
-            AppliedInputs applied;
-            StepSources sources;
-            sources.applied = &applied;
-            sim.step(16, sources);
-            writer.step(16, applied, false, viewOf(sim.mWorld));
+            writer.step(16, sim.play(16).applied, false, viewOf(sim.mWorld));
         }
     }
     writer.finish(viewOf(sim.mWorld));

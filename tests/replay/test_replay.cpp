@@ -76,16 +76,11 @@ public:
     }
 
     void step(int dtMs, bool held = false) {
-        AppliedInputs applied;
-        if (!held) {
-            StepSources sources;
-            sources.applied = &applied;
-            sources.onTakeOver = [this](int slot) {
-                mWriter->slotChanged(slot, SlotAction::kSpawn, SlotController::kComputer);
-            };
-            mSim.step(dtMs, sources);
+        if (held) {
+            mWriter->step(dtMs, AppliedInputs(), true, viewOf(mSim));
+        } else {
+            mWriter->stepped(dtMs, mSim.play(dtMs), mSim.mAi, viewOf(mSim));
         }
-        mWriter->step(dtMs, applied, held, viewOf(mSim));
         mHashes.push_back(worldHash(viewOf(mSim)));
     }
 

@@ -44,14 +44,7 @@ private:
 // the frame does; stops early when the recording has stopped.
 void playInto(ReplayRecorder& recorder, Simulation& sim, int steps) {
     for (int i = 0; i < steps && recorder.recording(); ++i) {
-        AppliedInputs applied;
-        StepSources sources;
-        sources.applied = &applied;
-        sources.onTakeOver = [&](int slot) {
-            recorder.writer()->slotChanged(slot, SlotAction::kSpawn, SlotController::kComputer);
-        };
-        sim.step(16, sources);
-        recorder.writer()->step(16, applied, false, viewOf(sim));
+        recorder.writer()->stepped(16, sim.play(16), sim.mAi, viewOf(sim));
         recorder.poll();
     }
 }

@@ -2,19 +2,35 @@
 // Sends the debug print into a temporary file while the object lives, with
 // every level switched on.
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "morvax/mxDebug.h"
 
+// Every level is on while it lives. The lines go to a file of their own and
+// are read back through a second handle, since other threads (a server's)
+// may be writing at the time.
 class LogCapture {
 public:
     LogCapture()
-        : mFile(std::tmpfile()),
-          mSavedOut(morvax_debug_out != nullptr ? morvax_debug_out : stdout),
+        : mSavedOut(morvax_debug_out != nullptr ? morvax_debug_out : stdout),
           mSavedFilter(morvax_debug_filter) {
-        morvax_debug_out = mFile;
+        char path[] = "/tmp/zindrel_log_XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd >= 0) {
+            ::close(fd);
+            mPath = path;
+            mFile = std::fopen(path, "a");
+        }
+        morvax_debug_out = mFile != nullptr ? mFile : mSavedOut;
         morvax_debug_filter = MX_LOG_ALL;
     }
     ~LogCapture() {
@@ -22,41 +38,52 @@ public:
         morvax_debug_filter = mSavedFilter;
         if (mFile != nullptr) {
             std::fclose(mFile);
+            std::remove(mPath.c_str());
         }
     }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    // Everything written so far.
-    std::string text() {
-        std::string out;
+    // Everything written since the start or the last clear.
+    std::string text() const {
         if (mFile == nullptr) {
-            return out;
+            return std::string();
         }
         std::fflush(mFile);
-        std::rewind(mFile);
-        char buffer[512];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, mFile)) > 0) {
-            out.append(buffer, n);
+        std::ifstream in(mPath);
+        std::ostringstream all;
+        all << in.rdbuf();
+        const std::string whole = all.str();
+        return whole.size() > mSkip ? whole.substr(mSkip) : std::string();
+    }
+    bool has(const std::string& line) const { return text().find(line) != std::string::npos; }
+    // For lines that other threads write: waits up to 20 s for it.
+    bool shows(const std::string& line) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!has(line)) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        std::fseek(mFile, 0, SEEK_END);
-        return out;
+        return true;
     }
 
     // Drops what was written so far.
     void clear() {
         if (mFile != nullptr) {
-            std::fclose(mFile);
+            std::fflush(mFile);
+            std::ifstream in(mPath, std::ios::binary | std::ios::ate);
+            mSkip = static_cast<std::size_t>(in.tellg());
         }
-        mFile = std::tmpfile();
-        morvax_debug_out = mFile;
     }
 
 private:
-    std::FILE* mFile;
+    std::string mPath;
+    std::FILE* mFile = nullptr;
     std::FILE* mSavedOut;
     int mSavedFilter;
+    std::size_t mSkip = 0;
 };
 
 // Message texts of the log lines whose message starts with prefix, i.e. what

@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "LogCapture.h"
 #include "morvax/mxDebug.h"
 #include "network.h"
 
@@ -163,44 +164,7 @@ private:
     std::uint16_t mPort = 0;
 };
 
-// Collects every log line written while it lives. The lines go to a file of
-// their own, read back through a second handle, since other threads may be
-// writing at the time.
-class LogCapture {
-public:
-    LogCapture() : mSaved(morvax_debug_out != nullptr ? morvax_debug_out : stdout) {
-        char path[] = "/tmp/zindrel_net_log_XXXXXX";
-        const int fd = mkstemp(path);
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        mPath = path;
-        mFile = std::fopen(mPath.c_str(), "a");
-        morvax_debug_out = mFile;
-    }
-    ~LogCapture() {
-        morvax_debug_out = mSaved;
-        std::fclose(mFile);
-        std::remove(mPath.c_str());
-    }
-    std::string text() const {
-        std::fflush(mFile);
-        std::ifstream in(mPath);
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-    bool has(const std::string& line) const { return text().find(line) != std::string::npos; }
-    // For lines that other threads write.
-    bool shows(const std::string& line) const {
-        return waitUntil([&] { return has(line); });
-    }
-
-private:
-    std::string mPath;
-    std::FILE* mFile = nullptr;
-    std::FILE* mSaved;
-};
+using ::LogCapture;
 
 // Works in a fresh directory while it lives, since a client writes its
 // session token into the working directory.

@@ -76,16 +76,9 @@ public:
     }
 
     int step(Simulation& sim, int stepMs) {
-        AppliedInputs applied;
-        StepSources sources;
-        sources.applied = &applied;
-        sources.onTakeOver = [&](int slot) {
-            const std::string script = sim.mAi.scriptName(slot);
-            mWriter.slotChanged(slot, SlotAction::kSpawn, computerController(script), script);
-        };
-        const int laid = sim.step(stepMs, sources);
-        mWriter.step(stepMs, applied, false, viewOf(sim));
-        return laid;
+        const StepReport report = sim.play(stepMs);
+        mWriter.stepped(stepMs, report, sim.mAi, viewOf(sim));
+        return report.laid;
     }
 
     bool save(const Simulation& sim, const std::string& dir, uint32_t seed, std::string& fault) {
