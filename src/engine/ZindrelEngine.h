@@ -17,6 +17,7 @@
 #include "ReplayRecorder.h"
 #include "RoundFlow.h"
 #include "Scene.h"
+#include "ScreenTexts.h"
 #include "ScriptEngine.h"
 #include "Session.h"
 #include "Simulation.h"
@@ -137,6 +138,8 @@ public:
     void leaveGameForMenu();
     // Hosting from the menu: the port and LAN addresses for the head-up line.
     std::string hostNote() const;
+    // The language of the lines the game draws: the menu's, else German.
+    Language screenLanguage() const;
 
     // ---- The parts. Null: scene() and localInput() on a headless server,
     // audio() without an audio device, testMode() and startMenu() unless asked.

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "HudLine.h"
+#include "StartMenu.h"
 #include "ZindrelEngine.h"
 
 void ZindrelEngine::render() {
@@ -43,6 +44,14 @@ HudView ZindrelEngine::hudView() const {
     in.paused = mRounds.paused();
     in.speed = mRounds.stepsPerFrame();
     view.status = composeHudStatus(in);
+    if (client && mSession.connectionLost()) {
+        // The reconnects go on, but the player should know the way out.
+        const Language language = screenLanguage();
+        view.notice = {
+            screenText(ScreenText::kServerGone, language),
+            screenText(mStartMenu != nullptr ? ScreenText::kEscapeToMenu : ScreenText::kEscapeEnds,
+                       language)};
+    }
     return view;
 }
 

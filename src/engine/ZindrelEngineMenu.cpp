@@ -171,14 +171,21 @@ bool ZindrelEngine::handleMenuEvent(const SDL_Event& event) {
         return false;
     }
     if (!mStartMenu->shown()) {
-        // Escape in a game opens the pause menu; local play stands still under it.
+        // Escape in a game opens the pause menu; local play stands still under
+        // it, a joined game goes on, and one whose server is gone ends.
         if (event.type != SDL_KEYDOWN || event.key.keysym.sym != SDLK_ESCAPE) {
             return false;
         }
-        if (!mRounds.paused()) {
+        if (mSession.isClient() && mSession.connectionLost()) {
+            mxLog(MX_LOG_INFO, "Left the game whose server is gone");
+            leaveGameForMenu();
+            return true;
+        }
+        const bool standsStill = !mSession.isClient();
+        if (standsStill && !mRounds.paused()) {
             togglePause();
         }
-        mStartMenu->showPause();
+        mStartMenu->showPause(standsStill);
         return true;
     }
     switch (mStartMenu->handleEvent(event)) {
@@ -233,6 +240,10 @@ void ZindrelEngine::startFromMenu(const GameStart& start) {
     mStartMenu->setHostNote(server != nullptr ? hostNoteFor(server->port(), lanAddresses(3))
                                               : std::string());
     mStartMenu->hide();
+}
+
+Language ZindrelEngine::screenLanguage() const {
+    return mStartMenu != nullptr ? mStartMenu->settings().language : Language::kGerman;
 }
 
 std::string ZindrelEngine::hostNote() const {

@@ -3,6 +3,7 @@
 
 #include "HeadlessLoop.h"
 #include "Snapshot.h"
+#include "StartMenu.h"
 #include "ZindrelEngine.h"
 
 void ZindrelEngine::startNetwork() {
@@ -69,8 +70,15 @@ void ZindrelEngine::serveSlot(int slot, std::uint32_t tick, StepSources& sources
 
 void ZindrelEngine::updateClient(int dtMs) {
     const std::uint32_t seen = mSession.seenTick();
-    mSession.clientStep(mWorld, dtMs,
-                        [this, dtMs](NetInputMsg& in) { gatherLocalInput(in, dtMs); });
+    // Keys that steer the menu over a joined game don't steer the ant.
+    const bool menuShown = mStartMenu != nullptr && mStartMenu->shown();
+    mSession.clientStep(mWorld, dtMs, [this, dtMs, menuShown](NetInputMsg& in) {
+        if (menuShown) {
+            in = NetInputMsg();
+        } else {
+            gatherLocalInput(in, dtMs);
+        }
+    });
     if (mJoinedRecording && mSession.seenTick() != seen && mSession.seenTick() != 0) {
         mJoinedRecording->take(mWorld, mSession.serverMatch(), mSession.seenTick());
     }

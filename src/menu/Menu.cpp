@@ -150,7 +150,8 @@ MenuEvent Menu::press(MenuKey key) {
     return MenuEvent::kNone;
 }
 
-void Menu::showPause() {
+void Menu::showPause(bool standsStill) {
+    mPauseStandsStill = standsStill;
     enter(Screen::kPause, ItemId::kResume);
 }
 

@@ -120,7 +120,7 @@ public:
 
     MenuEvent press(MenuKey key);
     // The pause menu over a running game, and the title after one.
-    void showPause();
+    void showPause(bool standsStill = true);
     void showTitle();
     // Mouse: hovering focuses an item, a click chooses it.
     void pointAt(int index);
@@ -189,6 +189,7 @@ private:
     std::string mMessage;
     bool mAwaitingKey = false;
     bool mSettingsChanged = false;
+    bool mPauseStandsStill = true;
 
     std::array<SlotChoice, 4> mSlots;
     int mMatchWins = 0;

@@ -34,7 +34,7 @@ std::string Menu::heading() const {
         case Screen::kKeys:
             return text(TextId::kKeys);
         case Screen::kPause:
-            return text(TextId::kPaused);
+            return text(mPauseStandsStill ? TextId::kPaused : TextId::kGameGoesOn);
         case Screen::kTitle:
         default:
             return text(TextId::kTitle);

@@ -78,6 +78,7 @@ const Texts kTexts[] = {
     {TextId::kOtherRules, "Server spielt eine andere Version", "server plays another version"},
     {TextId::kSettingsNotKept, "Einstellungen konnten nicht gespeichert werden",
      "The settings could not be saved"},
+    {TextId::kGameGoesOn, "Das Spiel läuft weiter", "The game goes on"},
     {TextId::kHint, "Pfeiltasten waehlen, Enter nimmt, Escape geht zurueck",
      "Arrow keys choose, Enter takes, Escape goes back"},
 };

@@ -70,6 +70,7 @@ enum class TextId {
     kServerFull,
     kOtherRules,
     kSettingsNotKept,
+    kGameGoesOn,
     kHint,
     kCount
 };

@@ -10,8 +10,8 @@
 
 #include "IniText.h"
 #include "KeyBindings.h"
+#include "ScreenTexts.h"
 
-enum class Language { kGerman, kEnglish };
 enum class RendererSetting { kAuto, kSoftware, kOpenGl };
 
 constexpr int kMaxVolume = 10;

@@ -21,8 +21,8 @@ void StartMenu::showMenu() {
     mMode = Mode::kMenu;
 }
 
-void StartMenu::showPause() {
-    mMenu.showPause();
+void StartMenu::showPause(bool standsStill) {
+    mMenu.showPause(standsStill);
     mMode = Mode::kPause;
 }
 

@@ -24,7 +24,8 @@ public:
     Mode mode() const { return mMode; }
     bool shown() const { return mMode != Mode::kHidden; }
     void showMenu();
-    void showPause();
+    // standsStill: the game under the menu waits (not a joined one).
+    void showPause(bool standsStill = true);
     void hide() { mMode = Mode::kHidden; }
 
     // One window event while the menu is shown.

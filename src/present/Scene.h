@@ -28,6 +28,8 @@ class World;
 struct HudView {
     std::string line;
     HudStatus status;
+    // Lines in a box over the middle of the board (the server gone); none: no box.
+    std::vector<std::string> notice;
 };
 
 // One ant's animation: which sheet row and frame it shows and what the next
@@ -97,6 +99,7 @@ public:
     // The line stops short of rightEdge, where the bar's status begins.
     void drawHud(const std::string& line, int rightEdge = kWidth);
     int drawHudBar(const HudStatus& status);
+    void drawNotice(const std::vector<std::string>& lines);
     // Flame frame for a cell that has burned ageMs: 15 frames over 500 ms.
     static int explosionFrameIndex(int ageMs);
     // The output's pixels are no longer known (window changed, menu shown).
@@ -175,5 +178,6 @@ private:
     AntAnim mAnts[kPlayerSlots];
 
     std::unique_ptr<Text> mHudText;
+    std::unique_ptr<Text> mNoticeText[2];
     std::unique_ptr<HudBar> mHudBar;
 };

@@ -339,6 +339,8 @@ void Scene::unload() {
     mBoardLayerValid = false;
     mBoardRepaint.forget();
     mHudText.reset();
+    mNoticeText[0].reset();
+    mNoticeText[1].reset();
     mHudBar.reset();
     mAntsLeftFrom = kPlayerSlots;
 }

@@ -138,6 +138,7 @@ void Scene::draw(const World& world, const BoardWatch& watch, const HudView& hud
     renderExplosions(world, watch);
     renderAnts(world);
     drawHud(hud.line, drawHudBar(hud.status));
+    drawNotice(hud.notice);
     mBoardRepaint.endFrame();
 }
 
@@ -335,6 +336,35 @@ void Scene::drawHud(const std::string& line, int rightEdge) {
     SDL_RenderSetClipRect(mRenderer, &room);
     mHudText->draw();
     SDL_RenderSetClipRect(mRenderer, nullptr);
+}
+
+void Scene::drawNotice(const std::vector<std::string>& lines) {
+    if (lines.empty()) {
+        return;
+    }
+    constexpr int kLineHeight = 36;
+    constexpr int kBoxWidth = 640;
+    const int count = static_cast<int>(std::min<std::size_t>(lines.size(), 2));
+    const int boxHeight = count * kLineHeight + 24;
+    const SDL_Rect box{(kWidth - kBoxWidth) / 2, kHudBarHeight + 200, kBoxWidth, boxHeight};
+    setColour(mRenderer, SDL_Color{20, 20, 28, 235});
+    SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_BLEND);
+    SDL_RenderFillRect(mRenderer, &box);
+    SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<Text>& text = mNoticeText[i];
+        if (text == nullptr) {
+            text = std::make_unique<Text>(mRenderer, 0, 0, kBoxWidth, kLineHeight, i == 0 ? 22 : 18,
+                                          0, 0, 0, 0, 255, 255, 255, 255);
+        }
+        text->updateText("%s", lines[static_cast<std::size_t>(i)].c_str());
+        // Centred in the box, whatever the line's width.
+        text->mDest.x = box.x + (box.w - text->mDest.w) / 2;
+        text->mDest.y = box.y + 12 + i * kLineHeight + (kLineHeight - text->mDest.h) / 2;
+        text->draw();
+    }
+    // The box covers board cells the next frame must draw again.
+    forgetOutput();
 }
 
 int Scene::drawHudBar(const HudStatus& status) {

@@ -130,7 +130,9 @@ void Text::renderLine() {
     }
     TTF_SetFontStyle(font, TTF_STYLE_BOLD);
     const SDL_Color color{mColorRed, mColorGreen, mColorBlue, mColorAlpha};
-    SDL_Surface* surface = TTF_RenderText_Blended(font, mText.c_str(), color);
+    // UTF-8, so that the lines of every language keep their letters; plain
+    // ASCII renders as it always did.
+    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, mText.c_str(), color);
     TTF_CloseFont(font);
     if (surface == nullptr) {
         return;

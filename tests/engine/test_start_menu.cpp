@@ -257,6 +257,43 @@ TEST_F(EngineWithMenu, AHostedGameTellsItsPortAndAddressesOnTheHeadUpLine) {
     EXPECT_EQ(mEngine.hostNote(), "");
 }
 
+// A joined game goes on under its Escape menu; once its server is gone the
+// screen says so, the reconnects go on, and Escape leads back to the menu.
+TEST_F(EngineWithMenu, AJoinedGameGoesOnUnderItsMenuAndEscapeLeavesOneWhoseServerIsGone) {
+    auto server = std::make_unique<NetServer>(0);
+    ASSERT_TRUE(server->start());
+    key(SDLK_DOWN);
+    key(SDLK_DOWN);
+    key(SDLK_RETURN);  // join
+    type(("127.0.0.1:" + std::to_string(server->port())).c_str());
+    key(SDLK_RETURN);
+    mEngine.runOneFrame();
+    mEngine.runOneFrame();
+    ASSERT_EQ(mEngine.session().mode(), NET_MODE_CLIENT) << menu().message();
+    EXPECT_TRUE(mEngine.hudView().notice.empty());
+
+    key(SDLK_ESCAPE);
+    EXPECT_EQ(mode(), StartMenu::Mode::kPause);
+    EXPECT_FALSE(mEngine.isPaused());
+    EXPECT_EQ(menu().heading(), "Das Spiel läuft weiter");
+    key(SDLK_ESCAPE);
+    EXPECT_EQ(mode(), StartMenu::Mode::kHidden);
+
+    server.reset();
+    for (int i = 0; i < 200 && !mEngine.session().connectionLost(); ++i) {
+        mEngine.runOneFrame();
+    }
+    ASSERT_TRUE(mEngine.session().connectionLost());
+    const std::vector<std::string> notice = mEngine.hudView().notice;
+    ASSERT_EQ(notice.size(), 2u);
+    EXPECT_EQ(notice[1], "Escape: zurück zum Menü");
+    key(SDLK_ESCAPE);
+    EXPECT_EQ(mode(), StartMenu::Mode::kMenu);
+    EXPECT_EQ(menu().screen(), Screen::kTitle);
+    EXPECT_EQ(mEngine.session().mode(), NET_MODE_LOCAL);
+    EXPECT_FALSE(mEngine.quitRequested());
+}
+
 // An installed game's player directory under the test's scratch directory.
 Storage playerFilesUnder(const std::string& dataHome) {
     StorageFacts facts;
