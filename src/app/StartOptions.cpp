@@ -37,6 +37,7 @@ NetChoice chooseNetMode(const CommandLine& commandLine) {
             choice.host = value.substr(0, colon);
             choice.port = readPort(value.substr(colon + 1));
         }
+        choice.watch = commandLine.hasFlag("watch");
     } else {
         choice.aiFillEmptySlots = !commandLine.hasFlag("no-ai");
     }
@@ -106,6 +107,11 @@ MatchChoice chooseMatch(const CommandLine& commandLine) {
         choice.suddenDeathMs = 0;
     }
     return choice;
+}
+
+bool watchRefused(const CommandLine& commandLine) {
+    const bool asked = commandLine.hasFlag("watch") || commandLine.hasOption("watch");
+    return asked && !chooseNetMode(commandLine).watch;
 }
 
 bool headlessRefused(const CommandLine& commandLine) {

@@ -24,6 +24,8 @@ struct NetChoice {
     bool aiFillEmptySlots = false;
     // A server without window, sound or keyboard (the "headless" flag).
     bool headless = false;
+    // A client that only watches (the "watch" flag beside "connect").
+    bool watch = false;
 };
 
 // Server wins over client, client over local play.
@@ -50,6 +52,10 @@ MatchChoice chooseMatch(const CommandLine& commandLine);
 // "headless" works only as a flag beside "server", and not in the test mode,
 // which needs its window; anything else is a call to refuse.
 bool headlessRefused(const CommandLine& commandLine);
+
+// "watch" works only as a flag beside "connect" (and without "server",
+// which wins over it); anything else is a call to refuse.
+bool watchRefused(const CommandLine& commandLine);
 
 // "--record FILE": record the game as a replay. It needs a file, and the
 // test mode records nothing, so that call is refused. A joined player

@@ -57,7 +57,8 @@ const char kUsage[] =
     "  --export-frames DIR  schreibt das Replay ohne Fenster als PNG-Bilder nach DIR.\n"
     "  --fps N  Bilder je Sekunde fuer --export-frames (1-60, Standard: 30).\n"
     "  --cut VON BIS  mit --replay und --out: die Sekunden VON bis BIS als eigenes Replay.\n"
-    "  --out DATEI  wohin --cut das neue Replay schreibt.\n";
+    "  --out DATEI  wohin --cut das neue Replay schreibt.\n"
+    "  --watch  mit --connect: nur zuschauen, ohne Platz im Spiel und ohne Eingabe.\n";
 
 void writeLogLine(FILE* out, SDL_LogPriority priority, const char* message) {
     struct timeval now {};
@@ -160,6 +161,7 @@ void configureNetwork(const CommandLine& commandLine, ZindrelEngine& engine) {
     config.host = choice.host;
     config.aiFillEmptySlots = choice.aiFillEmptySlots;
     config.offerSecondProtocol = true;
+    config.watch = choice.watch;
     engine.session().configure(config);
     if (choice.headless) {
         engine.setHeadless();
@@ -231,7 +233,7 @@ int main(int argc, char** argv) {
     const MatchChoice match = chooseMatch(commandLine);
     AiLevel aiLevel = AiLevel::Normal;
     if (!match.valid || headlessRefused(commandLine) || !chooseAiLevel(commandLine, aiLevel) ||
-        commandLine.hasOption("menu")) {
+        commandLine.hasOption("menu") || watchRefused(commandLine)) {
         fputs(kUsage, stdout);
         return 2;
     }

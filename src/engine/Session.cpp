@@ -38,6 +38,7 @@ bool Session::start(const Storage& storage, bool fallBack) {
         mClient = std::make_unique<NetClient>();
         mClient->setTokenFile(storage.writablePlayerFile(NetClient::kTokenFile));
         mClient->setOfferSecondProtocol(mConfig.offerSecondProtocol);
+        mClient->setWatch(mConfig.watch);
         if (mClient->connectTo(mConfig.host, mConfig.port)) {
             mxLog(MX_LOG_INFO, "Connected to %s:%d", mConfig.host.c_str(), port);
             return true;
@@ -139,7 +140,9 @@ void Session::clientStep(World& world, int dtMs, const std::function<void(NetInp
     }
 
     NetInputMsg in;
-    gather(in);
+    if (!mClient->watching()) {
+        gather(in);
+    }
     const bool second = mClient->protocol() == 2;
     if (!second) {
         mClient->sendInput(in);
@@ -154,7 +157,12 @@ void Session::clientStep(World& world, int dtMs, const std::function<void(NetInp
     } else {
         mMsSinceLastSnapshot += dtMs;
     }
-    if (second) {
+    if (mClient->watching()) {
+        if (mSeenTick > mSentTick) {
+            mClient->sendAck(mSeenTick);
+            mSentTick = mSeenTick;
+        }
+    } else if (second) {
         sendNumberedInput(in);
     }
     if (!mClient->isConnected() || mMsSinceLastSnapshot > kSnapshotTimeoutMs) {

@@ -32,6 +32,8 @@ struct SessionConfig {
     // A client offers the second protocol first (and falls back to the
     // first when the server closes unanswered).
     bool offerSecondProtocol = false;
+    // A client joins as a watcher: never seated, no input.
+    bool watch = false;
 };
 
 class Session {
@@ -55,6 +57,7 @@ public:
     bool isServer() const { return mConfig.mode == NET_MODE_SERVER; }
     bool isClient() const { return mConfig.mode == NET_MODE_CLIENT; }
     bool isLocal() const { return mConfig.mode == NET_MODE_LOCAL; }
+    bool watching() const { return isClient() && mConfig.watch; }
     bool aiFillsEmptySlots() const { return mConfig.aiFillEmptySlots; }
     bool aiSkipsSlot(int slot) const {
         return isPlayerSlot(slot) && mConfig.aiSkipsSlot[static_cast<std::size_t>(slot)];

@@ -29,7 +29,7 @@ HudView ZindrelEngine::hudView() const {
     HudView view;
     view.line = composeHudLine(mSession.mode(), mWorld.mPlayers, mSession.connectionLost(),
                                mSession.reconnectRetryMs()) +
-                hostNote();
+                hostNote() + (mSession.watching() ? " | ZUSCHAUER - nur zusehen" : "");
     const bool client = mSession.isClient();
     HudInputs in;
     in.mode = mSession.mode();

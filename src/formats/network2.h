@@ -38,7 +38,12 @@ enum NetHelloFlags : uint8_t {
     // Takes updates as changes against the newest one it acknowledged
     // (kNetFrameDelta, WorldDelta.h) besides whole ones.
     kNetHelloDeltas = 0x01,
+    // Watches: never seated, sends no input, only acknowledgements. A
+    // server that admits it answers ok kNetAckWatching with slot 0.
+    kNetHelloWatch = 0x02,
 };
+
+constexpr uint8_t kNetAckWatching = 3;
 
 // Why a server refused a second-protocol client.
 enum class NetRefusal : uint8_t {
@@ -51,7 +56,7 @@ enum class NetRefusal : uint8_t {
 // Server to client, 8 bytes.
 struct NetAck2 {
     NetU16 magic = kNetMagic2;
-    uint8_t ok = 0;      // 0 refused, 1 new player, 2 reserved slot resumed
+    uint8_t ok = 0;      // 0 refused, 1 new player, 2 reserved slot resumed, 3 watcher
     uint8_t slot = 0;    // 1..3; 0 when refused
     uint8_t reason = 0;  // NetRefusal
     uint8_t tickMs = kNetTickMs;
@@ -61,6 +66,7 @@ struct NetAck2 {
 enum NetFrameType : uint8_t {
     kNetFrameInput = 0x01,   // client to server, NetInput2
     kNetFrameLeave = 0x02,   // client to server, empty: the player leaves on purpose
+    kNetFrameAck = 0x03,     // watcher to server, u32: the newest update it holds
     kNetFrameUpdate = 0x81,  // server to client, a WorldUpdate (WorldUpdate.h)
     kNetFrameDelta = 0x82,   // server to client, only to kNetHelloDeltas: WorldDelta.h
 };

@@ -143,7 +143,7 @@ NetClient::Offer NetClient::offerSecond(netio::Clock::time_point deadline) {
     boost::system::error_code ignored;
     NetHello2 hello;
     hello.token = loadOrCreateToken();
-    hello.flags = kNetHelloDeltas;
+    hello.flags = kNetHelloDeltas | (mWatch ? kNetHelloWatch : 0);
     if (!netio::writeAllBy(fd, &hello, kNetHello2Size, deadline, ec)) {
         mxLog(MX_LOG_ERROR, "NetClient: hello write failed: %s", ec.message().c_str());
         fail(Failure::kUnreachable, ec.message());
@@ -185,6 +185,15 @@ NetClient::Offer NetClient::offerSecond(netio::Clock::time_point deadline) {
         mSocket.close(ignored);
         return Offer::kFailed;
     }
+    if (mWatch != (ack.ok == kNetAckWatching)) {
+        // A server that does not know watchers seated us: give the seat back.
+        const std::vector<std::uint8_t> leave = netFrame(kNetFrameLeave, nullptr, 0);
+        netio::writeAllBy(fd, leave.data(), leave.size(), deadline, ignored);
+        mxLog(MX_LOG_ERROR, "NetClient: server takes no watchers");
+        fail(Failure::kWrongAnswer, "server takes no watchers");
+        mSocket.close(ignored);
+        return Offer::kFailed;
+    }
     startReading(2, ack.ok == 2, ack.slot);
     return Offer::kPlaying;
 }
@@ -223,7 +232,12 @@ bool NetClient::greetFirst(netio::Clock::time_point deadline) {
 void NetClient::startReading(int protocol, bool resumed, int slot) {
     mLastAckResumed = resumed;
     mProtocol = protocol;
-    mxLog(MX_LOG_INFO, "NetClient: %s as slot %d", mLastAckResumed ? "resumed" : "connected", slot);
+    if (mWatch) {
+        mxLog(MX_LOG_INFO, "NetClient: watching");
+    } else {
+        mxLog(MX_LOG_INFO, "NetClient: %s as slot %d", mLastAckResumed ? "resumed" : "connected",
+              slot);
+    }
     {
         // Nothing of an earlier connection is handed out for this one.
         std::lock_guard<std::mutex> lock(mMutex);
@@ -244,10 +258,15 @@ bool NetClient::connectTo(const std::string& host, std::uint16_t port) {
     if (!connectSocket(host, port, deadline)) {
         return false;
     }
-    if (mOfferSecond) {
+    if (mOfferSecond || mWatch) {
         const Offer offer = offerSecond(deadline);
         if (offer != Offer::kFallBack) {
             return offer == Offer::kPlaying;
+        }
+        if (mWatch) {
+            mxLog(MX_LOG_ERROR, "NetClient: server takes no watchers");
+            fail(Failure::kWrongAnswer, "server takes no watchers");
+            return false;
         }
         if (!connectSocket(host, port, deadline)) {
             return false;
@@ -297,6 +316,11 @@ void NetClient::sendInput2(const NetInput2& input) {
 
 void NetClient::sendLeave() {
     sendFrame(netFrame(kNetFrameLeave, nullptr, 0));
+}
+
+void NetClient::sendAck(std::uint32_t tick) {
+    const NetU32 seen = tick;
+    sendFrame(netFrame(kNetFrameAck, &seen, sizeof seen));
 }
 
 bool NetClient::pollUpdate(WorldUpdate& out) {

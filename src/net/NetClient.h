@@ -40,6 +40,10 @@ public:
     // Offer the second protocol first on every connectTo; a server that
     // closes unanswered is greeted again with the first. Off unless set.
     void setOfferSecondProtocol(bool offer) { mOfferSecond = offer; }
+    // Join as a watcher: never seated, no input. Needs a server that admits
+    // watchers; any other fails connectTo. Off unless set.
+    void setWatch(bool watch) { mWatch = watch; }
+    bool watching() const { return mWatch; }
     bool connectTo(const std::string& host, std::uint16_t port);
     // The protocol of the current (or last) connection: 1 or 2.
     int protocol() const { return mProtocol; }
@@ -61,6 +65,8 @@ public:
     // free at once; the connection ends), and the newest update once.
     void sendInput2(const NetInput2& input);
     void sendLeave();
+    // A watcher's acknowledgement of the newest update it took.
+    void sendAck(std::uint32_t tick);
     bool pollUpdate(WorldUpdate& out);
     bool isConnected() const { return mConnected.load(); }
     std::uint64_t loadOrCreateToken();
@@ -90,6 +96,7 @@ private:
     Failure mLastFailure = Failure::kNone;
     std::string mLastErrorText;
     bool mOfferSecond = false;
+    bool mWatch = false;
     int mProtocol = 1;
     std::mutex mMutex;
     NetSnapshot mLatestSnapshot;

@@ -130,8 +130,18 @@ void NetServer::stop() {
                 netio::shutdownBoth(*mSlots.connection(slot));
             }
         }
+        for (Watcher& watcher : mWatchers) {
+            if (watcher.connection) {
+                netio::shutdownBoth(*watcher.connection);
+            }
+        }
     }
     for (std::thread& reader : mClientThreads) {
+        if (reader.joinable()) {
+            reader.join();
+        }
+    }
+    for (std::thread& reader : mWatcherThreads) {
         if (reader.joinable()) {
             reader.join();
         }
@@ -140,6 +150,9 @@ void NetServer::stop() {
     std::lock_guard<std::mutex> lock(mMutex);
     for (int slot = 0; slot < kNetPlayerSlots; ++slot) {
         mSlots.drop(slot, now());
+    }
+    for (Watcher& watcher : mWatchers) {
+        watcher.connection.reset();
     }
 }
 
@@ -158,8 +171,22 @@ int NetServer::slotProtocol(int slot) const {
     return mSlots.protocol(slot);
 }
 
+int NetServer::watcherCount() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    int count = 0;
+    for (const Watcher& watcher : mWatchers) {
+        count += watcher.connection ? 1 : 0;
+    }
+    return count;
+}
+
 bool NetServer::hasClientOf(int protocol) const {
     std::lock_guard<std::mutex> lock(mMutex);
+    for (const Watcher& watcher : mWatchers) {
+        if (protocol == 2 && watcher.connection) {
+            return true;
+        }
+    }
     for (int slot = 1; slot < kNetPlayerSlots; ++slot) {
         if (mSlots.isConnected(slot) && mSlots.protocol(slot) == protocol) {
             return true;
@@ -216,30 +243,54 @@ int NetServer::cutIfIdle(int slot, int limitMs) {
     return idle;
 }
 
+bool NetServer::pump(SendQueue& queue, Socket& socket, const char* who, int number) {
+    if (!queue.flush(socket.native_handle(), now())) {
+        return false;
+    }
+    if (queue.stalledFor(now(), kPeerStallMs)) {
+        mxLog(MX_LOG_INFO, "NetServer: %s %d takes nothing for %d ms, dropped", who, number,
+              kPeerStallMs);
+        return false;
+    }
+    return true;
+}
+
 void NetServer::flushSlot(int slot) {
     if (!mSlots.isConnected(slot)) {
         return;
     }
-    SendQueue& queue = mQueues[slot];
     Socket& socket = *mSlots.connection(slot);
-    const bool sent = queue.flush(socket.native_handle(), now());
-    if (sent && !queue.stalledFor(now(), kPeerStallMs)) {
+    if (pump(mQueues[slot], socket, "client on slot", slot)) {
         return;
-    }
-    if (sent) {
-        mxLog(MX_LOG_INFO, "NetServer: client on slot %d takes nothing for %d ms, dropped", slot,
-              kPeerStallMs);
     }
     // Its reader ends on the shut-down socket; the slot counts as a ghost
     // from now on.
     netio::shutdownBoth(socket);
     mSlots.drop(slot, now());
-    queue.clear(now());
+    mQueues[slot].clear(now());
 }
 
 void NetServer::sendToSlot(int slot, SendQueue::Message message) {
     mQueues[slot].push(std::move(message), now());
     flushSlot(slot);
+}
+
+void NetServer::dropWatcher(int index) {
+    Watcher& watcher = mWatchers[index];
+    if (watcher.connection) {
+        netio::shutdownBoth(*watcher.connection);
+    }
+    watcher.connection.reset();
+    watcher.queue.clear(now());
+}
+
+void NetServer::flushWatchers() {
+    for (int i = 0; i < kMaxWatchers; ++i) {
+        Watcher& watcher = mWatchers[i];
+        if (watcher.connection && !pump(watcher.queue, *watcher.connection, "watcher", i + 1)) {
+            dropWatcher(i);
+        }
+    }
 }
 
 void NetServer::broadcastSnapshot(const NetSnapshot& snap) {
@@ -252,13 +303,28 @@ void NetServer::broadcastSnapshot(const NetSnapshot& snap) {
             flushSlot(slot);
         }
     }
+    flushWatchers();
+}
+
+SendQueue::Message NetServer::updateFor(bool deltas, std::uint32_t acked, std::uint32_t lastInput,
+                                        const std::vector<std::uint8_t>& payload,
+                                        const std::vector<std::uint8_t>& compared) {
+    const std::vector<std::uint8_t>* base = deltas ? sentAt(acked) : nullptr;
+    if (base != nullptr) {
+        encodeWorldDelta(acked, lastInput, *base, compared, mDeltaBytes);
+        if (mDeltaBytes.size() < payload.size()) {
+            return netFrame(kNetFrameDelta, mDeltaBytes.data(), mDeltaBytes.size());
+        }
+    }
+    SendQueue::Message frame = netFrame(kNetFrameUpdate, payload.data(), payload.size());
+    stampLastInput(frame.data() + kNetFrameHeaderSize, lastInput);
+    return frame;
 }
 
 void NetServer::broadcastUpdate(const std::vector<std::uint8_t>& payload) {
     if (payload.size() < kWorldUpdateFixedSize || payload.size() > kWorldUpdateMaxSize) {
         return;
     }
-    std::vector<std::uint8_t> frame = netFrame(kNetFrameUpdate, payload.data(), payload.size());
     std::vector<std::uint8_t> compared = payload;
     toComparedForm(compared);
     const std::uint32_t tick = payloadTick(payload);
@@ -266,6 +332,9 @@ void NetServer::broadcastUpdate(const std::vector<std::uint8_t>& payload) {
     if (!mSent.empty() && tick <= mSent.back().first) {
         mSent.clear();
         mSlots.forgetAcks();
+        for (Watcher& watcher : mWatchers) {
+            watcher.acked = 0;
+        }
     }
     for (int slot = 1; slot < kNetPlayerSlots; ++slot) {
         if (!mSlots.isConnected(slot) || mSlots.protocol(slot) != 2 || mQueues[slot].full()) {
@@ -274,17 +343,28 @@ void NetServer::broadcastUpdate(const std::vector<std::uint8_t>& payload) {
             flushSlot(slot);
             continue;
         }
-        const std::uint32_t lastInput = mSlots.lastApplied(slot);
-        const std::vector<std::uint8_t>* base =
-            mSlots.takesDeltas(slot) ? sentAt(mSlots.acked(slot)) : nullptr;
-        if (base != nullptr) {
-            encodeWorldDelta(mSlots.acked(slot), lastInput, *base, compared, mDeltaBytes);
+        sendToSlot(slot, updateFor(mSlots.takesDeltas(slot), mSlots.acked(slot),
+                                   mSlots.lastApplied(slot), payload, compared));
+    }
+    for (int i = 0; i < kMaxWatchers; ++i) {
+        Watcher& watcher = mWatchers[i];
+        if (!watcher.connection) {
+            continue;
         }
-        if (base != nullptr && mDeltaBytes.size() < payload.size()) {
-            sendToSlot(slot, netFrame(kNetFrameDelta, mDeltaBytes.data(), mDeltaBytes.size()));
-        } else {
-            stampLastInput(frame.data() + kNetFrameHeaderSize, lastInput);
-            sendToSlot(slot, frame);
+        const auto idle =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now() - watcher.lastSign).count();
+        if (idle > kWatcherIdleMs) {
+            mxLog(MX_LOG_INFO, "NetServer: watcher %d timed out after %d ms idle", i + 1,
+                  static_cast<int>(idle));
+            dropWatcher(i);
+            continue;
+        }
+        if (!watcher.queue.full()) {
+            watcher.queue.push(updateFor(watcher.deltas, watcher.acked, 0, payload, compared),
+                               now());
+        }
+        if (!pump(watcher.queue, *watcher.connection, "watcher", i + 1)) {
+            dropWatcher(i);
         }
     }
     if (mSent.size() >= kKeptUpdates) {
@@ -426,6 +506,10 @@ void NetServer::greet2(SocketRef connection, const NetHello2& hello) {
     sendAtOnce(fd);
     NetAck2 ack;
     NetRefusal refusal = netRefusalFor(hello);
+    if (refusal == NetRefusal::kNone && (hello.flags & kNetHelloWatch) != 0) {
+        greetWatcher(std::move(connection), hello);
+        return;
+    }
     bool resumed = false;
     int slot = -1;
     std::uint64_t generation = 0;
@@ -462,6 +546,91 @@ void NetServer::greet2(SocketRef connection, const NetHello2& hello) {
     }
     mxLog(MX_LOG_INFO, "NetServer: client %s on slot %d", resumed ? "resumed" : "connected", slot);
     startReader(slot, std::move(connection), generation, 2);
+}
+
+void NetServer::greetWatcher(SocketRef connection, const NetHello2& hello) {
+    const int fd = connection->native_handle();
+    NetAck2 ack;
+    int index = -1;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (int i = 0; i < kMaxWatchers && index < 0; ++i) {
+            if (!mWatchers[i].connection) {
+                index = i;
+            }
+        }
+        if (index >= 0) {
+            // As for a player: the answer before any update.
+            ack.ok = kNetAckWatching;
+            boost::system::error_code ignored;
+            netio::writeAllBy(fd, &ack, kNetAck2Size, afterMs(kAckWriteTimeoutMs), ignored);
+            Watcher& watcher = mWatchers[index];
+            watcher.connection = connection;
+            watcher.generation = generation = ++mWatcherGenerations;
+            watcher.queue.clear(now());
+            watcher.acked = 0;
+            watcher.deltas = (hello.flags & kNetHelloDeltas) != 0;
+            watcher.lastSign = now();
+        }
+    }
+    if (index < 0) {
+        ack.reason = static_cast<std::uint8_t>(NetRefusal::kFull);
+        boost::system::error_code ignored;
+        netio::writeAllBy(fd, &ack, kNetAck2Size, afterMs(kAckWriteTimeoutMs), ignored);
+        mxLog(MX_LOG_INFO, "NetServer: %d watchers already, rejecting a watcher", kMaxWatchers);
+        netio::shutdownBoth(*connection);
+        return;
+    }
+    mxLog(MX_LOG_INFO, "NetServer: watcher %d connected", index + 1);
+    // A dropped watcher's reader ends on its shut-down socket: a short wait.
+    if (mWatcherThreads[index].joinable()) {
+        mWatcherThreads[index].join();
+    }
+    mWatcherThreads[index] =
+        std::thread(&NetServer::watcherReadLoop, this, index, std::move(connection), generation);
+}
+
+void NetServer::watcherReadLoop(int index, SocketRef connection, std::uint64_t generation) {
+    const auto ours = [&] {
+        return mWatchers[index].generation == generation && mWatchers[index].connection;
+    };
+    while (mRunning.load()) {
+        NetFrameHeader header;
+        boost::system::error_code ec;
+        boost::asio::read(*connection, boost::asio::buffer(&header, kNetFrameHeaderSize), ec);
+        if (ec) {
+            break;
+        }
+        if (!netWatcherFrameValid(header)) {
+            mxLog(MX_LOG_INFO, "NetServer: watcher %d sent a frame of type %d, %d bytes: dropped",
+                  index + 1, static_cast<int>(header.type), static_cast<int>(header.length));
+            break;
+        }
+        if (header.type == kNetFrameLeave) {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (ours()) {
+                mxLog(MX_LOG_INFO, "NetServer: watcher %d left", index + 1);
+                dropWatcher(index);
+            }
+            return;
+        }
+        NetU32 seen;
+        boost::asio::read(*connection, boost::asio::buffer(&seen, sizeof seen), ec);
+        if (ec) {
+            break;
+        }
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (ours()) {
+            mWatchers[index].acked = std::max<std::uint32_t>(mWatchers[index].acked, seen);
+            mWatchers[index].lastSign = now();
+        }
+    }
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (ours()) {
+        mxLog(MX_LOG_INFO, "NetServer: watcher %d disconnected", index + 1);
+        dropWatcher(index);
+    }
 }
 
 void NetServer::startReader(int slot, SocketRef connection, std::uint64_t generation,

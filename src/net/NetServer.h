@@ -50,6 +50,10 @@ public:
     // Updates kept as bases for changes: about half a second. A client
     // whose acknowledgement is older gets a whole update.
     static constexpr std::size_t kKeptUpdates = 32;
+    // Watchers besides the player slots; one more is refused as full.
+    static constexpr int kMaxWatchers = 16;
+    // A watcher that acknowledges nothing for this long is cut off.
+    static constexpr int kWatcherIdleMs = 5000;
     static constexpr int kReservationMs = NetSlots<SocketRef>::kReservationMs;
 
     explicit NetServer(std::uint16_t port);
@@ -91,12 +95,16 @@ public:
     // client that takes them, as the change against the newest update it
     // acknowledged while that is still kept, else whole. Ticks only grow.
     void broadcastUpdate(const std::vector<std::uint8_t>& payload);
-    // True when some connected client speaks the given protocol.
+    // Connected watchers.
+    int watcherCount() const;
+    // True when some connected client speaks the given protocol (watchers
+    // speak the second).
     bool hasClientOf(int protocol) const;
 
     void acceptLoop();
     void clientReadLoop(int slot, SocketRef connection, std::uint64_t generation);
     void clientReadLoop2(int slot, SocketRef connection, std::uint64_t generation);
+    void watcherReadLoop(int index, SocketRef connection, std::uint64_t generation);
 
 private:
     struct PendingHello;
@@ -105,12 +113,24 @@ private:
     void acceptOne(std::vector<PendingHello>& pending);
     void greet(SocketRef connection, const NetHelloMsg& hello);
     void greet2(SocketRef connection, const NetHello2& hello);
+    void greetWatcher(SocketRef connection, const NetHello2& hello);
     void startReader(int slot, SocketRef connection, std::uint64_t generation, int protocol);
     // Under the lock: queues a message for a connected slot (left out when
     // its queue is full) and sends what its socket takes; a broken socket or
     // a queue stalled too long drops the slot.
     void sendToSlot(int slot, SendQueue::Message message);
     void flushSlot(int slot);
+    // Under the lock: sends what the socket takes; false when the peer is to
+    // go (a broken socket, or a queue full for too long: logged as who).
+    bool pump(SendQueue& queue, Socket& socket, const char* who, int number);
+    // The update for one client: the change against what it acknowledged
+    // when it takes changes and that is kept and smaller, else whole.
+    SendQueue::Message updateFor(bool deltas, std::uint32_t acked, std::uint32_t lastInput,
+                                 const std::vector<std::uint8_t>& payload,
+                                 const std::vector<std::uint8_t>& compared);
+    void flushWatchers();
+    // Under the lock: ends a watcher's connection (its reader then ends).
+    void dropWatcher(int index);
     // A kept update (compared form, WorldDelta.h) by its tick, or null.
     const std::vector<std::uint8_t>* sentAt(std::uint32_t tick) const;
 
@@ -129,6 +149,20 @@ private:
     // The latest updates sent, oldest first, by tick.
     std::deque<std::pair<std::uint32_t, std::vector<std::uint8_t>>> mSent;
     std::vector<std::uint8_t> mDeltaBytes;
+
+    // Watchers, under mMutex; their reader threads only on the accept thread
+    // and in stop.
+    struct Watcher {
+        SocketRef connection;  // empty: free
+        std::uint64_t generation = 0;
+        SendQueue queue;
+        std::uint32_t acked = 0;
+        bool deltas = false;
+        Clock::time_point lastSign{};
+    };
+    Watcher mWatchers[kMaxWatchers];
+    std::uint64_t mWatcherGenerations = 0;
+    std::thread mWatcherThreads[kMaxWatchers];
 
     TimeSource mNow = [] { return Clock::now(); };
     int mHelloTimeoutMs = kHelloTimeoutMs;

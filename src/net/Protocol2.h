@@ -48,3 +48,16 @@ inline bool netClientFrameValid(const NetFrameHeader& header) {
             return false;
     }
 }
+
+// True for a frame a watcher may send: an acknowledgement of its size, or a
+// farewell without payload.
+inline bool netWatcherFrameValid(const NetFrameHeader& header) {
+    switch (header.type) {
+        case kNetFrameAck:
+            return header.length == 4;
+        case kNetFrameLeave:
+            return header.length == 0;
+        default:
+            return false;
+    }
+}

@@ -157,6 +157,28 @@ TEST(StartOptions, HeadlessOnlyAsAFlagBesideTheServer) {
     }
 }
 
+TEST(StartOptions, WatchOnlyAsAFlagBesideConnect) {
+    struct Case {
+        Strings args;
+        bool watch;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {{"--connect", "h"}, false, false},
+        {{"--connect", "h:7000", "--watch"}, true, false},
+        {{"--watch", "--connect", "h"}, true, false},
+        {{"--watch"}, false, true},
+        {{"--server", "--connect", "h", "--watch"}, false, true},
+        {{"--connect", "h", "--watch", "x"}, false, true},  // a value is no flag
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CommandLine commandLine = parse(c.args);
+        EXPECT_EQ(chooseNetMode(commandLine).watch, c.watch);
+        EXPECT_EQ(watchRefused(commandLine), c.refused);
+    }
+}
+
 TEST(StartOptions, RecordNeedsAFileAndAGameOfItsOwn) {
     struct Case {
         Strings args;

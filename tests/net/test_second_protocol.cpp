@@ -441,4 +441,78 @@ TEST_F(SecondProtocol, ChangesFollowTheAcknowledgedUpdateAndALostAckCostsOnlyByt
     }
 }
 
+// Watchers come besides the three players, even into a full game, up to
+// their own limit; each sees the game as a client of the second protocol
+// does, and the server logs them coming and going.
+TEST_F(SecondProtocol, WatchersComeIntoAFullGameUpToTheirLimit) {
+    std::vector<std::unique_ptr<RawClient2>> players;
+    for (int slot = 1; slot <= 3; ++slot) {
+        players.push_back(join2(100 + slot, slot));
+    }
+    auto watcher = ourClient();
+    watcher->setWatch(true);
+    ASSERT_TRUE(watcher->connectTo("127.0.0.1", mServer->port()));
+    EXPECT_TRUE(mLog.has("NetClient: watching"));
+    EXPECT_TRUE(mLog.shows("NetServer: watcher 1 connected"));
+
+    std::vector<std::unique_ptr<RawClient2>> others;
+    for (int i = 2; i <= NetServer::kMaxWatchers; ++i) {
+        auto peer = std::make_unique<RawClient2>();
+        ASSERT_TRUE(peer->connect(mServer->port()));
+        ASSERT_TRUE(peer->hello2(0, kRulesVersion, kNetHelloWatch));
+        const NetAck2 ack = peer->readAck2();
+        ASSERT_EQ(ack.ok, kNetAckWatching) << i;
+        EXPECT_EQ(ack.slot, 0);
+        others.push_back(std::move(peer));
+    }
+    ASSERT_TRUE(waitUntil([&] { return mServer->watcherCount() == NetServer::kMaxWatchers; }));
+    RawClient2 oneTooMany;
+    ASSERT_TRUE(oneTooMany.connect(mServer->port()));
+    ASSERT_TRUE(oneTooMany.hello2(0, kRulesVersion, kNetHelloWatch));
+    const NetAck2 refused = oneTooMany.readAck2();
+    EXPECT_EQ(refused.ok, 0);
+    EXPECT_EQ(refused.reason, static_cast<std::uint8_t>(NetRefusal::kFull));
+    EXPECT_TRUE(oneTooMany.closedByPeer());
+    EXPECT_TRUE(mLog.has("NetServer: 16 watchers already, rejecting a watcher"));
+
+    const WorldUpdate sent = busyUpdate(500);
+    mServer->broadcastUpdate(payloadOf(sent));
+    WorldUpdate got;
+    ASSERT_TRUE(waitUntil([&] { return watcher->pollUpdate(got); }));
+    EXPECT_TRUE(sameWorld(got.world, sent.world));
+    EXPECT_EQ(got.lastInput, 0u);
+    for (int slot = 1; slot <= 3; ++slot) {
+        EXPECT_EQ(mServer->slotState(slot), NetSlotState::Connected) << "no player was moved";
+    }
+
+    // A watcher that sends keys is garbage; one that leaves frees its place.
+    ASSERT_TRUE(others[0]->input(501, kNetKeyLeft));
+    EXPECT_TRUE(others[0]->closedByPeer());
+    EXPECT_TRUE(mLog.shows("NetServer: watcher 2 sent a frame of type 1, 9 bytes: dropped"));
+    watcher->sendLeave();
+    EXPECT_TRUE(mLog.shows("NetServer: watcher 1 left"));
+    ASSERT_TRUE(waitUntil([&] { return mServer->watcherCount() == NetServer::kMaxWatchers - 2; }));
+}
+
+TEST_F(SecondProtocol, AWatcherFailsAgainstAServerThatSeatsIt) {
+    RawListener listener;
+    auto client = ourClient();
+    client->setWatch(true);
+    auto connected = std::async(std::launch::async,
+                                [&] { return client->connectTo("127.0.0.1", listener.port()); });
+    RawPeer peer = listener.accept();
+    NetHello2 hello;
+    ASSERT_TRUE(peer.read(&hello, sizeof hello));
+    EXPECT_EQ(hello.flags, kNetHelloDeltas | kNetHelloWatch);
+    NetAck2 ack;  // an older server: the flags mean nothing to it
+    ack.ok = 1;
+    ack.slot = 1;
+    ASSERT_TRUE(peer.sendMsg(ack));
+    EXPECT_FALSE(connected.get());
+    NetFrameHeader leave;
+    ASSERT_TRUE(peer.read(&leave, sizeof leave));
+    EXPECT_EQ(leave.type, kNetFrameLeave) << "the seat goes back at once";
+    EXPECT_TRUE(mLog.has("NetClient: server takes no watchers"));
+}
+
 }  // namespace

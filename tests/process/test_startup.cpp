@@ -46,7 +46,8 @@ const char kUsage[] =
     "  --export-frames DIR  schreibt das Replay ohne Fenster als PNG-Bilder nach DIR.\n"
     "  --fps N  Bilder je Sekunde fuer --export-frames (1-60, Standard: 30).\n"
     "  --cut VON BIS  mit --replay und --out: die Sekunden VON bis BIS als eigenes Replay.\n"
-    "  --out DATEI  wohin --cut das neue Replay schreibt.\n";
+    "  --out DATEI  wohin --cut das neue Replay schreibt.\n"
+    "  --watch  mit --connect: nur zuschauen, ohne Platz im Spiel und ohne Eingabe.\n";
 
 const char kSpeedRefused[] = "--demo-speed braucht einen positiven Faktor";
 
@@ -113,7 +114,8 @@ TEST_F(Startup, NonPositiveSpeedFactorEndsWithCodeTwo) {
     }
 }
 
-TEST_F(Startup, BadMatchSuddenDeathHeadlessRendererLevelOrReplayPrintsUsageAndEndsWithCodeTwo) {
+TEST_F(Startup,
+       BadMatchSuddenDeathHeadlessRendererLevelReplayOrWatchPrintsUsageAndEndsWithCodeTwo) {
     const std::vector<Args> cases = {
         {"--match", "0"},
         {"--match", "10"},
@@ -143,6 +145,8 @@ TEST_F(Startup, BadMatchSuddenDeathHeadlessRendererLevelOrReplayPrintsUsageAndEn
         {"--replay", "a.zreplay", "--cut", "5", "--out", "b.zreplay"},
         {"--replay", "a.zreplay", "--cut", "5", "9"},
         {"--replay", "a.zreplay", "--cut", "x", "9", "--out", "b.zreplay"},
+        {"--watch"},
+        {"--server", "--watch"},
     };
     for (const Args& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
