@@ -13,6 +13,7 @@
 #include "NetClient.h"
 #include "NetServer.h"
 #include "ReplayRecorder.h"
+#include "ReplayViewer.h"
 #include "StartMenu.h"
 #include "Text.h"
 #include "ZindrelEngine.h"
@@ -120,6 +121,25 @@ void recordFromMenu(ZindrelEngine& engine) {
     }
 }
 
+// The replays screen's choice in the menu's window, back to the menu after
+// it; true when the window was closed meanwhile.
+bool watchReplayFromMenu(ZindrelEngine& engine) {
+    Menu& menu = engine.startMenu()->menu();
+    const ReplayInWindow watched =
+        playReplayInWindow(menu.replayToPlay(), engine.window(), engine.scene(), engine.audio());
+    menu.backFromReplay(watched == ReplayInWindow::kRefused);
+    if (engine.scene() != nullptr) {
+        // The replay's board is no game's.
+        engine.scene()->onRoundReset(engine.world());
+        engine.scene()->forgetOutput();
+    }
+    if (engine.audio() != nullptr) {
+        engine.audio()->reset();
+    }
+    engine.startFrameClock();
+    return watched == ReplayInWindow::kWindowClosed;
+}
+
 // Who plays each slot of a local game as the play screen chose it.
 void seatFromMenu(const std::array<SlotChoice, kPlayerSlots>& slots, SessionConfig& config,
                   AiController& ai, LocalInput* input, const KeyBindings& keys) {
@@ -164,6 +184,7 @@ void ZindrelEngine::useStartMenu(const std::string& settingsPath, const std::str
                                              scriptsOffered(mStorage), GlobalScreenWidth,
                                              GlobalScreenHeight);
     mStartMenu->setGameVersion(gameVersion);
+    mStartMenu->menu().setRecordingsDir(mStorage.writablePlayerFile("replays"));
 }
 
 bool ZindrelEngine::handleMenuEvent(const SDL_Event& event) {
@@ -206,6 +227,10 @@ bool ZindrelEngine::handleMenuEvent(const SDL_Event& event) {
             break;
         case MenuEvent::kLeaveGame:
             leaveGameForMenu();
+            break;
+        case MenuEvent::kPlayReplay:
+            loadAssetsLeftForGames();
+            mQuit = watchReplayFromMenu(*this) || mQuit;
             break;
         case MenuEvent::kNone:
             break;

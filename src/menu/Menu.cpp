@@ -67,10 +67,27 @@ void Menu::enter(Screen screen, ItemId focusOn) {
     mScreen = screen;
     mMessage.clear();
     mAwaitingKey = false;
+    mConfirmDelete = false;
     switch (screen) {
         case Screen::kTitle:
-            mItems = {ItemId::kPlay, ItemId::kHost, ItemId::kJoin, ItemId::kSettings,
-                      ItemId::kQuit};
+            mItems = {ItemId::kPlay,     ItemId::kHost,    ItemId::kJoin,
+                      ItemId::kSettings, ItemId::kReplays, ItemId::kQuit};
+            break;
+        case Screen::kReplays: {
+            mItems.clear();
+            const std::size_t count = mRecordings.list().size();
+            for (std::size_t i = mReplayTop; i < count && i < mReplayTop + kReplaysShown; ++i) {
+                mItems.push_back(
+                    static_cast<ItemId>(static_cast<std::size_t>(ItemId::kReplay0) + i));
+            }
+            mItems.push_back(ItemId::kBack);
+            if (count == 0) {
+                mMessage = text(TextId::kNoReplays);
+            }
+            break;
+        }
+        case Screen::kReplay:
+            mItems = {ItemId::kPlayReplay, ItemId::kDeleteReplay, ItemId::kBack};
             break;
         case Screen::kPlay:
             mItems = {ItemId::kSlot1, ItemId::kSlot2, ItemId::kSlot3, ItemId::kSlot4,
@@ -161,6 +178,10 @@ void Menu::showTitle() {
 
 void Menu::pointAt(int index) {
     if (!mAwaitingKey && index >= 0 && index < static_cast<int>(mItems.size())) {
+        if (index != mFocus && mConfirmDelete) {
+            mConfirmDelete = false;
+            mMessage.clear();
+        }
         mFocus = index;
     }
 }
@@ -193,6 +214,14 @@ bool Menu::wantsText() const {
 }
 
 void Menu::moveFocus(int step) {
+    if (mScreen == Screen::kReplays) {
+        moveInRecordings(step);
+        return;
+    }
+    if (mConfirmDelete) {
+        mConfirmDelete = false;
+        mMessage.clear();
+    }
     const int count = static_cast<int>(mItems.size());
     mFocus = (mFocus + step + count) % count;
 }
@@ -211,6 +240,12 @@ void Menu::goBack() {
         case Screen::kJoin:
             enter(Screen::kTitle, ItemId::kJoin);
             break;
+        case Screen::kReplays:
+            enter(Screen::kTitle, ItemId::kReplays);
+            break;
+        case Screen::kReplay:
+            showRecordings(mChosenReplay);
+            break;
         case Screen::kSettings:
         case Screen::kTitle:
         case Screen::kPause:
@@ -224,6 +259,11 @@ MenuEvent Menu::choose() {
     if (isBinding(id)) {
         mAwaitingKey = true;
         mMessage = text(TextId::kPressKey);
+        return MenuEvent::kNone;
+    }
+    if (id >= ItemId::kReplay0) {
+        mChosenReplay = static_cast<std::size_t>(id) - static_cast<std::size_t>(ItemId::kReplay0);
+        enter(Screen::kReplay, ItemId::kPlayReplay);
         return MenuEvent::kNone;
     }
     if (isRecent(id)) {
@@ -244,6 +284,13 @@ MenuEvent Menu::choose() {
         case ItemId::kSettings:
             enter(Screen::kSettings, ItemId::kFullscreen);
             return MenuEvent::kNone;
+        case ItemId::kReplays:
+            mRecordings.refresh();
+            showRecordings(0);
+            return MenuEvent::kNone;
+        case ItemId::kPlayReplay:
+        case ItemId::kDeleteReplay:
+            return chooseInReplay(id);
         case ItemId::kKeys:
             enter(Screen::kKeys, ItemId::kLeftUp);
             return MenuEvent::kNone;
@@ -466,4 +513,66 @@ bool Menu::takeSettingsChanged() {
 
 void Menu::settingsChanged() {
     mSettingsChanged = true;
+}
+
+void Menu::showRecordings(std::size_t focus) {
+    const std::size_t count = mRecordings.list().size();
+    if (focus >= count) {
+        enter(Screen::kReplays, ItemId::kBack);
+        return;
+    }
+    // The focused recording in sight, the window moved as little as may be.
+    if (focus < mReplayTop) {
+        mReplayTop = focus;
+    } else if (focus >= mReplayTop + kReplaysShown) {
+        mReplayTop = focus + 1 - kReplaysShown;
+    }
+    enter(Screen::kReplays,
+          static_cast<ItemId>(static_cast<std::size_t>(ItemId::kReplay0) + focus));
+}
+
+void Menu::moveInRecordings(int step) {
+    // The whole list and Back after it, in a ring, whatever part is shown.
+    const std::size_t count = mRecordings.list().size();
+    const ItemId id = focusedItem();
+    const std::size_t at = id >= ItemId::kReplay0 ? static_cast<std::size_t>(id) -
+                                                        static_cast<std::size_t>(ItemId::kReplay0)
+                                                  : count;
+    const std::size_t ring = count + 1;
+    showRecordings(step < 0 ? (at + ring - 1) % ring : (at + 1) % ring);
+}
+
+MenuEvent Menu::chooseInReplay(ItemId id) {
+    const std::vector<Recording>& list = mRecordings.list();
+    if (mChosenReplay >= list.size()) {
+        showRecordings(list.size());
+        return MenuEvent::kNone;
+    }
+    const Recording& chosen = list[mChosenReplay];
+    if (id == ItemId::kPlayReplay) {
+        mReplayToPlay = chosen.path;
+        return MenuEvent::kPlayReplay;
+    }
+    // Deleting asks once more.
+    if (!mConfirmDelete) {
+        mConfirmDelete = true;
+        mMessage = text(TextId::kConfirmDelete);
+        return MenuEvent::kNone;
+    }
+    const std::string name = chosen.name;
+    if (!mRecordings.remove(mChosenReplay)) {
+        mConfirmDelete = false;
+        mMessage = menuText(TextId::kNotDeleted, mSettings.language, name);
+        return MenuEvent::kNone;
+    }
+    showRecordings(std::min(mChosenReplay, mRecordings.list().size()));
+    mMessage = menuText(TextId::kDeleted, mSettings.language, name);
+    return MenuEvent::kNone;
+}
+
+void Menu::backFromReplay(bool refused) {
+    enter(Screen::kReplay, ItemId::kPlayReplay);
+    if (refused) {
+        mMessage = text(TextId::kCannotPlay);
+    }
 }

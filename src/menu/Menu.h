@@ -12,6 +12,7 @@
 #include "AiLevel.h"
 #include "MenuTexts.h"
 #include "NetMode.h"
+#include "Recordings.h"
 #include "Settings.h"
 
 enum class SlotControl { kKeyboardLeft, kKeyboardRight, kPad, kComputer, kOff };
@@ -42,8 +43,9 @@ struct ScriptChoice {
     std::string path;
 };
 
-// kPause is the small menu over a running game.
-enum class Screen { kTitle, kPlay, kHost, kJoin, kSettings, kKeys, kPause };
+// kPause is the small menu over a running game; kReplays lists the recorded
+// games, kReplay is one of them.
+enum class Screen { kTitle, kPlay, kHost, kJoin, kSettings, kKeys, kPause, kReplays, kReplay };
 
 enum class ItemId {
     kPlay,
@@ -88,6 +90,10 @@ enum class ItemId {
     kResume,
     kLeaveGame,
     kBack,
+    kReplays,
+    kPlayReplay,
+    kDeleteReplay,
+    kReplay0,  // .. kReplay0 + n: the nth recording listed; the last id
 };
 
 enum class MenuKey { kUp, kDown, kLeft, kRight, kChoose, kBack, kErase };
@@ -97,8 +103,9 @@ enum class MenuEvent {
     kStart,    // start() holds a local game or a server
     kConnect,  // start() holds a client; answer with joinFailed or joinSucceeded
     kQuit,
-    kResume,     // close the pause menu
-    kLeaveGame,  // end the game and show the title
+    kResume,      // close the pause menu
+    kLeaveGame,   // end the game and show the title
+    kPlayReplay,  // replayToPlay() names the file; answer with backFromReplay
 };
 
 struct MenuLine {
@@ -138,6 +145,16 @@ public:
 
     void joinFailed(const std::string& reason);
     void joinSucceeded();
+
+    // The folder the menu's games are recorded into, which the replays
+    // screen lists.
+    void setRecordingsDir(const std::string& dir) { mRecordings = Recordings(dir); }
+    const Recordings& recordings() const { return mRecordings; }
+    const std::string& replayToPlay() const { return mReplayToPlay; }
+    // After watching it: the recording's screen again; refused: it says so.
+    void backFromReplay(bool refused);
+    // How many recordings the replays screen shows at once.
+    static constexpr std::size_t kReplaysShown = 10;
 
     Screen screen() const { return mScreen; }
     const std::vector<ItemId>& items() const { return mItems; }
@@ -180,6 +197,12 @@ private:
     std::string itemLabel(ItemId id) const;
     std::string itemValue(ItemId id) const;
     std::string text(TextId id) const { return menuText(id, mSettings.language); }
+    // The replays screen with the nth recording focused (its end: Back).
+    void showRecordings(std::size_t focus);
+    void moveInRecordings(int step);
+    MenuEvent chooseInReplay(ItemId id);
+    std::string recordingLabel(const Recording& r) const;
+    std::string recordingValue(const Recording& r) const;
 
     Settings mSettings;
     std::vector<ScriptChoice> mScripts;
@@ -198,4 +221,9 @@ private:
     bool mHostComputers = true;
     std::string mAddress;
     GameStart mStart;
+    Recordings mRecordings;
+    std::size_t mReplayTop = 0;  // the first recording shown
+    std::size_t mChosenReplay = 0;
+    bool mConfirmDelete = false;
+    std::string mReplayToPlay;
 };

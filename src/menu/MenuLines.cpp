@@ -1,5 +1,8 @@
 // What the menu shows: the heading and one line per item, in the player's
 // language.
+#include <cstdio>
+#include <ctime>
+
 #include "Menu.h"
 
 namespace {
@@ -35,6 +38,12 @@ std::string Menu::heading() const {
             return text(TextId::kKeys);
         case Screen::kPause:
             return text(mPauseStandsStill ? TextId::kPaused : TextId::kGameGoesOn);
+        case Screen::kReplays:
+            return text(TextId::kReplays);
+        case Screen::kReplay:
+            return mChosenReplay < mRecordings.list().size()
+                       ? recordingLabel(mRecordings.list()[mChosenReplay])
+                       : text(TextId::kReplays);
         case Screen::kTitle:
         default:
             return text(TextId::kTitle);
@@ -55,6 +64,10 @@ std::vector<MenuLine> Menu::lines() const {
 
 std::string Menu::itemLabel(ItemId id) const {
     const int index = static_cast<int>(id);
+    if (id >= ItemId::kReplay0) {
+        const std::size_t at = static_cast<std::size_t>(index - static_cast<int>(ItemId::kReplay0));
+        return at < mRecordings.list().size() ? recordingLabel(mRecordings.list()[at]) : "";
+    }
     if (id >= ItemId::kSlot1 && id <= ItemId::kSlot4) {
         return text(TextId::kSlot) + " " +
                std::to_string(index - static_cast<int>(ItemId::kSlot1) + 1);
@@ -113,6 +126,12 @@ std::string Menu::itemLabel(ItemId id) const {
             return text(TextId::kResume);
         case ItemId::kLeaveGame:
             return text(TextId::kBackToMenu);
+        case ItemId::kReplays:
+            return text(TextId::kReplays);
+        case ItemId::kPlayReplay:
+            return text(TextId::kPlayReplay);
+        case ItemId::kDeleteReplay:
+            return text(TextId::kDeleteReplay);
         case ItemId::kBack:
         default:
             return text(TextId::kBack);
@@ -121,6 +140,13 @@ std::string Menu::itemLabel(ItemId id) const {
 
 std::string Menu::itemValue(ItemId id) const {
     const int index = static_cast<int>(id);
+    if (id >= ItemId::kReplay0) {
+        const std::size_t at = static_cast<std::size_t>(index - static_cast<int>(ItemId::kReplay0));
+        return at < mRecordings.list().size() ? recordingValue(mRecordings.list()[at]) : "";
+    }
+    if (id == ItemId::kPlayReplay && mChosenReplay < mRecordings.list().size()) {
+        return recordingValue(mRecordings.list()[mChosenReplay]);
+    }
     if (id >= ItemId::kSlot1 && id <= ItemId::kSlot4) {
         const SlotChoice& slot =
             mSlots[static_cast<std::size_t>(index - static_cast<int>(ItemId::kSlot1))];
@@ -183,4 +209,47 @@ std::string Menu::itemValue(ItemId id) const {
         default:
             return {};
     }
+}
+
+std::string Menu::recordingLabel(const Recording& r) const {
+    char date[32] = "";
+    std::tm local{};
+    if (localtime_r(&r.started, &local) != nullptr) {
+        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
+    }
+    std::string label = date;
+    if (r.summary.state != ReplaySummary::State::kUnreadable) {
+        const std::uint64_t seconds = r.summary.lengthMs / 1000;
+        char length[32];
+        std::snprintf(length, sizeof length, "  %llu:%02llu",
+                      static_cast<unsigned long long>(seconds / 60),
+                      static_cast<unsigned long long>(seconds % 60));
+        label += length;
+    }
+    return label;
+}
+
+std::string Menu::recordingValue(const Recording& r) const {
+    const ReplaySummary& s = r.summary;
+    if (s.state == ReplaySummary::State::kUnreadable) {
+        return text(TextId::kReplayUnreadable);
+    }
+    std::string value =
+        menuText(TextId::kReplayPlayers, mSettings.language, std::to_string(s.players));
+    if (s.winner == -1) {
+        value += ", " + text(TextId::kReplayDraw);
+    } else if (s.winner >= 0) {
+        value +=
+            ", " + menuText(s.matchDecided ? TextId::kReplayMatchWinner : TextId::kReplayWinner,
+                            mSettings.language, "P" + std::to_string(s.winner + 1));
+    }
+    if (s.kind == ReplayKind::kJoined) {
+        value += ", " + text(TextId::kReplayJoined);
+    }
+    if (s.state == ReplaySummary::State::kCut) {
+        value += ", " + text(TextId::kReplayCut);
+    } else if (s.state == ReplaySummary::State::kDamaged) {
+        value += ", " + text(TextId::kReplayDamaged);
+    }
+    return value;
 }

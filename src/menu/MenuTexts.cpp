@@ -8,7 +8,8 @@ struct Texts {
     const char* english;
 };
 
-// In the order of TextId; plain ASCII like the game's other screen texts.
+// In the order of TextId; plain ASCII like the game's other screen texts,
+// except where a row says otherwise.
 const Texts kTexts[] = {
     {TextId::kTitle, "zindrel", "zindrel"},
     {TextId::kPlay, "Spielen", "Play"},
@@ -81,6 +82,25 @@ const Texts kTexts[] = {
     {TextId::kGameGoesOn, "Das Spiel läuft weiter", "The game goes on"},
     {TextId::kHint, "Pfeiltasten waehlen, Enter nimmt, Escape geht zurueck",
      "Arrow keys choose, Enter takes, Escape goes back"},
+    // The replays screen's texts have their umlauts.
+    {TextId::kReplays, "Aufnahmen", "Replays"},
+    {TextId::kNoReplays, "Noch keine Aufnahmen (Einstellungen: Spiele aufzeichnen)",
+     "No recordings yet (Settings: Record games)"},
+    {TextId::kPlayReplay, "Abspielen", "Play"},
+    {TextId::kDeleteReplay, "Löschen", "Delete"},
+    {TextId::kConfirmDelete, "Wirklich löschen? Noch einmal wählen", "Really delete? Choose again"},
+    {TextId::kDeleted, "Gelöscht: %s", "Deleted: %s"},
+    {TextId::kNotDeleted, "Nicht gelöscht: %s", "Not deleted: %s"},
+    {TextId::kCannotPlay, "Diese Aufnahme lässt sich nicht abspielen",
+     "This recording can't be played"},
+    {TextId::kReplayPlayers, "%d Spieler", "%d players"},
+    {TextId::kReplayWinner, "Runde: %s", "Round: %s"},
+    {TextId::kReplayMatchWinner, "Sieg: %s", "Winner: %s"},
+    {TextId::kReplayDraw, "unentschieden", "draw"},
+    {TextId::kReplayJoined, "mitgespielt", "joined"},
+    {TextId::kReplayCut, "bricht ab", "cut short"},
+    {TextId::kReplayDamaged, "beschädigt", "damaged"},
+    {TextId::kReplayUnreadable, "nicht lesbar", "unreadable"},
 };
 
 static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<std::size_t>(TextId::kCount),

@@ -72,6 +72,22 @@ enum class TextId {
     kSettingsNotKept,
     kGameGoesOn,
     kHint,
+    kReplays,
+    kNoReplays,
+    kPlayReplay,
+    kDeleteReplay,
+    kConfirmDelete,
+    kDeleted,     // "%s": the file's name
+    kNotDeleted,  // "%s": the file's name
+    kCannotPlay,
+    kReplayPlayers,  // "%d": how many
+    kReplayWinner,   // "%s": the player
+    kReplayMatchWinner,
+    kReplayDraw,
+    kReplayJoined,
+    kReplayCut,
+    kReplayDamaged,
+    kReplayUnreadable,
     kCount
 };
 

@@ -185,7 +185,13 @@ void MenuView::drawItems(SDL_Renderer* renderer, const Look& look, const Menu& m
             value += "_";
         }
         drawText(renderer, line.label, kItemSize, colour, kLabelX, middle, false);
-        drawText(renderer, value, kItemSize, colour, kValueX, middle, false);
+        // A long value (a recording's players, result and state) in smaller type.
+        int valueWidth = 0;
+        if (SDL_Texture* t = textTexture(renderer, value, kItemSize, colour)) {
+            SDL_QueryTexture(t, nullptr, nullptr, &valueWidth, nullptr);
+        }
+        const bool fits = kValueX + valueWidth <= mWidth - kRowMargin;
+        drawText(renderer, value, fits ? kItemSize : kSmallSize, colour, kValueX, middle, false);
     }
     const int bottom = mHeight - 2 * kCell;
     drawText(renderer, menu.message(), kItemSize, kMessageColour, mWidth / 2, bottom - 30, true);

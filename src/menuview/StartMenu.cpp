@@ -44,6 +44,12 @@ MenuEvent StartMenu::handleEvent(const SDL_Event& event) {
             mMenu.typeText(event.text.text);
             return MenuEvent::kNone;
         case SDL_MOUSEMOTION: {
+            // The first one comes as the window opens under a resting
+            // pointer (often over the middle rows): only a move focuses.
+            if (!mPointerSeen) {
+                mPointerSeen = true;
+                return MenuEvent::kNone;
+            }
             const int index = mView.itemAt(mMenu, event.motion.x, event.motion.y);
             if (index >= 0) {
                 mMenu.pointAt(index);

@@ -65,4 +65,5 @@ private:
     std::string mHostNote;
     std::string mGameVersion;
     bool mDrawnOnce = false;
+    bool mPointerSeen = false;
 };

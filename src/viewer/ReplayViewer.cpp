@@ -23,15 +23,15 @@ constexpr int kMaxFrameMs = 100;
 
 class ReplayViewer {
 public:
-    ReplayViewer(ReplayPlayer& player, const Storage& storage)
-        : mPlayer(player), mStorage(storage), mControl(player) {}
-    ~ReplayViewer();
+    // scene and audio may be null; the window is open or holds no renderer.
+    ReplayViewer(ReplayPlayer& player, GameWindow& window, Scene* scene, Audio* audio)
+        : mPlayer(player), mWindow(window), mScene(scene), mAudio(audio), mControl(player) {}
+    ~ReplayViewer() { mInput.close(); }
     ReplayViewer(const ReplayViewer&) = delete;
     ReplayViewer& operator=(const ReplayViewer&) = delete;
 
-    // False without a window to show the replay in.
-    bool open(const GameWindow::Options& options);
-    void run();
+    // Until Escape or the window closes; true for the window closing.
+    bool run();
 
 private:
     void handle(const SDL_Event& event);
@@ -43,48 +43,64 @@ private:
     std::string note() const;
 
     ReplayPlayer& mPlayer;
-    const Storage& mStorage;
+    GameWindow& mWindow;
+    Scene* mScene;
+    Audio* mAudio;
     ReplayControl mControl;
     ReplayInput mInput;
-    GameWindow mWindow;
-    std::unique_ptr<Audio> mAudio;
-    std::unique_ptr<Scene> mScene;
     std::unique_ptr<ReplayView> mView;
     bool mQuit = false;
+    bool mWindowClosed = false;
     bool mMismatchLogged = false;
     bool mEndLogged = false;
 };
 
-ReplayViewer::~ReplayViewer() {
-    mView.reset();
-    mScene.reset();
-    mAudio.reset();
-    mInput.close();
-    mWindow.close();
+// A window of the viewer's own, for --replay: SDL, the scene and the sound.
+class OwnWindow {
+public:
+    explicit OwnWindow(const Storage& storage) : mStorage(storage) {}
+    ~OwnWindow();
+    OwnWindow(const OwnWindow&) = delete;
+    OwnWindow& operator=(const OwnWindow&) = delete;
+    // False without a window to show the replay in.
+    bool open(const GameWindow::Options& options);
+
+    GameWindow window;
+    std::unique_ptr<Audio> audio;
+    std::unique_ptr<Scene> scene;
+
+private:
+    const Storage& mStorage;
+};
+
+OwnWindow::~OwnWindow() {
+    scene.reset();
+    audio.reset();
+    window.close();
     stopSdl();
 }
 
-bool ReplayViewer::open(const GameWindow::Options& options) {
-    mWindow.configure(options);
-    mWindow.chooseRenderer();
+bool OwnWindow::open(const GameWindow::Options& options) {
+    window.configure(options);
+    window.chooseRenderer();
     // Pads are extra: without them the keys and the mouse steer alone.
     startSdl(SDL_INIT_VIDEO | SDL_INIT_AUDIO, kSdlPads | kSdlImagesAndFonts);
-    mAudio = Audio::open();
-    mWindow.open("zindrel", Scene::kWidth, Scene::kHeight);
+    audio = Audio::open();
+    window.open("zindrel", Scene::kWidth, Scene::kHeight);
     Text::useFontFile(mStorage.dataFile("zindrel.ttf"));
-    mScene = std::make_unique<Scene>(mWindow.renderer());
-    if (mWindow.renderer() != nullptr && mScene->load(mStorage) && mAudio) {
-        mAudio->loadAll(mStorage, [this](const char* path, const char* error) {
-            mScene->assetError(path, error);
+    scene = std::make_unique<Scene>(window.renderer());
+    if (window.renderer() != nullptr && scene->load(mStorage) && audio) {
+        audio->loadAll(mStorage, [this](const char* path, const char* error) {
+            scene->assetError(path, error);
         });
     }
-    // Before its first step a replay has no board yet; the viewer starts on it.
-    mPlayer.step();
-    mView = std::make_unique<ReplayView>(mPlayer, mScene.get(), mAudio ? &mAudio->cues() : nullptr);
-    return mWindow.renderer() != nullptr;
+    return window.renderer() != nullptr;
 }
 
-void ReplayViewer::run() {
+bool ReplayViewer::run() {
+    // Before its first step a replay has no board yet; the viewer starts on it.
+    mPlayer.step();
+    mView = std::make_unique<ReplayView>(mPlayer, mScene, mAudio ? &mAudio->cues() : nullptr);
     Uint32 last = SDL_GetTicks();
     while (!mQuit) {
         const Uint32 now = SDL_GetTicks();
@@ -103,18 +119,26 @@ void ReplayViewer::run() {
             SDL_Delay(kFrameBudgetMs - used);
         }
     }
+    return mWindowClosed;
 }
 
 void ReplayViewer::handle(const SDL_Event& event) {
     if (event.type == SDL_QUIT) {
         mQuit = true;
+        mWindowClosed = true;
     } else if (event.type == SDL_RENDER_TARGETS_RESET) {
-        mScene->forgetBoardLayer();
+        if (mScene != nullptr) {
+            mScene->forgetBoardLayer();
+        }
     } else if (event.type == SDL_WINDOWEVENT) {
-        mScene->forgetOutput();
+        if (mScene != nullptr) {
+            mScene->forgetOutput();
+        }
     } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11) {
         mWindow.toggleFullscreen();
-        mScene->forgetOutput();
+        if (mScene != nullptr) {
+            mScene->forgetOutput();
+        }
     } else {
         act(mInput.handle(event));
     }
@@ -218,11 +242,28 @@ int runReplayViewer(const std::string& path, const GameWindow::Options& options,
     }
     SDL_Log("Replay %s: %s, %llu Schritte", path.c_str(), replayClock(player.totalMs()).c_str(),
             static_cast<unsigned long long>(player.totalSteps()));
-    ReplayViewer viewer(player, storage);
-    if (!viewer.open(options)) {
+    OwnWindow own(storage);
+    if (!own.open(options)) {
         SDL_Log("Kein Fenster fuer das Replay: %s", SDL_GetError());
         return 1;
     }
+    ReplayViewer viewer(player, own.window, own.scene.get(), own.audio.get());
     viewer.run();
     return 0;
+}
+
+ReplayInWindow playReplayInWindow(const std::string& path, GameWindow& window, Scene* scene,
+                                  Audio* audio) {
+    ReplayPlayer player;
+    if (openReplayFile(path, player) >= 0) {
+        return ReplayInWindow::kRefused;
+    }
+    SDL_Log("Replay %s: %s, %llu Schritte", path.c_str(), replayClock(player.totalMs()).c_str(),
+            static_cast<unsigned long long>(player.totalSteps()));
+    ReplayViewer viewer(player, window, scene, audio);
+    const bool closed = viewer.run();
+    if (audio != nullptr) {
+        audio->setPaused(false);
+    }
+    return closed ? ReplayInWindow::kWindowClosed : ReplayInWindow::kWatched;
 }

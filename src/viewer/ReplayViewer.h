@@ -8,6 +8,8 @@
 
 #include "GameWindow.h"
 
+class Audio;
+class Scene;
 class Storage;
 
 // Plays the replay until Escape or the window closes. Exit code: 0 then, 1
@@ -15,3 +17,9 @@ class Storage;
 // can't be read or is no replay this game plays.
 int runReplayViewer(const std::string& path, const GameWindow::Options& options,
                     const Storage& storage);
+
+// The same in a window that is open already (the start menu's), with its
+// scene and sound (either may be null), until Escape or the window closes.
+enum class ReplayInWindow { kWatched, kWindowClosed, kRefused };
+ReplayInWindow playReplayInWindow(const std::string& path, GameWindow& window, Scene* scene,
+                                  Audio* audio);

@@ -323,7 +323,7 @@ TEST(Menu, MouseFocusesAndChooses) {
     EXPECT_EQ(menu.focusedItem(), ItemId::kPlay);
     menu.pointAt(2);
     EXPECT_EQ(menu.focusedItem(), ItemId::kJoin);
-    EXPECT_EQ(menu.click(4), MenuEvent::kQuit);
+    EXPECT_EQ(menu.click(5), MenuEvent::kQuit);  // below the replays
     EXPECT_EQ(menu.click(1), MenuEvent::kNone);
     EXPECT_EQ(menu.screen(), Screen::kHost);
 }

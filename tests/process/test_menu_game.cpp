@@ -300,3 +300,31 @@ TEST_F(MenuGame, TwoKeyboardPlayersMoveTheirOwnAnts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The replays screen plays a recording in the menu's window, the menu comes
+// back after it, and a recording is deleted there.
+TEST_F(MenuGame, ARecordingIsWatchedFromTheReplaysScreenAndThenDeleted) {
+    auto game = startMenu("replays");
+    ASSERT_NE(game, nullptr);
+    const std::string replays = mDir + "/replays/replays";
+    ChildProcess sim(
+        {"--rounds", "1", "--seed", "7", "--cap-s", "5", "--record-dir", replays, "--quiet"},
+        ChildOptions{mDir, false, ZINDREL_SIM});
+    ASSERT_EQ(sim.waitForExit(kDeadline), 0) << sim.standardError();
+    const std::string recording = replays + "/seed-7.zreplay";
+    ASSERT_TRUE(std::filesystem::exists(recording));
+
+    press(*game, {"Down", "Down", "Down", "Down", "Return"});  // replays
+    press(*game, {"Return", "Return"});                        // the recording, play
+    // Named as the game names its folder: beside the program.
+    EXPECT_TRUE(waitForLog("replays", "Replay replays/seed-7.zreplay: 0:05")) << logOf("replays");
+    press(*game, {"Escape"});                    // the viewer ends, the recording's screen is back
+    press(*game, {"Down", "Return", "Return"});  // delete, once more to be sure
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(recording); }, kDeadline));
+    press(*game, {"Escape", "Escape"});  // the title, then quit
+    EXPECT_EQ(game->waitForExit(std::chrono::seconds(10)), 0) << logOf("replays");
+}
+
+}  // namespace
