@@ -413,6 +413,59 @@ size_t recordOffset(const std::string& bytes, ReplayTag tag, int skip) {
     return 0;
 }
 
+// A joined player's worlds: whole after a keyframe, then only the bytes that
+// changed, read back bit for bit; what no writer makes is refused.
+TEST(JoinedWorlds, ReadBackWholeOrChangedAndWhatNoWriterMakesIsRefused) {
+    World first;
+    first.startRound(3);
+    first.seatPerson(0);
+    first.seatPerson(2);
+    World second = first;
+    second.mPlayers[2].mLives -= 1;
+    second.mPlayers[0].mX += 0.25f;
+    const std::string a = encodeRecordedWorld(first);
+    const std::string b = encodeRecordedWorld(second);
+    std::string bytes;
+    ByteOut out(bytes);
+    writeWorldRecord(std::string(), a, true, out);
+    const size_t changeAt = bytes.size();
+    writeWorldRecord(a, b, false, out);
+    EXPECT_LT(bytes.size() - changeAt, 20u) << "a change costs its bytes, not the world";
+
+    ByteIn in(bytes.data(), bytes.size());
+    std::string base;
+    bool newRound = false;
+    World read;
+    ASSERT_TRUE(readWorldRecord(in, base, newRound, read));
+    EXPECT_TRUE(newRound);
+    EXPECT_EQ(worldHash(viewOf(read)), worldHash(viewOf(first)));
+    ASSERT_TRUE(readWorldRecord(in, base, newRound, read));
+    EXPECT_FALSE(newRound);
+    EXPECT_EQ(worldHash(viewOf(read)), worldHash(viewOf(second)));
+
+    const std::string change = bytes.substr(changeAt);
+    struct Case {
+        const char* what;
+        std::string record;
+        std::string base;
+    };
+    const Case refused[] = {
+        {"a change without a world before it", change, ""},
+        {"flags no writer sets", "\x04" + change.substr(1), a},
+        {"same bytes beyond the last world", change, a.substr(0, 10)},
+        {"a world cut short", bytes.substr(0, 200), ""},
+        {"a whole world that does not decode", std::string("\x01\x05", 2) + std::string(5, '\xff'),
+         ""},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        ByteIn damaged(c.record.data(), c.record.size());
+        std::string keep = c.base;
+        EXPECT_FALSE(readWorldRecord(damaged, keep, newRound, read));
+        EXPECT_EQ(keep, c.base) << "the last world stays";
+    }
+}
+
 // Files of every version written so far play, and say they were played.
 TEST(ReplayVersions, FilesOfEachVersionVerifyAsRecordingsPlayedHere) {
     for (int version = 1; version <= kReplayFormatVersion; ++version) {
