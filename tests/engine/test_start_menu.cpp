@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "NetServer.h"
 #include "RenderFixture.h"
 #include "ReplayPlayer.h"
+#include "Session.h"
 #include "StartMenu.h"
 #include "TempDir.h"
 #include "WholeFile.h"
@@ -350,6 +352,59 @@ TEST_F(EngineWithMenu, RecordGamesRecordsEachGameAndKeepsTheNewestFifty) {
     EXPECT_EQ(player.header().slots[0].controller, SlotController::kKeyboard);
     EXPECT_EQ(player.header().slots[1].controller, SlotController::kComputer);
     EXPECT_EQ(player.header().slots[2].controller, SlotController::kNone);
+}
+
+// With "record games" a join records too: the worlds its server sends.
+TEST_F(EngineWithMenu, RecordGamesRecordsAJoinedGameAsTheServersWorlds) {
+    mEngine.useStorage(playerFilesUnder(mScratch.path()));
+    const std::string dir = mScratch.file("zindrel/replays");
+    // A server of its own: the world stands, its ticks go on (a second
+    // engine would shut SDL down under this one when it goes).
+    World world;
+    world.mMap.generate(5);
+    world.resetRound();
+    Match match;
+    Session server;
+    server.setMode(NET_MODE_SERVER);
+    auto listening = std::make_unique<NetServer>(0);
+    ASSERT_TRUE(listening->start());
+    const std::string address = "127.0.0.1:" + std::to_string(listening->port());
+    server.adopt(std::move(listening));
+
+    for (int i = 0; i < 3; ++i) {
+        key(SDLK_DOWN);
+    }
+    key(SDLK_RETURN);  // settings
+    for (int i = 0; i < 6; ++i) {
+        key(SDLK_DOWN);
+    }
+    ASSERT_EQ(menu().focusedItem(), ItemId::kRecordGames);
+    key(SDLK_RETURN);
+    key(SDLK_ESCAPE);
+    key(SDLK_UP);
+    key(SDLK_RETURN);  // join
+    type(address.c_str());
+    key(SDLK_RETURN);
+    mEngine.runOneFrame();
+    mEngine.runOneFrame();
+    ASSERT_EQ(mode(), StartMenu::Mode::kHidden) << menu().message();
+    for (std::uint32_t tick = 1; tick <= 300; ++tick) {
+        server.broadcast(world, match, tick);
+        SDL_Delay(1);
+        mEngine.simulateStep(16);
+    }
+    mEngine.leaveGameForMenu();
+    server.stop();
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().string());
+    }
+    ASSERT_EQ(names.size(), 1u);
+    const ReplayVerdict verdict = verifyReplayFile(names.front());
+    EXPECT_EQ(verdict.exitCode, 0) << verdict.message;
+    EXPECT_NE(verdict.message.find("joined player's recording"), std::string::npos)
+        << verdict.message;
 }
 
 TEST_F(EngineWithMenu, TheMouseChoosesTheItemUnderIt) {
