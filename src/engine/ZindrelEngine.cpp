@@ -19,7 +19,7 @@ SDL_Renderer* GlobalGameRenderer = nullptr;
 
 // The scene animates from the start; it gets its renderer when the window opens.
 ZindrelEngine::ZindrelEngine()
-    : mScene(std::make_unique<Scene>()), mLocalInput(std::make_unique<LocalInput>()) {}
+    : mPresentation(screenPresentation()), mLocalInput(std::make_unique<LocalInput>()) {}
 
 ZindrelEngine::~ZindrelEngine() {
     close();
@@ -30,7 +30,6 @@ void ZindrelEngine::init(int width, int height, const char* title) {
     GlobalScreenHeight = height;
     if (mHeadless) {
         // No SDL subsystem at all, so no display is needed, and nobody sits here.
-        mScene.reset();
         mLocalInput.reset();
         startGame();
         return;
@@ -46,9 +45,7 @@ void ZindrelEngine::init(int width, int height, const char* title) {
     mWindow.open(title != nullptr ? title : "zindrel", width, height);
     GlobalGameWindow = mWindow.window();
     GlobalGameRenderer = mWindow.renderer();
-    if (mScene != nullptr) {
-        mScene->attach(mWindow.renderer());
-    }
+    mPresentation->attach(mWindow.renderer());
 
     if (mStartMenu != nullptr) {
         loadAssets(1);
@@ -61,8 +58,6 @@ void ZindrelEngine::init(int width, int height, const char* title) {
 }
 
 void ZindrelEngine::startGame() {
-    mScriptEngine.reset(new ScriptEngine());
-
     if (mTestMode) {
         testmodeStartRound();
     } else {
@@ -75,7 +70,6 @@ void ZindrelEngine::startGame() {
 void ZindrelEngine::close() {
     stopRecording();
     stopNetwork();
-    mScriptEngine.reset();
     if (mLocalInput) {
         mLocalInput->close();
     }
@@ -85,10 +79,8 @@ void ZindrelEngine::close() {
         mStartMenu->view().release();  // before the renderer and the font library go
     }
 
-    mAudio.reset();
-    if (mScene != nullptr) {
-        mScene->attach(nullptr);
-    }
+    mPresentation->closeAudio();
+    mPresentation->attach(nullptr);
     mWindow.close();
     GlobalGameRenderer = nullptr;
     GlobalGameWindow = nullptr;
@@ -96,26 +88,18 @@ void ZindrelEngine::close() {
 }
 
 void ZindrelEngine::openAudio() {
-    mAudio = Audio::open();
+    mPresentation->openAudio();
 }
 
 void ZindrelEngine::toggleMusic() {
-    if (mAudio) {
-        mAudio->toggleMusic();
-    }
+    mPresentation->toggleMusic();
 }
 
 void ZindrelEngine::presentStep(int dtMs) {
-    if (mScene != nullptr) {
-        mScene->step(mWorld, dtMs);
-    }
-    const BoardEvents& events = mBoardWatch.step(mWorld.mMap, mWorld.mPlayers, dtMs);
+    const BoardEvents& events = mPresentation->step(mWorld, dtMs);
     if (mTestMode) {
         mTestMode->countBombs(static_cast<int>(events.bombsLaid.size()),
                               static_cast<int>(events.bombsGone.size()));
-    }
-    if (mAudio) {
-        mAudio->hear(events, dtMs);
     }
 }
 
@@ -123,41 +107,24 @@ void ZindrelEngine::presentStep(int dtMs) {
 // every ant from where it stands and the bombs at their first frame.
 void ZindrelEngine::onRoundReset() {
     mRounds.roundReset();
-    if (mScene != nullptr) {
-        mScene->onRoundReset(mWorld);
-    }
     if (mLocalInput) {
         mLocalInput->resetPulses();
     }
-    mBoardWatch.reset(mWorld.mMap);
-    if (mAudio) {
-        mAudio->reset();
-    }
+    mPresentation->roundReset(mWorld);
 }
 
 void ZindrelEngine::onWorldReplaced() {
     mRounds.roundReset();
-    if (mScene != nullptr) {
-        mScene->onRoundReset(mWorld);
-    }
     if (mLocalInput) {
         mLocalInput->resetPulses();
     }
-    mBoardWatch.takeOver(mWorld.mMap);
-    if (mAudio) {
-        mAudio->takeOver(mBoardWatch.bombCells());
-    }
+    mPresentation->worldReplaced(mWorld);
 }
 
 void ZindrelEngine::onPauseChanged() {
-    // The tick loops of the bombs wait with the game.
-    if (mAudio) {
-        mAudio->setPaused(mRounds.paused());
-    }
+    mPresentation->setPaused(mRounds.paused());
 }
 
 void ZindrelEngine::onSlotSeated(int slot) {
-    if (mScene != nullptr) {
-        mScene->onSlotSeated(slot, mWorld);
-    }
+    mPresentation->slotSeated(slot, mWorld);
 }

@@ -14,11 +14,11 @@
 #include "GameWindow.h"
 #include "JoinedRecording.h"
 #include "LocalInput.h"
+#include "Presentation.h"
 #include "ReplayRecorder.h"
 #include "RoundFlow.h"
 #include "Scene.h"
 #include "ScreenTexts.h"
-#include "ScriptEngine.h"
 #include "Session.h"
 #include "Simulation.h"
 #include "Storage.h"
@@ -152,10 +152,11 @@ public:
     RoundFlow& rounds() { return mRounds; }
     AiController& ai() { return mAi; }
     ReplayRecorder& recorder() { return mRecorder; }
-    BoardWatch& boardWatch() { return mBoardWatch; }
-    Scene* scene() { return mScene.get(); }
-    const Scene* scene() const { return mScene.get(); }
-    Audio* audio() { return mAudio.get(); }
+    // What the player sees and hears; does nothing on a headless server.
+    Presentation& presentation() { return *mPresentation; }
+    BoardWatch& boardWatch() { return mPresentation->watch(); }
+    Scene* scene() const { return mPresentation->scene(); }
+    Audio* audio() const { return mPresentation->audio(); }
     LocalInput* localInput() { return mLocalInput.get(); }
     StartMenu* startMenu() { return mStartMenu.get(); }
     const TestModeRun* testMode() const { return mTestMode.get(); }
@@ -211,12 +212,8 @@ private:
     Session mSession;
     FixedTick mServerTicks;
     RoundFlow mRounds;
-    BoardWatch mBoardWatch;
-    std::unique_ptr<Scene> mScene;
-    std::unique_ptr<Audio> mAudio;
+    std::unique_ptr<Presentation> mPresentation;
     std::unique_ptr<LocalInput> mLocalInput;
-    // An interpreter of the engine's own; no script runs in it.
-    std::unique_ptr<ScriptEngine> mScriptEngine;
     // Set on a server without a window: its pacing and its stop signals.
     std::unique_ptr<HeadlessLoop> mHeadless;
     std::unique_ptr<StartMenu> mStartMenu;

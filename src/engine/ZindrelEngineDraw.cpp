@@ -20,9 +20,7 @@ void ZindrelEngine::render() {
 }
 
 void ZindrelEngine::drawScene() {
-    if (mScene != nullptr) {
-        mScene->draw(mWorld, mBoardWatch, hudView());
-    }
+    mPresentation->draw(mWorld, hudView());
 }
 
 HudView ZindrelEngine::hudView() const {
@@ -55,49 +53,22 @@ HudView ZindrelEngine::hudView() const {
     return view;
 }
 
-namespace {
-
-// The sounds come after the sheets; their errors are counted by the scene.
-void loadSounds(Audio* audio, Scene& scene, const Storage& storage) {
-    if (audio != nullptr) {
-        audio->loadAll(storage, [&scene](const char* path, const char* error) {
-            scene.assetError(path, error);
-        });
-    }
-}
-
-}  // namespace
-
 void ZindrelEngine::loadAssets(int antSlots) {
-    if (mScene == nullptr || !mScene->load(mStorage, antSlots)) {
-        return;  // without the board sheet nothing else is loaded
-    }
-    if (antSlots >= kPlayerSlots) {
-        loadSounds(mAudio.get(), *mScene, mStorage);
-    }
+    mPresentation->loadAssets(mStorage, antSlots);
 }
 
 void ZindrelEngine::loadAssetsLeftForGames() {
-    if (mScene != nullptr && mScene->loadOtherAnts(mStorage)) {
-        loadSounds(mAudio.get(), *mScene, mStorage);
-    }
+    mPresentation->loadAssetsLeft(mStorage);
 }
 
 void ZindrelEngine::freeAssets() {
-    if (mScene != nullptr) {
-        mScene->unload();
-    }
-    if (mAudio) {
-        mAudio->unload();
-    }
+    mPresentation->freeAssets();
 }
 
 void ZindrelEngine::forgetSceneOutput() {
-    if (mScene != nullptr) {
-        mScene->forgetOutput();
-    }
+    mPresentation->forgetOutput();
 }
 
 int ZindrelEngine::assetErrors() const {
-    return mScene != nullptr ? mScene->assetErrors() : 0;
+    return mPresentation->assetErrors();
 }

@@ -9,6 +9,7 @@
 
 void ZindrelEngine::setHeadless() {
     mHeadless = std::make_unique<HeadlessLoop>();
+    mPresentation = noPresentation();
 }
 
 bool ZindrelEngine::headlessStartFailed() const {

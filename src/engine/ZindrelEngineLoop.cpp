@@ -82,9 +82,7 @@ void ZindrelEngine::runOneFrame() {
                 mTestMode->abort();
             }
         } else if (event.type == SDL_RENDER_TARGETS_RESET) {
-            if (mScene != nullptr) {
-                mScene->forgetBoardLayer();  // its pixels are gone; redraw every cell
-            }
+            mPresentation->forgetBoardLayer();  // its pixels are gone; redraw every cell
             if (mStartMenu != nullptr) {
                 mStartMenu->view().forgetTextures();
             }

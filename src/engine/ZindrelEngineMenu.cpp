@@ -126,16 +126,11 @@ void recordFromMenu(ZindrelEngine& engine) {
 bool watchReplayFromMenu(ZindrelEngine& engine) {
     Menu& menu = engine.startMenu()->menu();
     const ReplayInWindow watched =
-        playReplayInWindow(menu.replayToPlay(), engine.window(), engine.scene(), engine.audio());
+        playReplayInWindow(menu.replayToPlay(), engine.window(), engine.presentation());
     menu.backFromReplay(watched == ReplayInWindow::kRefused);
-    if (engine.scene() != nullptr) {
-        // The replay's board is no game's.
-        engine.scene()->onRoundReset(engine.world());
-        engine.scene()->forgetOutput();
-    }
-    if (engine.audio() != nullptr) {
-        engine.audio()->reset();
-    }
+    // The replay's board is no game's.
+    engine.presentation().roundReset(engine.world());
+    engine.presentation().forgetOutput();
     engine.startFrameClock();
     return watched == ReplayInWindow::kWindowClosed;
 }
@@ -311,7 +306,6 @@ void ZindrelEngine::joinFromMenu() {
     mRounds.startMatch(0);
     mWorld.mSuddenDeath.setStartMs(0);
     mRounds.setPaused(false);
-    mScriptEngine.reset(new ScriptEngine());
     resetGame(mRounds.nextSeed());
     mSession.adopt(std::move(client));
     mStartMenu->hide();
@@ -344,14 +338,8 @@ void ZindrelEngine::applyMenuSettings(bool sound) {
         mWindow.toggleFullscreen();
         forgetSceneOutput();
     }
-    if (mAudio == nullptr) {
-        return;
-    }
-    const bool louder =
-        mAudio->setVolumes(settings.musicVolume, settings.effectsVolume, kMaxVolume);
-    if (louder && sound) {
-        mAudio->playSound(Audio::kSoundPowerup);  // the new loudness, heard at once
-    }
+    // A new effects loudness is heard at once.
+    mPresentation->setVolumes(settings.musicVolume, settings.effectsVolume, kMaxVolume, sound);
 }
 
 void ZindrelEngine::menuFrame() {
@@ -371,9 +359,7 @@ void ZindrelEngine::drawMenu() {
     // What the menu covers has to be drawn afresh once it goes.
     forgetSceneOutput();
     MenuView::Look look;
-    if (mScene != nullptr) {
-        look.tileSheet = mScene->tileSheet();
-        look.antSheet = mScene->antSheet(0);
-    }
+    look.tileSheet = mPresentation->tileSheet();
+    look.antSheet = mPresentation->antSheet(0);
     mStartMenu->draw(mWindow.renderer(), look, SDL_GetTicks());
 }

@@ -77,9 +77,9 @@ void reportMismatch(const ReplayPlayer& player, bool& reported) {
 
 // One picture per 1/fps s until the replay is played out, and the sound of
 // the same span; the exit code.
-int writeFrames(const ReplayExportJob& job, ReplayPlayer& player, Scene& scene, Canvas& canvas,
-                OfflineSound& sound) {
-    ReplayView view(player, &scene, &sound.cues());
+int writeFrames(const ReplayExportJob& job, ReplayPlayer& player, Presentation& presentation,
+                Canvas& canvas, OfflineSound& sound) {
+    ReplayView view(player, presentation);
     ReplayPictures pictures(player, job.fps);
     bool mismatchReported = false;
     const auto onStep = [&](int dtMs, bool jumped) {
@@ -132,8 +132,10 @@ int exportReplayFrames(const ReplayExportJob& job, const Storage& storage) {
         return 1;
     }
     Text::useFontFile(storage.dataFile("zindrel.ttf"));
-    Scene scene(canvas.renderer());
-    if (!scene.load(storage)) {
+    // Without an audio device: the sound goes to the offline mix.
+    std::unique_ptr<Presentation> presentation = screenPresentation();
+    presentation->attach(canvas.renderer());
+    if (!presentation->loadAssets(storage, kPlayerSlots)) {
         SDL_Log("Grafiken fehlen; keine Bilder geschrieben");
         return 1;
     }
@@ -141,5 +143,8 @@ int exportReplayFrames(const ReplayExportJob& job, const Storage& storage) {
     if (!sound.load(storage)) {
         SDL_Log("Toene fehlen; audio.wav bleibt dort still: %s", SDL_GetError());
     }
-    return writeFrames(job, player, scene, canvas, sound);
+    presentation->soundInto(&sound.cues());
+    const int code = writeFrames(job, player, *presentation, canvas, sound);
+    presentation->attach(nullptr);  // before the canvas's renderer goes
+    return code;
 }

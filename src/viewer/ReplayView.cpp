@@ -8,29 +8,18 @@
 
 #include "ReplayPlayer.h"
 #include "Round.h"
-#include "SoundCues.h"
 #include "WholeFile.h"
 
-ReplayView::ReplayView(const ReplayPlayer& player, Scene* scene, SoundCues* sound)
-    : mPlayer(player), mScene(scene), mSound(sound) {
+ReplayView::ReplayView(const ReplayPlayer& player, Presentation& presentation)
+    : mPlayer(player), mPresentation(presentation) {
     restartFromWorld(true);
 }
 
 void ReplayView::restartFromWorld(bool freshRound) {
-    const World& world = mPlayer.world();
     if (freshRound) {
-        mWatch.reset(world.mMap);
+        mPresentation.roundReset(mPlayer.world());
     } else {
-        mWatch.takeOver(world.mMap);
-    }
-    if (mScene != nullptr) {
-        mScene->onRoundReset(world);
-    }
-    if (mSound != nullptr) {
-        mSound->reset();
-        if (!freshRound) {
-            mSound->takeOver(mWatch.bombCells());
-        }
+        mPresentation.worldReplaced(mPlayer.world());
     }
     mRoundsSeen = mPlayer.rounds();
 }
@@ -41,14 +30,7 @@ void ReplayView::follow(int dtMs, bool jumped) {
         restartFromWorld(!jumped);
         return;
     }
-    const World& world = mPlayer.world();
-    const BoardEvents& events = mWatch.step(world.mMap, world.mPlayers, dtMs);
-    if (mScene != nullptr) {
-        mScene->step(world, dtMs);
-    }
-    if (mSound != nullptr) {
-        mSound->hear(events, dtMs);
-    }
+    mPresentation.step(mPlayer.world(), dtMs);
 }
 
 HudView ReplayView::hud(const std::string& note, bool paused) const {
@@ -62,9 +44,7 @@ HudView ReplayView::hud(const std::string& note, bool paused) const {
 }
 
 void ReplayView::draw(const std::string& note, bool paused) {
-    if (mScene != nullptr) {
-        mScene->draw(mPlayer.world(), mWatch, hud(note, paused));
-    }
+    mPresentation.draw(mPlayer.world(), hud(note, paused));
 }
 
 int openReplayFile(const std::string& path, ReplayPlayer& player) {

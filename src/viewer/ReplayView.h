@@ -10,21 +10,19 @@
 
 #include "BoardWatch.h"
 #include "HudStatus.h"
-#include "Scene.h"
+#include "Presentation.h"
 
 class ReplayPlayer;
-class SoundCues;
 
 class ReplayView {
 public:
-    // scene and sound may be null.
-    ReplayView(const ReplayPlayer& player, Scene* scene, SoundCues* sound = nullptr);
+    ReplayView(const ReplayPlayer& player, Presentation& presentation);
 
     // The player moved on by dtMs of replay time (one or more steps) or
     // jumped (seek, restart): the board watch, the scene and the sound follow.
     void follow(int dtMs, bool jumped);
 
-    const BoardWatch& watch() const { return mWatch; }
+    const BoardWatch& watch() const { return mPresentation.watch(); }
     // note: extra words for the line (speed, pause, a warning); may be empty.
     HudView hud(const std::string& note = std::string(), bool paused = false) const;
     void draw(const std::string& note = std::string(), bool paused = false);
@@ -33,9 +31,7 @@ private:
     void restartFromWorld(bool freshRound);
 
     const ReplayPlayer& mPlayer;
-    Scene* mScene;
-    SoundCues* mSound;
-    BoardWatch mWatch;
+    Presentation& mPresentation;
     int mRoundsSeen = 0;
 };
 

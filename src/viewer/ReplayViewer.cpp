@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "Audio.h"
+#include "Presentation.h"
 #include "ReplayControl.h"
 #include "ReplayInput.h"
 #include "ReplayPlayer.h"
@@ -23,9 +23,9 @@ constexpr int kMaxFrameMs = 100;
 
 class ReplayViewer {
 public:
-    // scene and audio may be null; the window is open or holds no renderer.
-    ReplayViewer(ReplayPlayer& player, GameWindow& window, Scene* scene, Audio* audio)
-        : mPlayer(player), mWindow(window), mScene(scene), mAudio(audio), mControl(player) {}
+    // The window is open or holds no renderer.
+    ReplayViewer(ReplayPlayer& player, GameWindow& window, Presentation& presentation)
+        : mPlayer(player), mWindow(window), mPresentation(presentation), mControl(player) {}
     ~ReplayViewer() { mInput.close(); }
     ReplayViewer(const ReplayViewer&) = delete;
     ReplayViewer& operator=(const ReplayViewer&) = delete;
@@ -44,8 +44,7 @@ private:
 
     ReplayPlayer& mPlayer;
     GameWindow& mWindow;
-    Scene* mScene;
-    Audio* mAudio;
+    Presentation& mPresentation;
     ReplayControl mControl;
     ReplayInput mInput;
     std::unique_ptr<ReplayView> mView;
@@ -66,16 +65,14 @@ public:
     bool open(const GameWindow::Options& options);
 
     GameWindow window;
-    std::unique_ptr<Audio> audio;
-    std::unique_ptr<Scene> scene;
+    std::unique_ptr<Presentation> presentation = screenPresentation();
 
 private:
     const Storage& mStorage;
 };
 
 OwnWindow::~OwnWindow() {
-    scene.reset();
-    audio.reset();
+    presentation.reset();
     window.close();
     stopSdl();
 }
@@ -85,22 +82,18 @@ bool OwnWindow::open(const GameWindow::Options& options) {
     window.chooseRenderer();
     // Pads are extra: without them the keys and the mouse steer alone.
     startSdl(SDL_INIT_VIDEO | SDL_INIT_AUDIO, kSdlPads | kSdlImagesAndFonts);
-    audio = Audio::open();
+    presentation->openAudio();
     window.open("zindrel", Scene::kWidth, Scene::kHeight);
     Text::useFontFile(mStorage.dataFile("zindrel.ttf"));
-    scene = std::make_unique<Scene>(window.renderer());
-    if (window.renderer() != nullptr && scene->load(mStorage) && audio) {
-        audio->loadAll(mStorage, [this](const char* path, const char* error) {
-            scene->assetError(path, error);
-        });
-    }
+    presentation->attach(window.renderer());
+    presentation->loadAssets(mStorage, kPlayerSlots);
     return window.renderer() != nullptr;
 }
 
 bool ReplayViewer::run() {
     // Before its first step a replay has no board yet; the viewer starts on it.
     mPlayer.step();
-    mView = std::make_unique<ReplayView>(mPlayer, mScene, mAudio ? &mAudio->cues() : nullptr);
+    mView = std::make_unique<ReplayView>(mPlayer, mPresentation);
     Uint32 last = SDL_GetTicks();
     while (!mQuit) {
         const Uint32 now = SDL_GetTicks();
@@ -127,18 +120,12 @@ void ReplayViewer::handle(const SDL_Event& event) {
         mQuit = true;
         mWindowClosed = true;
     } else if (event.type == SDL_RENDER_TARGETS_RESET) {
-        if (mScene != nullptr) {
-            mScene->forgetBoardLayer();
-        }
+        mPresentation.forgetBoardLayer();
     } else if (event.type == SDL_WINDOWEVENT) {
-        if (mScene != nullptr) {
-            mScene->forgetOutput();
-        }
+        mPresentation.forgetOutput();
     } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11) {
         mWindow.toggleFullscreen();
-        if (mScene != nullptr) {
-            mScene->forgetOutput();
-        }
+        mPresentation.forgetOutput();
     } else {
         act(mInput.handle(event));
     }
@@ -156,9 +143,7 @@ void ReplayViewer::act(const ReplayInput::Action& action) {
     } else {
         mControl.apply(action.command);
     }
-    if (mAudio) {
-        mAudio->setPaused(mControl.paused());
-    }
+    mPresentation.setPaused(mControl.paused());
     follow(before);
 }
 
@@ -247,23 +232,21 @@ int runReplayViewer(const std::string& path, const GameWindow::Options& options,
         SDL_Log("Kein Fenster fuer das Replay: %s", SDL_GetError());
         return 1;
     }
-    ReplayViewer viewer(player, own.window, own.scene.get(), own.audio.get());
+    ReplayViewer viewer(player, own.window, *own.presentation);
     viewer.run();
     return 0;
 }
 
-ReplayInWindow playReplayInWindow(const std::string& path, GameWindow& window, Scene* scene,
-                                  Audio* audio) {
+ReplayInWindow playReplayInWindow(const std::string& path, GameWindow& window,
+                                  Presentation& presentation) {
     ReplayPlayer player;
     if (openReplayFile(path, player) >= 0) {
         return ReplayInWindow::kRefused;
     }
     SDL_Log("Replay %s: %s, %llu Schritte", path.c_str(), replayClock(player.totalMs()).c_str(),
             static_cast<unsigned long long>(player.totalSteps()));
-    ReplayViewer viewer(player, window, scene, audio);
+    ReplayViewer viewer(player, window, presentation);
     const bool closed = viewer.run();
-    if (audio != nullptr) {
-        audio->setPaused(false);
-    }
+    presentation.setPaused(false);
     return closed ? ReplayInWindow::kWindowClosed : ReplayInWindow::kWatched;
 }

@@ -8,8 +8,7 @@
 
 #include "GameWindow.h"
 
-class Audio;
-class Scene;
+class Presentation;
 class Storage;
 
 // Plays the replay until Escape or the window closes. Exit code: 0 then, 1
@@ -19,7 +18,7 @@ int runReplayViewer(const std::string& path, const GameWindow::Options& options,
                     const Storage& storage);
 
 // The same in a window that is open already (the start menu's), with its
-// scene and sound (either may be null), until Escape or the window closes.
+// presentation, until Escape or the window closes.
 enum class ReplayInWindow { kWatched, kWindowClosed, kRefused };
-ReplayInWindow playReplayInWindow(const std::string& path, GameWindow& window, Scene* scene,
-                                  Audio* audio);
+ReplayInWindow playReplayInWindow(const std::string& path, GameWindow& window,
+                                  Presentation& presentation);

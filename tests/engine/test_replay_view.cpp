@@ -66,7 +66,8 @@ std::string shortMatch() {
 TEST(ReplayView, HeadUpBarFollowsTheRecordedMatch) {
     ReplayPlayer player;
     ASSERT_EQ(player.open(shortMatch()), ReplayPlayer::Open::kOk) << player.refusal();
-    ReplayView view(player, nullptr);
+    const std::unique_ptr<Presentation> none = noPresentation();
+    ReplayView view(player, *none);
     struct Expect {
         int steps;  // played so far
         const char* info;
