@@ -355,10 +355,12 @@ TEST_F(SecondProtocol, ARefusalForOtherRulesReachesThePlayer) {
 // not fit its queue, keeps its slot meanwhile (no write ever waits for it)
 // and goes once it has taken nothing for the server's limit.
 TEST_F(SecondProtocol, AStalledPeerDoesNotHoldUpTheOthersUpdates) {
+    // The server's clock stands still until the test moves it, however
+    // slowly the machine sends.
     std::atomic<int> laterMs{0};
+    const NetServer::Clock::time_point start = NetServer::Clock::now();
     NetServer server(0);
-    server.setTimeSource(
-        [&] { return NetServer::Clock::now() + std::chrono::milliseconds(laterMs.load()); });
+    server.setTimeSource([&] { return start + std::chrono::milliseconds(laterMs.load()); });
     ASSERT_TRUE(server.start());
     RawClient2 stalled;
     RawClient2 reading;
