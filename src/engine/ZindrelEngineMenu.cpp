@@ -275,6 +275,7 @@ void ZindrelEngine::joinFromMenu() {
     auto client = std::make_unique<NetClient>();
     client->setTokenFile(mStorage.writablePlayerFile(NetClient::kTokenFile));
     client->setOfferSecondProtocol(true);
+    client->setWatch(start.watch);
     if (!client->connectTo(start.host, start.port)) {
         const std::string reason = joinFailureText(*client, mStartMenu->settings().language);
         mxLog(MX_LOG_ERROR, "Can't connect to %s:%d: %s", start.host.c_str(),
@@ -293,6 +294,7 @@ void ZindrelEngine::joinFromMenu() {
     config.host = start.host;
     config.port = start.port;
     config.offerSecondProtocol = true;
+    config.watch = start.watch;
     mSession.configure(config);
     if (mStartMenu->settings().recordGames) {
         // Only the second protocol sends worlds worth recording.

@@ -98,7 +98,7 @@ void Menu::enter(Screen screen, ItemId focusOn) {
                       ItemId::kWalls, ItemId::kStart,         ItemId::kBack};
             break;
         case Screen::kJoin:
-            mItems = {ItemId::kAddress, ItemId::kConnect};
+            mItems = {ItemId::kAddress, ItemId::kConnect, ItemId::kWatch};
             for (std::size_t i = 0; i < mSettings.recentServers.size(); ++i) {
                 mItems.push_back(static_cast<ItemId>(static_cast<int>(ItemId::kRecent1) + i));
             }
@@ -309,6 +309,11 @@ MenuEvent Menu::choose() {
         case ItemId::kConnect:
         case ItemId::kAddress:
             return connect(mAddress);
+        case ItemId::kWatch: {
+            const MenuEvent event = connect(mAddress);
+            mStart.watch = true;
+            return event;
+        }
         case ItemId::kPort:
             return startHost();
         case ItemId::kResetKeys:

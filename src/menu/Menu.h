@@ -35,6 +35,7 @@ struct GameStart {
     std::array<SlotChoice, 4> slots;
     int winsToTake = 0;     // 0: a single round
     int suddenDeathMs = 0;  // 0: no walls
+    bool watch = false;     // client: only watch
 };
 
 // A computer player's script the play screen offers.
@@ -69,6 +70,7 @@ enum class ItemId {
     kRecent4,
     kRecent5,
     kConnect,
+    kWatch,
     kFullscreen,
     kRenderer,
     kMusicVolume,

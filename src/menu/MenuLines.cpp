@@ -106,6 +106,8 @@ std::string Menu::itemLabel(ItemId id) const {
             return text(TextId::kAddress);
         case ItemId::kConnect:
             return text(TextId::kConnect);
+        case ItemId::kWatch:
+            return text(TextId::kWatch);
         case ItemId::kFullscreen:
             return text(TextId::kFullscreen);
         case ItemId::kRenderer:

@@ -39,6 +39,7 @@ const Texts kTexts[] = {
     {TextId::kAddress, "Server[:Port]", "Server[:port]"},
     {TextId::kRecent, "Zuletzt:", "Recent:"},
     {TextId::kConnect, "Verbinden", "Connect"},
+    {TextId::kWatch, "Zuschauen", "Watch"},
     {TextId::kConnecting, "Verbinde mit %s ...", "Connecting to %s ..."},
     {TextId::kJoinFailed, "Keine Verbindung: %s", "Could not join: %s"},
     {TextId::kBadAddress, "Adresse ungueltig", "Not a valid address"},

@@ -35,6 +35,7 @@ enum class TextId {
     kAddress,
     kRecent,
     kConnect,
+    kWatch,
     kConnecting,
     kJoinFailed,
     kBadAddress,

@@ -268,6 +268,14 @@ TEST(Menu, JoinConnectsReportsFailuresAndRemembersServers) {
     EXPECT_EQ(later.lines()[static_cast<std::size_t>(later.focus())].label, "Zuletzt: lanhost");
     EXPECT_EQ(later.press(MenuKey::kChoose), MenuEvent::kConnect);
     EXPECT_EQ(later.start().host, "lanhost");
+    EXPECT_FALSE(later.start().watch);
+
+    // Watching joins the same address without a seat.
+    focusOn(later, ItemId::kWatch);
+    EXPECT_EQ(later.lines()[static_cast<std::size_t>(later.focus())].label, "Zuschauen");
+    EXPECT_EQ(later.press(MenuKey::kChoose), MenuEvent::kConnect);
+    EXPECT_EQ(later.start().host, "lanhost");
+    EXPECT_TRUE(later.start().watch);
 }
 
 TEST(Menu, BindingAKeyRefusesOneInUseAndEscapeCancels) {
