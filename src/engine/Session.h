@@ -76,6 +76,7 @@ public:
 
     NetServer* server() { return mServer.get(); }
     NetClient* client() { return mClient.get(); }
+    const NetClient* client() const { return mClient.get(); }
 
     // ---- Server
     // What the network does to a remote slot this step: the server cuts an

@@ -3,6 +3,8 @@
 
 #include "ZindrelEngine.h"
 
+#include <algorithm>
+
 #include <SDL.h>
 
 #include "HeadlessLoop.h"
@@ -96,6 +98,7 @@ void ZindrelEngine::toggleMusic() {
 }
 
 void ZindrelEngine::presentStep(int dtMs) {
+    mRoundShownMs = std::min(mRoundShownMs + dtMs, kMarkOwnAntsMs + 1);
     const BoardEvents& events = mPresentation->step(mWorld, dtMs);
     if (mTestMode) {
         mTestMode->countBombs(static_cast<int>(events.bombsLaid.size()),
@@ -107,6 +110,7 @@ void ZindrelEngine::presentStep(int dtMs) {
 // every ant from where it stands and the bombs at their first frame.
 void ZindrelEngine::onRoundReset() {
     mRounds.roundReset();
+    mRoundShownMs = 0;
     if (mLocalInput) {
         mLocalInput->resetPulses();
     }

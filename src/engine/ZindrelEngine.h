@@ -138,6 +138,11 @@ public:
     void leaveGameForMenu();
     // Hosting from the menu: the port and LAN addresses for the head-up line.
     std::string hostNote() const;
+    // Slots played by people at this screen in a game of the menu: keyboard
+    // players, pads, the host's own slot, or the slot a server gave this client.
+    void slotsAtThisScreen(bool out[kPlayerSlots]) const;
+    // Own ants are marked this long after each round starts.
+    static constexpr int kMarkOwnAntsMs = 2000;
     // The language of the lines the game draws: the menu's, else German.
     Language screenLanguage() const;
 
@@ -223,5 +228,6 @@ private:
     std::string mJoinedRecordingVersion;
     bool mRecordingRefused = false;
     AppliedInputs mStepInputs;  // what this step applied, for the recorder
+    int mRoundShownMs = 0;      // game time shown of this round
     std::unique_ptr<TestModeRun> mTestMode;
 };

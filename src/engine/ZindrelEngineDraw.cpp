@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "HudLine.h"
+#include "NetClient.h"
 #include "StartMenu.h"
 #include "ZindrelEngine.h"
 
@@ -33,6 +34,12 @@ HudView ZindrelEngine::hudView() const {
     in.mode = mSession.mode();
     in.players = mWorld.mPlayers;
     in.slotIsAi = mWorld.mSlotIsAi;
+    bool mine[kPlayerSlots] = {false, false, false, false};
+    slotsAtThisScreen(mine);
+    in.atThisScreen = mine;
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        view.markAnt[slot] = mine[slot] && mRoundShownMs < kMarkOwnAntsMs;
+    }
     const Match* serverMatch = mSession.serverMatch();
     in.match = !client                  ? viewOf(mRounds.match())
                : serverMatch != nullptr ? viewOf(*serverMatch)
@@ -51,6 +58,28 @@ HudView ZindrelEngine::hudView() const {
                        language)};
     }
     return view;
+}
+
+void ZindrelEngine::slotsAtThisScreen(bool out[kPlayerSlots]) const {
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        out[slot] = false;
+    }
+    // A help of the menu's games; without the menu the scene is as it always was.
+    if (mStartMenu == nullptr || mHeadless || mTestMode || !mLocalInput) {
+        return;
+    }
+    if (mSession.isClient()) {
+        const NetClient* client = mSession.client();
+        const int slot = client != nullptr ? client->slot() : -1;
+        if (isPlayerSlot(slot)) {
+            out[slot] = true;
+        }
+        return;
+    }
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        out[slot] = mLocalInput->keyboardPlaysSlot(slot) || mLocalInput->padHoldsSlot(slot) ||
+                    (mSession.isServer() && slot == 0);
+    }
 }
 
 void ZindrelEngine::loadAssets(int antSlots) {

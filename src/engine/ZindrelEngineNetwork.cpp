@@ -1,7 +1,10 @@
 // Network play in the engine: the session's peer started and stopped with
 // the game, and the server's and the client's frame step.
 
+#include <cstring>
+
 #include "HeadlessLoop.h"
+#include "Match.h"
 #include "Snapshot.h"
 #include "StartMenu.h"
 #include "ZindrelEngine.h"
@@ -70,6 +73,8 @@ void ZindrelEngine::serveSlot(int slot, std::uint32_t tick, StepSources& sources
 
 void ZindrelEngine::updateClient(int dtMs) {
     const std::uint32_t seen = mSession.seenTick();
+    Map::Grid before;
+    std::memcpy(before, mWorld.mMap.mGrid, sizeof before);
     // Keys that steer the menu over a joined game don't steer the ant.
     const bool menuShown = mStartMenu != nullptr && mStartMenu->shown();
     mSession.clientStep(mWorld, dtMs, [this, dtMs, menuShown](NetInputMsg& in) {
@@ -79,6 +84,9 @@ void ZindrelEngine::updateClient(int dtMs) {
             gatherLocalInput(in, dtMs);
         }
     });
+    if (isNewBoard(before, mWorld.mMap.mGrid)) {
+        mRoundShownMs = 0;  // the server dealt a new round
+    }
     if (mJoinedRecording && mSession.seenTick() != seen && mSession.seenTick() != 0) {
         mJoinedRecording->take(mWorld, mSession.serverMatch(), mSession.seenTick());
     }

@@ -76,6 +76,9 @@ HudStatus composeHudStatus(const HudInputs& in) {
         chip.shown = p.mActive;
         // A client is not told who the computer plays.
         chip.person = p.mActive && in.mode != NET_MODE_CLIENT && !in.slotIsAi[slot];
+        // The people at this screen find their own chips framed in every mode.
+        chip.person =
+            chip.person || (p.mActive && in.atThisScreen != nullptr && in.atThisScreen[slot]);
         chip.playing = p.isPlaying();
         chip.wins = in.match.wins[slot];
     }

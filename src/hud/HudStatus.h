@@ -37,8 +37,9 @@ MatchView viewOf(const MatchFollower& follower);
 
 struct HudInputs {
     NetMode mode = NET_MODE_LOCAL;
-    const Player* players = nullptr;  // the four slots
-    const bool* slotIsAi = nullptr;   // the four slots
+    const Player* players = nullptr;     // the four slots
+    const bool* slotIsAi = nullptr;      // the four slots
+    const bool* atThisScreen = nullptr;  // the four slots: played here; null: none
     MatchView match;
     bool suddenDeathOn = false;
     int msUntilClosing = 0;

@@ -232,6 +232,7 @@ bool NetClient::greetFirst(netio::Clock::time_point deadline) {
 void NetClient::startReading(int protocol, bool resumed, int slot) {
     mLastAckResumed = resumed;
     mProtocol = protocol;
+    mSlot = mWatch ? -1 : slot;
     if (mWatch) {
         mxLog(MX_LOG_INFO, "NetClient: watching");
     } else {

@@ -47,6 +47,8 @@ public:
     bool connectTo(const std::string& host, std::uint16_t port);
     // The protocol of the current (or last) connection: 1 or 2.
     int protocol() const { return mProtocol; }
+    // The slot the server gave this client at the last handshake; -1 before.
+    int slot() const { return mSlot; }
     // Why the last connectTo failed, for a player to read, and the system's words.
     enum class Failure {
         kNone,
@@ -93,6 +95,7 @@ private:
     std::uint64_t mToken = 0;
     std::string mTokenFile = kTokenFile;
     bool mLastAckResumed = false;
+    int mSlot = -1;
     Failure mLastFailure = Failure::kNone;
     std::string mLastErrorText;
     bool mOfferSecond = false;

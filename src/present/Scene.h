@@ -30,6 +30,8 @@ struct HudView {
     HudStatus status;
     // Lines in a box over the middle of the board (the server gone); none: no box.
     std::vector<std::string> notice;
+    // Ants marked as played at this screen (the first seconds of a round).
+    bool markAnt[kPlayerSlots] = {false, false, false, false};
 };
 
 // One ant's animation: which sheet row and frame it shows and what the next
@@ -100,6 +102,7 @@ public:
     void drawHud(const std::string& line, int rightEdge = kWidth);
     int drawHudBar(const HudStatus& status);
     void drawNotice(const std::vector<std::string>& lines);
+    void markAnts(const World& world, const bool* marked);
     // Flame frame for a cell that has burned ageMs: 15 frames over 500 ms.
     static int explosionFrameIndex(int ageMs);
     // The output's pixels are no longer known (window changed, menu shown).

@@ -27,6 +27,7 @@ void setColour(SDL_Renderer* renderer, const SDL_Color& c) {
 
 const SDL_Color kBackground{20, 20, 24, 255};
 const SDL_Color kHudBar{30, 30, 36, 255};
+const SDL_Color kWhite{255, 255, 255, 255};
 const SDL_Color kFloor{32, 20, 14, 255};
 
 int screenX(int cellX) {
@@ -137,6 +138,7 @@ void Scene::draw(const World& world, const BoardWatch& watch, const HudView& hud
     renderBombs(world);
     renderExplosions(world, watch);
     renderAnts(world);
+    markAnts(world, hud.markAnt);
     drawHud(hud.line, drawHudBar(hud.status));
     drawNotice(hud.notice);
     mBoardRepaint.endFrame();
@@ -338,6 +340,34 @@ void Scene::drawHud(const std::string& line, int rightEdge) {
     SDL_RenderSetClipRect(mRenderer, nullptr);
 }
 
+// A frame round the ant and a pointer above it, in the chip's colour with
+// white, so that its player finds it among the others.
+void Scene::markAnts(const World& world, const bool* marked) {
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        const Player& p = world.mPlayers[slot];
+        if (!marked[slot] || !p.isPlaying()) {
+            continue;
+        }
+        const int x = static_cast<int>(std::lround(p.mX));
+        const int y = static_cast<int>(std::lround(p.mY)) + kHudBarHeight;
+        const SDL_Color colour = mHudBar != nullptr ? mHudBar->chipColour(slot) : kWhite;
+        for (int ring = 0; ring < 2; ++ring) {
+            setColour(mRenderer, ring == 0 ? kWhite : colour);
+            const SDL_Rect frame{x - 2 - ring, y - 2 - ring, kCellSize + 4 + 2 * ring,
+                                 kCellSize + 4 + 2 * ring};
+            SDL_RenderDrawRect(mRenderer, &frame);
+        }
+        // A small downward pointer over the ant's head.
+        setColour(mRenderer, kWhite);
+        for (int row = 0; row < 6; ++row) {
+            const int top = y - 12 + row;
+            SDL_RenderDrawLine(mRenderer, x + kCellSize / 2 - (5 - row), top,
+                               x + kCellSize / 2 + (5 - row), top);
+        }
+        mBoardRepaint.covered(SDL_Rect{x - 3, y - 12, kCellSize + 6, kCellSize + 15});
+    }
+}
+
 void Scene::drawNotice(const std::vector<std::string>& lines) {
     if (lines.empty()) {
         return;
@@ -363,8 +393,7 @@ void Scene::drawNotice(const std::vector<std::string>& lines) {
         text->mDest.y = box.y + 12 + i * kLineHeight + (kLineHeight - text->mDest.h) / 2;
         text->draw();
     }
-    // The box covers board cells the next frame must draw again.
-    forgetOutput();
+    mBoardRepaint.covered(box);
 }
 
 int Scene::drawHudBar(const HudStatus& status) {

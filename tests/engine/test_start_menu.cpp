@@ -147,6 +147,30 @@ TEST_F(EngineWithMenu, StartsALocalGameAndEscapePausesIt) {
     EXPECT_TRUE(mEngine.quitRequested());
 }
 
+TEST_F(EngineWithMenu, TheAntsOfThePeopleHereAreMarkedForTheFirstTwoSecondsOfARound) {
+    GameStart start;
+    start.slots = {SlotChoice{SlotControl::kComputer, "", AiLevel::Normal},
+                   SlotChoice{SlotControl::kKeyboardLeft, "", AiLevel::Normal},
+                   SlotChoice{SlotControl::kKeyboardRight, "", AiLevel::Normal},
+                   SlotChoice{SlotControl::kOff, "", AiLevel::Normal}};
+    mEngine.startFromMenu(start);
+    mEngine.simulateStep(16);
+    HudView view = mEngine.hudView();
+    const bool marked[] = {false, true, true, false};
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        EXPECT_EQ(view.markAnt[slot], marked[slot]) << slot;
+        EXPECT_EQ(view.status.chips[slot].person, marked[slot]) << slot;
+    }
+    for (int ms = 0; ms < ZindrelEngine::kMarkOwnAntsMs; ms += 16) {
+        mEngine.simulateStep(16);
+    }
+    view = mEngine.hudView();
+    EXPECT_FALSE(view.markAnt[1] || view.markAnt[2]);
+    EXPECT_TRUE(view.status.chips[1].person) << "the chip stays framed";
+    mEngine.resetRoundState();
+    EXPECT_TRUE(mEngine.hudView().markAnt[1]) << "marked again in a new round";
+}
+
 TEST_F(EngineWithMenu, ARefusedJoinStaysInTheMenuWithTheReason) {
     key(SDLK_DOWN);
     key(SDLK_DOWN);
@@ -273,6 +297,8 @@ TEST_F(EngineWithMenu, AJoinedGameGoesOnUnderItsMenuAndEscapeLeavesOneWhoseServe
     mEngine.runOneFrame();
     ASSERT_EQ(mEngine.session().mode(), NET_MODE_CLIENT) << menu().message();
     EXPECT_TRUE(mEngine.hudView().notice.empty());
+    EXPECT_TRUE(mEngine.hudView().markAnt[1]) << "the slot the server gave is this screen's";
+    EXPECT_FALSE(mEngine.hudView().markAnt[0]);
 
     key(SDLK_ESCAPE);
     EXPECT_EQ(mode(), StartMenu::Mode::kPause);

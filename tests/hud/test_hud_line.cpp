@@ -152,4 +152,13 @@ TEST(HudStatus, ChipsForActiveSlotsMarkPeopleButNotOnAClient) {
         }
         EXPECT_EQ(status.chips[2].wins, 3);
     }
+
+    // A joined player's own chip is framed; an empty slot's never is.
+    const bool here[kPlayerSlots] = {false, false, true, true};
+    in.atThisScreen = here;
+    in.mode = NET_MODE_CLIENT;
+    const HudStatus joined = composeHudStatus(in);
+    EXPECT_FALSE(joined.chips[0].person);
+    EXPECT_TRUE(joined.chips[2].person);
+    EXPECT_FALSE(joined.chips[3].person);
 }
