@@ -96,12 +96,10 @@ void writePlayer(Writer& w, const World& world, int slot) {
 }
 
 void readPlayer(Reader& r, World& world, int slot) {
-    Player& p = world.mPlayers[slot];
+    Player p;
     const std::uint8_t flags = r.u8();
     p.mActive = (flags & kFlagActive) != 0;
     p.mAlive = (flags & kFlagAlive) != 0;
-    world.mSlotIsAi[slot] = (flags & kFlagComputer) != 0;
-    world.mPrevBombFlag[slot] = (flags & kFlagBombHeld) != 0;
     p.mX = r.f32();
     p.mY = r.f32();
     p.mId = r.i32();
@@ -109,6 +107,9 @@ void readPlayer(Reader& r, World& world, int slot) {
     p.mBombRange = r.i32();
     p.mMaxBombs = r.i32();
     p.mActiveBombs = r.i32();
+    // The slot as the sender had it, its held bomb key too.
+    world.handOver(slot, p, (flags & kFlagComputer) != 0);
+    world.mPrevBombFlag[slot] = (flags & kFlagBombHeld) != 0;
 }
 
 void writeMatch(Writer& w, const Match::State& m) {
