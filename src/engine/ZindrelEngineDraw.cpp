@@ -27,7 +27,7 @@ void ZindrelEngine::drawScene() {
 HudView ZindrelEngine::hudView() const {
     HudView view;
     view.line = composeHudLine(mSession.mode(), mWorld.mPlayers, mSession.connectionLost(),
-                               mSession.reconnectRetryMs()) +
+                               mSession.reconnectRetryMs(), screenLanguage()) +
                 hostNote() + (mSession.watching() ? " | ZUSCHAUER - nur zusehen" : "");
     const bool client = mSession.isClient();
     HudInputs in;
@@ -48,6 +48,7 @@ HudView ZindrelEngine::hudView() const {
     in.msUntilClosing = mWorld.mSuddenDeath.msUntilClosing();
     in.paused = mRounds.paused();
     in.speed = mRounds.stepsPerFrame();
+    in.language = screenLanguage();
     view.status = composeHudStatus(in);
     if (client && mSession.connectionLost()) {
         // The reconnects go on, but the player should know the way out.

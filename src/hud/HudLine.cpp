@@ -6,14 +6,14 @@
 
 namespace {
 
-const char* modeLabel(NetMode mode) {
+const char* modeLabel(NetMode mode, Language language) {
     switch (mode) {
         case NET_MODE_SERVER:
-            return "SERVER";
+            return screenText(ScreenText::kServer, language);
         case NET_MODE_CLIENT:
-            return "CLIENT";
+            return screenText(ScreenText::kClient, language);
         default:
-            return "LOKAL";
+            return screenText(ScreenText::kLocal, language);
     }
 }
 
@@ -27,7 +27,7 @@ std::string playerEntries(const Player* players) {
     return status;
 }
 
-std::string outcome(NetMode mode, const Player* players) {
+std::string outcome(NetMode mode, const Player* players, Language language) {
     int active = 0;
     int alive = 0;
     int survivor = -1;
@@ -40,13 +40,13 @@ std::string outcome(NetMode mode, const Player* players) {
     }
     if (active >= 2 && alive <= 1) {
         if (survivor < 0) {
-            return " - Unentschieden! (R = neu)";
+            return screenText(ScreenText::kDraw, language);
         }
-        return " - Spieler " + std::to_string(survivor + 1) + " gewinnt! (R = neu)";
+        return screenText(ScreenText::kWins, language, survivor + 1);
     }
     // Not on a client: it shows the server's game, whose slots may still be filling.
     if (mode != NET_MODE_CLIENT && alive == 0) {
-        return " - Game Over (R = neu)";
+        return screenText(ScreenText::kGameOver, language);
     }
     return "";
 }
@@ -66,12 +66,14 @@ std::string format(const char* fmt, Args... args) {
 }  // namespace
 
 std::string composeHudLine(NetMode mode, const Player* players, bool connectionLost,
-                           int reconnectRetryMs) {
-    const char* label = modeLabel(mode);
+                           int reconnectRetryMs, Language language) {
+    const char* label = modeLabel(mode, language);
     if (mode == NET_MODE_CLIENT && connectionLost) {
-        return format("Verbindung verloren - versuche erneut in %ds ... | %s",
-                      reconnectRetryMs / 1000 + 1, label);
+        return format(
+            "%s | %s",
+            screenText(ScreenText::kConnectionLost, language, reconnectRetryMs / 1000 + 1).c_str(),
+            label);
     }
-    return format("%s%s | %s", playerEntries(players).c_str(), outcome(mode, players).c_str(),
-                  label);
+    return format("%s%s | %s", playerEntries(players).c_str(),
+                  outcome(mode, players, language).c_str(), label);
 }

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "NetMode.h"
+#include "ScreenTexts.h"
 
 class Player;
 
 // players: the four slots. connectionLost and reconnectRetryMs count only in
 // client mode, where the line then tells when the next reconnect comes.
 std::string composeHudLine(NetMode mode, const Player* players, bool connectionLost,
-                           int reconnectRetryMs);
+                           int reconnectRetryMs, Language language = Language::kGerman);

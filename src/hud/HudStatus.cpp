@@ -4,33 +4,32 @@
 
 namespace {
 
-std::string matchInfo(const MatchView& match) {
+std::string matchInfo(const MatchView& match, Language language) {
     switch (match.phase) {
         case Match::Phase::kPlaying:
-            return "Runde " + std::to_string(match.round);
+            return screenText(ScreenText::kRound, language, match.round);
         case Match::Phase::kRoundOver:
             if (match.roundWinner < 0) {
-                return "Runde " + std::to_string(match.round) + " unentschieden";
+                return screenText(ScreenText::kRoundDrawn, language, match.round);
             }
-            return "Runde " + std::to_string(match.round) + " an Spieler " +
-                   std::to_string(match.roundWinner + 1);
+            return screenText(ScreenText::kRoundTo, language, match.round, match.roundWinner + 1);
         case Match::Phase::kMatchOver:
             // Kept short: the head-up line beside it names the winner too.
-            return "Match an Spieler " + std::to_string(match.roundWinner + 1) + "!";
+            return screenText(ScreenText::kMatchTo, language, match.roundWinner + 1);
         default:
             return "";
     }
 }
 
-std::string closingInfo(int msUntilClosing) {
+std::string closingInfo(int msUntilClosing, Language language) {
     if (msUntilClosing <= 0) {
-        return "Feld schliesst sich";
+        return screenText(ScreenText::kClosing, language);
     }
     if (msUntilClosing > kClosingWarningMs) {
         return "";
     }
     const int seconds = (msUntilClosing + 999) / 1000;
-    return "Mauern in " + std::to_string(seconds) + " s";
+    return screenText(ScreenText::kWallsIn, language, seconds);
 }
 
 void append(std::string& info, const std::string& part) {
@@ -82,17 +81,17 @@ HudStatus composeHudStatus(const HudInputs& in) {
         chip.playing = p.isPlaying();
         chip.wins = in.match.wins[slot];
     }
-    append(status.info, matchInfo(in.match));
+    append(status.info, matchInfo(in.match, in.language));
     const bool resultShows =
         in.match.phase == Match::Phase::kRoundOver || in.match.phase == Match::Phase::kMatchOver;
     if (in.suddenDeathOn && !resultShows) {
-        append(status.info, closingInfo(in.msUntilClosing));
+        append(status.info, closingInfo(in.msUntilClosing, in.language));
     }
     if (in.paused) {
-        append(status.info, "PAUSE");
+        append(status.info, screenText(ScreenText::kPause, in.language));
     }
     if (in.speed > 1) {
-        append(status.info, "Zeitraffer " + std::to_string(in.speed) + "x");
+        append(status.info, screenText(ScreenText::kFastForward, in.language, in.speed));
     }
     return status;
 }

@@ -8,6 +8,7 @@
 #include "Match.h"
 #include "NetMode.h"
 #include "Player.h"
+#include "ScreenTexts.h"
 
 struct HudChip {
     bool shown = false;    // the slot is in the game
@@ -45,6 +46,7 @@ struct HudInputs {
     int msUntilClosing = 0;
     bool paused = false;
     int speed = 1;  // world steps a frame; more once only computers play
+    Language language = Language::kGerman;
 };
 
 // The warning shows from this long before the board starts to close.

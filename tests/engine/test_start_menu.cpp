@@ -207,6 +207,28 @@ TEST_F(EngineWithMenu, ASettingIsAppliedAndSavedAtOnce) {
     }
 }
 
+TEST_F(EngineWithMenu, TheHeadUpLineSpeaksTheLanguageChosenInTheMenu) {
+    GameStart local;
+    local.slots[0].control = SlotControl::kKeyboardLeft;
+    mEngine.startFromMenu(local);
+    std::string line = mEngine.hudView().line;
+    EXPECT_EQ(line.substr(line.size() - 5), "LOKAL") << line;
+    mEngine.leaveGameForMenu();
+
+    for (int i = 0; i < 3; ++i) {
+        key(SDLK_DOWN);
+    }
+    key(SDLK_RETURN);  // settings
+    while (menu().focusedItem() != ItemId::kLanguage) {
+        key(SDLK_DOWN);
+    }
+    key(SDLK_RIGHT);
+    ASSERT_EQ(menu().settings().language, Language::kEnglish);
+    mEngine.startFromMenu(local);
+    line = mEngine.hudView().line;
+    EXPECT_EQ(line.substr(line.size() - 5), "LOCAL") << line;
+}
+
 TEST_F(EngineWithMenu, ASettingThatCannotBeSavedSaysSoOnTheScreen) {
     // A file where the configuration folder should be: nothing can be written.
     ASSERT_TRUE(writeFileReplacing(mScratch.file("config"), "not a folder\n"));

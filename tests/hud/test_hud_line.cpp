@@ -125,6 +125,38 @@ TEST(HudStatus, StatusTellsRoundResultClosingBoardPauseAndSpeed) {
     }
 }
 
+// The same lines in English; German stays the default.
+TEST(HudLine, EnglishLinesForEveryGermanOne) {
+    Player players[kPlayerSlots];
+    players[0].mActive = true;
+    players[0].mAlive = true;
+    players[1].mActive = true;
+    EXPECT_EQ(composeHudLine(NET_MODE_LOCAL, players, false, 0, Language::kEnglish),
+              "P1 P2x  - Player 1 wins! (R = new game) | LOCAL");
+    EXPECT_EQ(composeHudLine(NET_MODE_CLIENT, players, true, 1500, Language::kEnglish),
+              "Connection lost - trying again in 2s ... | CLIENT");
+    const bool slotIsAi[kPlayerSlots] = {};
+    HudInputs in;
+    in.players = players;
+    in.slotIsAi = slotIsAi;
+    in.language = Language::kEnglish;
+    in.match.phase = Match::Phase::kRoundOver;
+    in.match.round = 3;
+    in.match.roundWinner = 1;
+    in.paused = true;
+    in.speed = 4;
+    EXPECT_EQ(composeHudStatus(in).info, "Round 3 to player 2  PAUSED  Fast forward 4x");
+    in.match.phase = Match::Phase::kPlaying;
+    in.suddenDeathOn = true;
+    in.msUntilClosing = 4500;
+    in.paused = false;
+    in.speed = 1;
+    EXPECT_EQ(composeHudStatus(in).info, "Round 3  Walls in 5 s");
+    for (int id = 0; id < static_cast<int>(ScreenText::kCount); ++id) {
+        EXPECT_STRNE(screenText(static_cast<ScreenText>(id), Language::kEnglish), "") << id;
+    }
+}
+
 TEST(HudStatus, ChipsForActiveSlotsMarkPeopleButNotOnAClient) {
     Player players[kPlayerSlots];
     for (int slot = 0; slot < 3; ++slot) {
