@@ -4,6 +4,8 @@
 
 #include "Session.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "NetClient.h"
@@ -64,6 +66,7 @@ void Session::adopt(std::unique_ptr<NetClient> client) {
     mClient = std::move(client);
     mSeenTick = 0;
     mSentTick = 0;
+    forgetPrediction();
     mHasServerMatch = false;
     mMsSinceLastSnapshot = 0;
     mConnectionLost = false;
@@ -140,30 +143,38 @@ void Session::clientStep(World& world, int dtMs, const std::function<void(NetInp
     }
 
     NetInputMsg in;
-    if (!mClient->watching()) {
-        gather(in);
-    }
-    const bool second = mClient->protocol() == 2;
-    if (!second) {
-        mClient->sendInput(in);
-    }
-
-    Map::Grid before;
-    std::memcpy(before, world.mMap.mGrid, sizeof before);
-    if (second ? takeUpdate(world) : takeSnapshot(world)) {
-        mMatchFollower.observe(world.mPlayers, !world.mMap.mExplosions.empty(),
-                               isNewBoard(before, world.mMap.mGrid), mMsSinceLastSnapshot + dtMs);
-        mMsSinceLastSnapshot = 0;
-    } else {
-        mMsSinceLastSnapshot += dtMs;
-    }
     if (mClient->watching()) {
+        // A watcher has no ant to predict: it shows each update as it comes.
+        Map::Grid before;
+        std::memcpy(before, world.mMap.mGrid, sizeof before);
+        if (mClient->protocol() == 2 ? takeUpdate(world) : takeSnapshot(world)) {
+            mMatchFollower.observe(world.mPlayers, !world.mMap.mExplosions.empty(),
+                                   isNewBoard(before, world.mMap.mGrid),
+                                   mMsSinceLastSnapshot + dtMs);
+            mMsSinceLastSnapshot = 0;
+        } else {
+            mMsSinceLastSnapshot += dtMs;
+        }
         if (mSeenTick > mSentTick) {
             mClient->sendAck(mSeenTick);
             mSentTick = mSeenTick;
         }
-    } else if (second) {
-        sendNumberedInput(in);
+    } else if (mClient->protocol() == 2) {
+        gather(in);
+        predictStep(world, dtMs, in);
+    } else {
+        gather(in);
+        mClient->sendInput(in);
+        Map::Grid before;
+        std::memcpy(before, world.mMap.mGrid, sizeof before);
+        if (takeSnapshot(world)) {
+            mMatchFollower.observe(world.mPlayers, !world.mMap.mExplosions.empty(),
+                                   isNewBoard(before, world.mMap.mGrid),
+                                   mMsSinceLastSnapshot + dtMs);
+            mMsSinceLastSnapshot = 0;
+        } else {
+            mMsSinceLastSnapshot += dtMs;
+        }
     }
     if (!mClient->isConnected() || mMsSinceLastSnapshot > kSnapshotTimeoutMs) {
         mConnectionLost = true;
@@ -183,8 +194,22 @@ void Session::reconnect(int dtMs) {
         // A new connection counts its inputs from its first update.
         mSeenTick = 0;
         mSentTick = 0;
+        forgetPrediction();
     }
     mReconnectRetryMs = kReconnectIntervalMs;
+}
+
+bool Session::takeUpdate(World& world) {
+    WorldUpdate update;
+    if (!mClient->pollUpdate(update)) {
+        return false;
+    }
+    mPrediction.confirm(update.world, update.tick, update.lastInput, -1);
+    world = std::move(update.world);
+    mServerMatch.restore(update.match);
+    mHasServerMatch = true;
+    mSeenTick = update.tick;
+    return true;
 }
 
 bool Session::takeSnapshot(World& world) {
@@ -196,33 +221,151 @@ bool Session::takeSnapshot(World& world) {
     return true;
 }
 
-bool Session::takeUpdate(World& world) {
+void Session::forgetPrediction() {
+    mPrediction.clear();
+    mEasing.clear();
+    mPredClock = FixedTick();
+    mPredTick = 0;
+    mLateTicks = 0;
+    mMsSinceLate = 0;
+    mLagging = false;
+    mPendingBomb = false;
+    mAckSentMs.clear();
+    mRoundTrips.clear();
+    mRoundTripMs = 0;
+    mPredictedOwn = {};
+}
+
+void Session::predictStep(World& world, int dtMs, const NetInputMsg& in) {
+    mClockMs += dtMs;
+    const bool took = confirmUpdate(dtMs);
+    mPredTick += static_cast<std::uint32_t>(mPredClock.add(dtMs));
+    keepLead(took, dtMs);
+    sendPredictedInput(in);
+    if (!mPrediction.hasConfirmed()) {
+        return;
+    }
+
+    // The round's or the match's result holds the server's world: so here.
+    World shown;
+    mLagging = mPredTick - mSeenTick > Prediction::kMaxReplayTicks;
+    if (mServerMatch.holdsWorld() || !mPrediction.predict(mPredTick, shown)) {
+        shown = mPrediction.confirmed();
+    } else {
+        const int own = mPrediction.ownSlot();
+        if (isPlayerSlot(own)) {
+            mPredictedOwn[mPredTick % mPredictedOwn.size()] = {mPredTick, shown.mPlayers[own].mX,
+                                                               shown.mPlayers[own].mY};
+        }
+    }
+    const bool newBoard = isNewBoard(world.mMap.mGrid, shown.mMap.mGrid);
+    mEasing.apply(shown, newBoard);
+    world = std::move(shown);
+}
+
+bool Session::confirmUpdate(int dtMs) {
     WorldUpdate update;
-    if (!mClient->pollUpdate(update)) {
+    std::uint32_t baseTick = 0;
+    if (!mClient->pollUpdate(update, baseTick)) {
+        mMsSinceLastSnapshot += dtMs;
         return false;
     }
-    world = std::move(update.world);
+    Map::Grid before;
+    std::memcpy(before, mPrediction.confirmed().mMap.mGrid, sizeof before);
+    const int own = mClient->slot();
+    const Predicted& guess = mPredictedOwn[update.tick % mPredictedOwn.size()];
+    if (guess.tick == update.tick && isPlayerSlot(own)) {
+        const Player& sure = update.world.mPlayers[own];
+        ++mComparedUpdates;
+        if (std::fabs(sure.mX - guess.x) > 1.0f || std::fabs(sure.mY - guess.y) > 1.0f) {
+            ++mCorrections;
+        }
+    }
+    // Own input meant for this tick or before it, not applied yet: it came
+    // late, and the lead grows.
+    const bool held = mServerMatch.holdsWorld() || update.match.phase == Match::Phase::kRoundOver ||
+                      update.match.phase == Match::Phase::kMatchOver;
+    mPrediction.confirm(update.world, update.tick, update.lastInput, own);
+    const bool late = !held && mPrediction.unappliedBefore(update.tick);
     mServerMatch.restore(update.match);
     mHasServerMatch = true;
     mSeenTick = update.tick;
+    if (late) {
+        mLateTicks = std::min(mLateTicks + 1, kMaxLateTicks);
+        mMsSinceLate = 0;
+    }
+    followRoundTrip(baseTick);
+    mMatchFollower.observe(
+        mPrediction.confirmed().mPlayers, !mPrediction.confirmed().mMap.mExplosions.empty(),
+        isNewBoard(before, mPrediction.confirmed().mMap.mGrid), mMsSinceLastSnapshot + dtMs);
+    mMsSinceLastSnapshot = 0;
     return true;
 }
 
-void Session::sendNumberedInput(const NetInputMsg& in) {
-    if (mSeenTick == 0) {
-        return;  // no tick known yet to mean the keys for
+void Session::followRoundTrip(std::uint32_t baseTick) {
+    // A change is made against the newest update the server knew we had:
+    // from our acknowledgement of it to this change is a round trip (plus
+    // up to a frame at each end); the shortest of late is the one taken.
+    const auto ack = std::find_if(mAckSentMs.begin(), mAckSentMs.end(),
+                                  [&](const auto& a) { return a.first == baseTick; });
+    if (baseTick == 0 || ack == mAckSentMs.end()) {
+        return;
     }
-    const bool changed = std::memcmp(&in, &mSentKeys, sizeof in) != 0;
-    std::uint32_t tick = mSeenTick + 1;
-    if (tick <= mSentTick) {
-        // No new update since the last input: only a change goes out, for
-        // the next tick after it.
-        tick = mSentTick + 1;
-        if (!changed || tick > mSeenTick + kMaxInputLead) {
-            return;
+    mRoundTrips.push_back(static_cast<int>(mClockMs - ack->second));
+    if (mRoundTrips.size() > 64) {
+        mRoundTrips.pop_front();
+    }
+    mRoundTripMs = *std::min_element(mRoundTrips.begin(), mRoundTrips.end());
+}
+
+void Session::keepLead(bool took, int dtMs) {
+    mMsSinceLate += dtMs;
+    if (mLateTicks > 0 && mMsSinceLate >= kLateDecayMs) {
+        --mLateTicks;
+        mMsSinceLate = 0;
+    }
+    const auto trip = static_cast<std::uint32_t>((mRoundTripMs + kNetTickMs - 1) / kNetTickMs);
+    mLeadTicks = std::min(trip + kLeadMarginTicks + mLateTicks, Prediction::kMaxReplayTicks - 4);
+    if (!mPrediction.hasConfirmed() || !took) {
+        return;
+    }
+    // At each update the drawn tick is set against the server's: a tick
+    // behind is caught up at once, a few ahead are taken back one a frame.
+    const std::uint32_t want = mSeenTick + mLeadTicks;
+    if (mPredTick < want || mPredTick > want + 8) {
+        mPredTick = want;
+    } else if (mPredTick > want + 2) {
+        mPredTick -= 2;
+    }
+}
+
+void Session::sendPredictedInput(const NetInputMsg& in) {
+    NetInputMsg keys = in;
+    if (mPendingBomb) {
+        keys.bomb = 1;
+    }
+    // A change of keys never waits for the next tick: it takes the tick
+    // after the last one sent, a tick early at most, which the lead takes
+    // back at the next update.
+    const bool changed = std::memcmp(&keys, &mSentKeys, sizeof keys) != 0;
+    if (changed && mSeenTick != 0 && mPredTick <= mSentTick &&
+        mSentTick + 1 - mSeenTick <= Prediction::kMaxReplayTicks) {
+        mPredTick = mSentTick + 1;
+    }
+    if (mSeenTick == 0 || mPredTick <= mSentTick) {
+        // No new tick this frame: a bomb tap waits for the next one.
+        mPendingBomb = mPendingBomb || in.bomb != 0;
+        return;
+    }
+    mPendingBomb = false;
+    if (mAckSentMs.empty() || mAckSentMs.back().first != mSeenTick) {
+        mAckSentMs.emplace_back(mSeenTick, mClockMs);
+        if (mAckSentMs.size() > NetClient::kHeldUpdates) {
+            mAckSentMs.pop_front();
         }
     }
-    mClient->sendInput2(toInput2(in, tick, mSeenTick));
-    mSentTick = tick;
-    mSentKeys = in;
+    mClient->sendInput2(toInput2(keys, mPredTick, mSeenTick));
+    mPrediction.sent(mPredTick, keys);
+    mSentTick = mPredTick;
+    mSentKeys = keys;
 }

@@ -6,13 +6,16 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FixedTick.h"
 #include "Match.h"
 #include "NetMode.h"
+#include "Prediction.h"
 #include "network.h"
 
 class NetClient;
@@ -108,8 +111,24 @@ public:
     const MatchFollower& matchFollower() const { return mMatchFollower; }
     // The server's own match, once a second-protocol update has told it.
     const Match* serverMatch() const { return mHasServerMatch ? &mServerMatch : nullptr; }
-    // The tick of the newest update shown; 0 before the first.
+    // The tick of the newest update taken; 0 before the first.
     std::uint32_t seenTick() const { return mSeenTick; }
+
+    // ---- A second-protocol client's prediction
+    // The world of the newest update, as the server has it at seenTick.
+    const World& confirmedWorld() const { return mPrediction.confirmed(); }
+    // The tick drawn: the confirmed one plus the lead.
+    std::uint32_t predictedTick() const { return mPredTick; }
+    std::uint32_t leadTicks() const { return mLeadTicks; }
+    // The shortest round trip seen lately (an input's acknowledgement to the
+    // change made against it), in ms; 0 before the first.
+    int roundTripMs() const { return mRoundTripMs; }
+    // More than Prediction::kMaxReplayTicks ahead: the confirmed world is shown.
+    bool lagging() const { return mLagging; }
+    // Updates whose tick had been predicted, and those among them where the
+    // own ant stood more than 1 px from where the prediction had it.
+    int comparedUpdates() const { return mComparedUpdates; }
+    int corrections() const { return mCorrections; }
 
     // Server: a connected slot silent for longer than this is cut off (its
     // reservation's length is the server's). Client: a connection without a
@@ -118,16 +137,22 @@ public:
     static constexpr int kSnapshotTimeoutMs = 5000;
     static constexpr int kReconnectIntervalMs = 2000;
 
-    // Without prediction a client means its keys for the tick after the
-    // newest it has seen; a change of keys between updates goes out at
-    // once, for a tick at most this far ahead.
-    static constexpr std::uint32_t kMaxInputLead = 16;
+    // A predicting client stays this many ticks ahead beyond the round trip,
+    // for jitter and the frames' phase; more after an input came late.
+    static constexpr std::uint32_t kLeadMarginTicks = 2;
+    static constexpr std::uint32_t kMaxLateTicks = 8;
+    static constexpr int kLateDecayMs = 3000;
 
 private:
     void reconnect(int dtMs);
     bool takeSnapshot(World& world);
     bool takeUpdate(World& world);
-    void sendNumberedInput(const NetInputMsg& in);
+    void predictStep(World& world, int dtMs, const NetInputMsg& in);
+    bool confirmUpdate(int dtMs);
+    void followRoundTrip(std::uint32_t baseTick);
+    void keepLead(bool took, int dtMs);
+    void sendPredictedInput(const NetInputMsg& in);
+    void forgetPrediction();
 
     SessionConfig mConfig;
     std::unique_ptr<NetServer> mServer;
@@ -141,6 +166,28 @@ private:
     std::uint32_t mSeenTick = 0;
     std::uint32_t mSentTick = 0;
     NetInputMsg mSentKeys;
+    // A second-protocol client: the confirmed world and the drawn one.
+    Prediction mPrediction;
+    AntEasing mEasing;
+    FixedTick mPredClock;
+    std::uint32_t mPredTick = 0;
+    std::uint32_t mLeadTicks = 4;
+    std::uint32_t mLateTicks = 0;
+    int mMsSinceLate = 0;
+    int mRoundTripMs = 0;
+    bool mLagging = false;
+    long long mClockMs = 0;
+    bool mPendingBomb = false;
+    std::deque<std::pair<std::uint32_t, long long>> mAckSentMs;
+    std::deque<int> mRoundTrips;
+    struct Predicted {
+        std::uint32_t tick = 0;
+        float x = 0;
+        float y = 0;
+    };
+    std::array<Predicted, 64> mPredictedOwn{};
+    int mComparedUpdates = 0;
+    int mCorrections = 0;
     // Server: the last tick sent to second-protocol clients.
     std::uint32_t mUpdatedTick = 0;
     std::vector<std::uint8_t> mUpdateBytes;

@@ -28,7 +28,8 @@ HudView ZindrelEngine::hudView() const {
     HudView view;
     view.line = composeHudLine(mSession.mode(), mWorld.mPlayers, mSession.connectionLost(),
                                mSession.reconnectRetryMs(), screenLanguage()) +
-                hostNote() + (mSession.watching() ? " | ZUSCHAUER - nur zusehen" : "");
+                hostNote() + (mSession.watching() ? " | ZUSCHAUER - nur zusehen" : "") +
+                (mSession.lagging() ? " - hinkt hinterher" : "");
     const bool client = mSession.isClient();
     HudInputs in;
     in.mode = mSession.mode();

@@ -88,7 +88,9 @@ void ZindrelEngine::updateClient(int dtMs) {
         mRoundShownMs = 0;  // the server dealt a new round
     }
     if (mJoinedRecording && mSession.seenTick() != seen && mSession.seenTick() != 0) {
-        mJoinedRecording->take(mWorld, mSession.serverMatch(), mSession.seenTick());
+        // The server's world, not the one drawn ahead of it.
+        mJoinedRecording->take(mSession.confirmedWorld(), mSession.serverMatch(),
+                               mSession.seenTick());
     }
 }
 

@@ -51,7 +51,9 @@ bool takeOnce(std::mutex& mutex, bool& isNew, const Msg& latest, Msg& out) {
 // held.
 bool takeUpdateFrame(std::uint8_t type, const std::vector<std::uint8_t>& payload,
                      const std::deque<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& held,
-                     WorldUpdate& update, std::vector<std::uint8_t>& compared) {
+                     WorldUpdate& update, std::vector<std::uint8_t>& compared,
+                     std::uint32_t& baseTick) {
+    baseTick = 0;
     if (type == kNetFrameUpdate) {
         if (!decodeWorldUpdate(payload.data(), payload.size(), update)) {
             return false;
@@ -60,7 +62,6 @@ bool takeUpdateFrame(std::uint8_t type, const std::vector<std::uint8_t>& payload
         toComparedForm(compared);
         return true;
     }
-    std::uint32_t baseTick = 0;
     if (type != kNetFrameDelta || !worldDeltaBase(payload.data(), payload.size(), baseTick)) {
         return false;
     }
@@ -328,6 +329,17 @@ bool NetClient::pollUpdate(WorldUpdate& out) {
     return takeOnce(mMutex, mHasNewUpdate, mLatestUpdate, out);
 }
 
+bool NetClient::pollUpdate(WorldUpdate& out, std::uint32_t& baseTick) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mHasNewUpdate) {
+        return false;
+    }
+    out = mLatestUpdate;
+    baseTick = mLatestBase;
+    mHasNewUpdate = false;
+    return true;
+}
+
 bool NetClient::pollSnapshot(NetSnapshot& out) {
     return takeOnce(mMutex, mHasNewSnapshot, mLatestSnapshot, out);
 }
@@ -365,8 +377,9 @@ void NetClient::readLoop2() {
         }
         WorldUpdate update;
         std::vector<std::uint8_t> compared;
+        std::uint32_t baseTick = 0;
         // A server out of step is not found again: the connection counts as lost.
-        if (ec || !takeUpdateFrame(header.type, payload, held, update, compared)) {
+        if (ec || !takeUpdateFrame(header.type, payload, held, update, compared, baseTick)) {
             mConnected.store(false);
             return;
         }
@@ -376,6 +389,7 @@ void NetClient::readLoop2() {
         held.emplace_back(update.tick, std::move(compared));
         std::lock_guard<std::mutex> lock(mMutex);
         mLatestUpdate = std::move(update);
+        mLatestBase = baseTick;
         mHasNewUpdate = true;
     }
 }

@@ -70,6 +70,8 @@ public:
     // A watcher's acknowledgement of the newest update it took.
     void sendAck(std::uint32_t tick);
     bool pollUpdate(WorldUpdate& out);
+    // The same, with the tick of the update it changed (0: it came whole).
+    bool pollUpdate(WorldUpdate& out, std::uint32_t& baseTick);
     bool isConnected() const { return mConnected.load(); }
     std::uint64_t loadOrCreateToken();
     // Where the token is kept; kTokenFile in the working directory unless set.
@@ -105,5 +107,6 @@ private:
     NetSnapshot mLatestSnapshot;
     bool mHasNewSnapshot = false;
     WorldUpdate mLatestUpdate;
+    std::uint32_t mLatestBase = 0;
     bool mHasNewUpdate = false;
 };

@@ -398,14 +398,15 @@ TEST_F(SecondProtocolPlay, TheClientsWorldIsTheServersAtEachTick) {
     mServer.updateServer(5);
     mServer.updateServer(40);
     ASSERT_TRUE(clientShows(2));
-    EXPECT_TRUE(sameWorld(mClient.world(), mServer.world()));
+    EXPECT_TRUE(sameWorld(mClient.session().confirmedWorld(), mServer.world()));
     mServer.updateServer(16);
     ASSERT_TRUE(clientShows(3));
     std::uint32_t tick = 3;
     for (int i = 0; i < 200; ++i) {
         mServer.updateServer(kStepMs);
         ASSERT_TRUE(clientShows(++tick));
-        ASSERT_TRUE(sameWorld(mClient.world(), mServer.world())) << "tick " << tick;
+        ASSERT_TRUE(sameWorld(mClient.session().confirmedWorld(), mServer.world()))
+            << "tick " << tick;
     }
     EXPECT_TRUE(mServer.world().mPlayers[1].mActive);
     ASSERT_NE(mClient.session().serverMatch(), nullptr);
@@ -445,9 +446,9 @@ TEST_F(SecondProtocolPlay, AJoinedPlayersRecordingVerifiesAndSeeksToWhatTheClien
         tick += static_cast<std::uint32_t>(ticks);
         ASSERT_TRUE(clientShows(tick)) << "tick " << tick;
         fileMs += i == 0 ? 0 : static_cast<std::uint64_t>(ticks * kNetTickMs);
-        shown.push_back({fileMs, worldHash(viewOf(mClient.world()))});
+        shown.push_back({fileMs, worldHash(viewOf(mClient.session().confirmedWorld()))});
     }
-    const World last = mClient.world();
+    const World last = mClient.session().confirmedWorld();
     mClient.stopRecording();
 
     const ReplayVerdict verdict = verifyReplayFile("joined.zreplay");
