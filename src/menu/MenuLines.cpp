@@ -79,7 +79,7 @@ std::string Menu::itemLabel(ItemId id) const {
     if (id >= ItemId::kLeftUp && id <= ItemId::kRightBomb) {
         const int binding = index - static_cast<int>(ItemId::kLeftUp);
         const TextId side = binding < kKeyActionCount ? TextId::kLeftPlayer : TextId::kRightPlayer;
-        return text(side) + " " + text(kActionTexts[binding % kKeyActionCount]);
+        return text(side) + ": " + text(kActionTexts[binding % kKeyActionCount]);
     }
     switch (id) {
         case ItemId::kPlay:
@@ -183,6 +183,9 @@ std::string Menu::itemValue(ItemId id) const {
     }
     switch (id) {
         case ItemId::kMatch:
+            if (mMatchWins == 1) {
+                return text(TextId::kFirstToOne);
+            }
             return mMatchWins == 0
                        ? text(TextId::kSingleRound)
                        : menuText(TextId::kFirstTo, mSettings.language, std::to_string(mMatchWins));

@@ -28,6 +28,7 @@ enum class TextId {
     kMatch,
     kSingleRound,
     kFirstTo,  // "%d" stands for the number of wins
+    kFirstToOne,
     kWalls,
     kWallsFrom,
     kPort,

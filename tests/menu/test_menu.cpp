@@ -84,7 +84,7 @@ TEST(Menu, ValuesStopAtTheirBoundsAndChoosingWraps) {
         {Screen::kPlay, ItemId::kMatch, {MenuKey::kLeft}, "eine Runde"},
         {Screen::kPlay, ItemId::kMatch, {MenuKey::kRight, MenuKey::kRight}, "bis 2 Siege"},
         {Screen::kPlay, ItemId::kMatch, fiftyRight, "bis 9 Siege"},
-        {Screen::kPlay, ItemId::kMatch, {MenuKey::kLeft, MenuKey::kChoose}, "bis 1 Siege"},
+        {Screen::kPlay, ItemId::kMatch, {MenuKey::kLeft, MenuKey::kChoose}, "bis 1 Sieg"},
         {Screen::kPlay, ItemId::kWalls, {MenuKey::kRight}, "ab 15 s"},
         {Screen::kPlay, ItemId::kWalls, fiftyRight, "ab 600 s"},
         {Screen::kHost, ItemId::kWalls, tenLeft, "aus"},
