@@ -438,8 +438,9 @@ TEST_F(SecondProtocolPlay, AJoinedPlayersRecordingVerifiesAndSeeksToWhatTheClien
     std::uint64_t fileMs = 0;  // the first world is the file's start
     std::uint32_t tick = 0;
     for (int i = 0; i < 1500; ++i) {
-        // The client misses a tick now and then, and once a quarter second.
-        const int ticks = i == 600 ? 16 : i % 7 == 0 ? 2 : 1;
+        // The client misses a tick now and then, and once a quarter second;
+        // the first frame brings one world, so the file surely starts there.
+        const int ticks = i == 600 ? 16 : i % 7 == 0 && i > 0 ? 2 : 1;
         for (int t = 0; t < ticks; ++t) {
             mServer.updateServer(kStepMs);
         }
