@@ -145,16 +145,7 @@ void Session::clientStep(World& world, int dtMs, const std::function<void(NetInp
     NetInputMsg in;
     if (mClient->watching()) {
         // A watcher has no ant to predict: it shows each update as it comes.
-        Map::Grid before;
-        std::memcpy(before, world.mMap.mGrid, sizeof before);
-        if (mClient->protocol() == 2 ? takeUpdate(world) : takeSnapshot(world)) {
-            mMatchFollower.observe(world.mPlayers, !world.mMap.mExplosions.empty(),
-                                   isNewBoard(before, world.mMap.mGrid),
-                                   mMsSinceLastSnapshot + dtMs);
-            mMsSinceLastSnapshot = 0;
-        } else {
-            mMsSinceLastSnapshot += dtMs;
-        }
+        showWhatCame(world, dtMs, mClient->protocol() == 2);
         if (mSeenTick > mSentTick) {
             mClient->sendAck(mSeenTick);
             mSentTick = mSeenTick;
@@ -165,20 +156,23 @@ void Session::clientStep(World& world, int dtMs, const std::function<void(NetInp
     } else {
         gather(in);
         mClient->sendInput(in);
-        Map::Grid before;
-        std::memcpy(before, world.mMap.mGrid, sizeof before);
-        if (takeSnapshot(world)) {
-            mMatchFollower.observe(world.mPlayers, !world.mMap.mExplosions.empty(),
-                                   isNewBoard(before, world.mMap.mGrid),
-                                   mMsSinceLastSnapshot + dtMs);
-            mMsSinceLastSnapshot = 0;
-        } else {
-            mMsSinceLastSnapshot += dtMs;
-        }
+        showWhatCame(world, dtMs, false);
     }
     if (!mClient->isConnected() || mMsSinceLastSnapshot > kSnapshotTimeoutMs) {
         mConnectionLost = true;
         mReconnectRetryMs = 0;
+    }
+}
+
+void Session::showWhatCame(World& world, int dtMs, bool update) {
+    Map::Grid before;
+    std::memcpy(before, world.mMap.mGrid, sizeof before);
+    if (update ? takeUpdate(world) : takeSnapshot(world)) {
+        mMatchFollower.observe(world.mPlayers, !world.mMap.mExplosions.empty(),
+                               isNewBoard(before, world.mMap.mGrid), mMsSinceLastSnapshot + dtMs);
+        mMsSinceLastSnapshot = 0;
+    } else {
+        mMsSinceLastSnapshot += dtMs;
     }
 }
 

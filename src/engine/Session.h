@@ -147,6 +147,9 @@ private:
     void reconnect(int dtMs);
     bool takeSnapshot(World& world);
     bool takeUpdate(World& world);
+    // Puts in place what the server sent this frame, unpredicted (an update
+    // or a snapshot), and follows the match from it.
+    void showWhatCame(World& world, int dtMs, bool update);
     void predictStep(World& world, int dtMs, const NetInputMsg& in);
     bool confirmUpdate(int dtMs);
     void followRoundTrip(std::uint32_t baseTick);
