@@ -3,10 +3,12 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "GameSearch.h"
 #include "ReplayExport.h"
 #include "ReplaySlice.h"
 #include "ReplayViewer.h"
@@ -58,7 +61,8 @@ const char kUsage[] =
     "  --fps N  Bilder je Sekunde fuer --export-frames (1-60, Standard: 30).\n"
     "  --cut VON BIS  mit --replay und --out: die Sekunden VON bis BIS als eigenes Replay.\n"
     "  --out DATEI  wohin --cut das neue Replay schreibt.\n"
-    "  --watch  mit --connect: nur zuschauen, ohne Platz im Spiel und ohne Eingabe.\n";
+    "  --watch  mit --connect: nur zuschauen, ohne Platz im Spiel und ohne Eingabe.\n"
+    "  --find-games  listet die Spiele im lokalen Netz (1 s), Ende 0 = gefunden, 1 = keins.\n";
 
 void writeLogLine(FILE* out, SDL_LogPriority priority, const char* message) {
     struct timeval now {};
@@ -162,10 +166,54 @@ void configureNetwork(const CommandLine& commandLine, ZindrelEngine& engine) {
     config.aiFillEmptySlots = choice.aiFillEmptySlots;
     config.offerSecondProtocol = true;
     config.watch = choice.watch;
+    config.hostPlays = !choice.headless;
     engine.session().configure(config);
     if (choice.headless) {
         engine.setHeadless();
     }
+}
+
+// "1,2": the protocols of a listing.
+std::string protocolList(std::uint8_t protocols) {
+    std::string list;
+    for (int protocol = 1; protocol <= 8; ++protocol) {
+        if ((protocols & (1u << (protocol - 1))) != 0) {
+            list += (list.empty() ? "" : ",") + std::to_string(protocol);
+        }
+    }
+    return list;
+}
+
+// The games on the local network that answer a search within a second, one
+// line each, printed once the second is over so that each shows its best
+// address. Exit code 0 when there was one, 1 when none.
+int findGames() {
+    constexpr std::int64_t kSearchMs = 1000;
+    GameSearch search;
+    if (search.fd() < 0) {
+        SDL_Log("Kann nicht suchen: %s", strerror(errno));
+        return 1;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const std::int64_t elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - start)
+                                         .count();
+        search.poll(elapsed);
+        if (elapsed >= kSearchMs) {
+            break;
+        }
+        pollfd replies{search.fd(), POLLIN, 0};
+        ::poll(&replies, 1, static_cast<int>(kSearchMs - elapsed));
+    }
+    for (const FoundGame& game : search.games()) {
+        const GameListing& l = game.listing;
+        std::printf("%s %s players=%d free=%d protocols=%s watchers=%d\n", game.address().c_str(),
+                    l.name.empty() ? "-" : l.name.c_str(), l.players, l.freeSlots,
+                    protocolList(l.protocols).c_str(), l.watcherRoom);
+    }
+    std::fflush(stdout);
+    return search.games().empty() ? 1 : 0;
 }
 
 // Self-check run of four computer players; the network options are not
@@ -224,6 +272,9 @@ int main(int argc, char** argv) {
     }
 
     SDL_Log("%s, Build %s", ZINDREL_VERSION_BANNER, ZINDREL_BUILD_STAMP);
+    if (commandLine.hasFlag("find-games")) {
+        return findGames();
+    }
 
     const double speed = readSpeedFactor(commandLine);
     if (!(speed > 0.0)) {

@@ -23,6 +23,7 @@ bool Session::start(const Storage& storage, bool fallBack) {
     const int port = static_cast<int>(mConfig.port);
     if (isServer()) {
         mServer = std::make_unique<NetServer>(mConfig.port);
+        mServer->setHostPlays(mConfig.hostPlays);
         if (mServer->start()) {
             // Port 0 asks the system for any free port: log the one it gave.
             mxLog(MX_LOG_INFO, "Server listening on port %d", static_cast<int>(mServer->port()));

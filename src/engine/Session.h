@@ -37,6 +37,9 @@ struct SessionConfig {
     bool offerSecondProtocol = false;
     // A client joins as a watcher: never seated, no input.
     bool watch = false;
+    // A person plays at the server's screen (not so without a window); a
+    // search for games counts them among the players.
+    bool hostPlays = true;
 };
 
 class Session {

@@ -2,14 +2,17 @@
 
 #include "NetServer.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 #include <boost/asio/read.hpp>
 
@@ -69,6 +72,103 @@ void NetServer::setHelloTimeoutMs(int ms) {
     }
 }
 
+void NetServer::setDiscoveryPort(std::uint16_t port) {
+    if (!mRunning.load()) {
+        mDiscoveryPort = port;
+    }
+}
+
+void NetServer::setHostPlays(bool plays) {
+    if (!mRunning.load()) {
+        mHostPlays = plays;
+    }
+}
+
+void NetServer::openDiscovery() {
+    if (mDiscoveryPort == 0) {
+        return;
+    }
+    char host[256] = "";
+    if (::gethostname(host, sizeof host - 1) != 0) {
+        host[0] = '\0';
+    }
+    std::random_device random;
+    mListing.instance = random();
+    mListing.port = mPort;
+    mListing.protocols = kSpeaksFirst | kSpeaksSecond;
+    mListing.rules = static_cast<std::uint16_t>(kRulesVersion);
+    mListing.name = hostNameForListing(host);
+
+    // Every server on this machine shares the port: broadcast queries reach
+    // them all.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(mDiscoveryPort);
+    at.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
+        mxLog(MX_LOG_ERROR, "NetServer: searches go unanswered, UDP port %d: %s",
+              static_cast<int>(mDiscoveryPort), std::strerror(errno));
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return;
+    }
+    mDiscoveryFd = fd;
+    mxLog(MX_LOG_INFO, "NetServer: answering searches on UDP port %d",
+          static_cast<int>(mDiscoveryPort));
+}
+
+GameListing NetServer::listing() const {
+    GameListing listing = mListing;
+    listing.port = mPort;
+    std::lock_guard<std::mutex> lock(mMutex);
+    int players = mHostPlays ? 1 : 0;
+    int free = 0;
+    for (int slot = 1; slot < kNetPlayerSlots; ++slot) {
+        const NetSlotState state = mSlots.state(slot, now());
+        free += state == NetSlotState::Free ? 1 : 0;
+        players += state == NetSlotState::Free ? 0 : 1;
+    }
+    int watchers = 0;
+    for (const Watcher& watcher : mWatchers) {
+        watchers += watcher.connection ? 1 : 0;
+    }
+    listing.players = static_cast<std::uint8_t>(players);
+    listing.freeSlots = static_cast<std::uint8_t>(free);
+    listing.watcherRoom = static_cast<std::uint8_t>(kMaxWatchers - watchers);
+    return listing;
+}
+
+void NetServer::answerSearches() {
+    std::uint8_t buffer[kDiscoveryQuerySize];
+    for (;;) {
+        sockaddr_in from{};
+        socklen_t fromSize = sizeof from;
+        // A longer datagram is cut to the query's size, which is all a query needs.
+        const ssize_t n = ::recvfrom(mDiscoveryFd, buffer, sizeof buffer, MSG_DONTWAIT,
+                                     reinterpret_cast<sockaddr*>(&from), &fromSize);
+        if (n < 0) {
+            return;
+        }
+        std::uint32_t nonce = 0;
+        if (!parseDiscoveryQuery(buffer, static_cast<std::size_t>(n), nonce)) {
+            continue;
+        }
+        const auto nowMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now().time_since_epoch()).count();
+        if (!mSearchLimit.allow(ntohl(from.sin_addr.s_addr), nowMs)) {
+            continue;
+        }
+        const std::vector<std::uint8_t> reply = encodeDiscoveryReply(listing(), nonce);
+        ::sendto(mDiscoveryFd, reply.data(), reply.size(), MSG_DONTWAIT,
+                 reinterpret_cast<const sockaddr*>(&from), fromSize);
+    }
+}
+
 bool NetServer::start() {
     if (mRunning.load()) {
         return true;
@@ -100,6 +200,7 @@ bool NetServer::start() {
     // The accept thread waits in poll, so that it can greet several peers
     // at once and no silent one holds up the rest.
     mAcceptor.non_blocking(true, ignored);
+    openDiscovery();
     mRunning.store(true);
     mAcceptThread = std::thread(&NetServer::acceptLoop, this);
     return true;
@@ -123,6 +224,10 @@ void NetServer::stop() {
     }
     boost::system::error_code ignored;
     mAcceptor.close(ignored);
+    if (mDiscoveryFd >= 0) {
+        ::close(mDiscoveryFd);
+        mDiscoveryFd = -1;
+    }
     {
         std::lock_guard<std::mutex> lock(mMutex);
         for (int slot = 0; slot < kNetPlayerSlots; ++slot) {
@@ -390,12 +495,18 @@ void NetServer::acceptLoop() {
         for (const PendingHello& p : pending) {
             fds.push_back(pollfd{p.socket->native_handle(), POLLIN, 0});
         }
+        if (mDiscoveryFd >= 0) {
+            fds.push_back(pollfd{mDiscoveryFd, POLLIN, 0});
+        }
         const int r = ::poll(fds.data(), fds.size(), kAcceptPollMs);
         if (!mRunning.load()) {
             break;
         }
         if (r < 0 && errno != EINTR) {
             std::this_thread::sleep_for(std::chrono::milliseconds(kAcceptRetryPauseMs));
+        }
+        if (mDiscoveryFd >= 0 && fds.back().revents != 0) {
+            answerSearches();
         }
 
         std::vector<PendingHello> waiting;

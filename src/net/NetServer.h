@@ -24,6 +24,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "Discovery.h"
 #include "NetSlots.h"
 #include "SendQueue.h"
 #include "network.h"
@@ -65,6 +66,12 @@ public:
     // Both only before start.
     void setTimeSource(TimeSource now);
     void setHelloTimeoutMs(int ms);
+    // Where searches for games are answered (0: nowhere); kDiscoveryPort
+    // unless a test sets another.
+    void setDiscoveryPort(std::uint16_t port);
+    // Whether a person plays at the server's own screen, counted among the
+    // players a search is told of.
+    void setHostPlays(bool plays);
 
     bool start();
     void stop();
@@ -100,6 +107,8 @@ public:
     // True when some connected client speaks the given protocol (watchers
     // speak the second).
     bool hasClientOf(int protocol) const;
+    // What a search for games is told now.
+    GameListing listing() const;
 
     void acceptLoop();
     void clientReadLoop(int slot, SocketRef connection, std::uint64_t generation);
@@ -111,6 +120,9 @@ private:
 
     Clock::time_point now() const { return mNow(); }
     void acceptOne(std::vector<PendingHello>& pending);
+    void openDiscovery();
+    // Answers the queries that came, each source at most ten a second.
+    void answerSearches();
     void greet(SocketRef connection, const NetHelloMsg& hello);
     void greet2(SocketRef connection, const NetHello2& hello);
     void greetWatcher(SocketRef connection, const NetHello2& hello);
@@ -163,6 +175,13 @@ private:
     Watcher mWatchers[kMaxWatchers];
     std::uint64_t mWatcherGenerations = 0;
     std::thread mWatcherThreads[kMaxWatchers];
+
+    // Searches, on the accept thread; the listing's constant parts are set in start.
+    int mDiscoveryFd = -1;
+    std::uint16_t mDiscoveryPort = kDiscoveryPort;
+    bool mHostPlays = false;
+    GameListing mListing;
+    DiscoveryRateLimit mSearchLimit;
 
     TimeSource mNow = [] { return Clock::now(); };
     int mHelloTimeoutMs = kHelloTimeoutMs;

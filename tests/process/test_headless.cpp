@@ -122,4 +122,41 @@ TEST_F(Headless, AServerThatCannotListenEndsWithCodeOne) {
     EXPECT_FALSE(says(server, "falling back to local mode"));
 }
 
+// Two servers on one machine share the discovery port; a search lists both,
+// each with its own game port first on its line.
+TEST_F(Headless, FindGamesListsTwoServersOfThisMachine) {
+    std::string ports[2];
+    {
+        // Both held at once, so the two free ports differ.
+        const RawListener a;
+        const RawListener b;
+        ports[0] = std::to_string(a.port());
+        ports[1] = std::to_string(b.port());
+    }
+    ChildProcess first({"--server", ports[0], "--headless"}, ChildOptions{mDir, false, {}});
+    ChildProcess second({"--server", ports[1], "--headless", "--ai"},
+                        ChildOptions{mDir, false, {}});
+    for (const ChildProcess* server : {&first, &second}) {
+        ASSERT_TRUE(waitUntil([&] { return says(*server, "Server listening on port "); }))
+            << server->standardOutput();
+        EXPECT_TRUE(says(*server, "NetServer: answering searches on UDP port 6780"))
+            << server->standardOutput();
+    }
+
+    ChildProcess search({"--find-games"}, ChildOptions{mDir, false, {}});
+    ASSERT_EQ(search.waitForExit(kDeadline), 0) << search.standardError();
+    const std::string out = search.standardOutput();
+    for (const std::string& port : ports) {
+        // "HOST:PORT NAME players=0 free=3 protocols=1,2 watchers=16"
+        const std::size_t at = out.find(":" + port + " ");
+        ASSERT_NE(at, std::string::npos) << out;
+        const std::size_t lineStart =
+            out.rfind('\n', at) == std::string::npos ? 0 : out.rfind('\n', at) + 1;
+        const std::string line = out.substr(lineStart, out.find('\n', at) - lineStart);
+        EXPECT_NE(line.find(" players=0 free=3 protocols=1,2 watchers=16"), std::string::npos)
+            << line;
+        EXPECT_EQ(line.find(' '), at - lineStart + port.size() + 1) << "HOST:PORT comes first";
+    }
+}
+
 }  // namespace

@@ -47,7 +47,8 @@ const char kUsage[] =
     "  --fps N  Bilder je Sekunde fuer --export-frames (1-60, Standard: 30).\n"
     "  --cut VON BIS  mit --replay und --out: die Sekunden VON bis BIS als eigenes Replay.\n"
     "  --out DATEI  wohin --cut das neue Replay schreibt.\n"
-    "  --watch  mit --connect: nur zuschauen, ohne Platz im Spiel und ohne Eingabe.\n";
+    "  --watch  mit --connect: nur zuschauen, ohne Platz im Spiel und ohne Eingabe.\n"
+    "  --find-games  listet die Spiele im lokalen Netz (1 s), Ende 0 = gefunden, 1 = keins.\n";
 
 const char kSpeedRefused[] = "--demo-speed braucht einen positiven Faktor";
 
