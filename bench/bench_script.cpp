@@ -1,6 +1,7 @@
 // One scripted computeInput call with the shipped computer player script.
 
 #include <benchmark/benchmark.h>
+#include <lua.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -99,6 +100,57 @@ void BM_ScriptedComputeInputEmptyScript(benchmark::State& state) {
     std::remove(path.c_str());
 }
 BENCHMARK(BM_ScriptedComputeInputEmptyScript);
+
+// The line hook's share of a script's time: one loop of kPasses passes on
+// one line, each pass a line event, in a state under the budget and in a
+// bare state without a hook. Items are passes, so items per second compare.
+constexpr int kPasses = 1000;
+const char kLoop[] = "function loop(n) local x = 0 for i = 1, n do x = x + i % 7 end return x end";
+
+int callLoop(lua_State* L) {
+    ScriptEngine::setLineCounter(L, 0);
+    lua_getglobal(L, "loop");
+    lua_pushinteger(L, kPasses);
+    lua_call(L, 1, 0);
+    return 0;
+}
+
+void BM_ScriptLineEventsUnderBudget(benchmark::State& state) {
+    ScriptEngine engine;
+    if (!engine.execute(kLoop)) {
+        state.SkipWithError("the loop does not load");
+        return;
+    }
+    std::string error;
+    for (auto _ : state) {
+        if (!engine.runProtected(callLoop, nullptr, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPasses);
+}
+BENCHMARK(BM_ScriptLineEventsUnderBudget);
+
+void BM_ScriptLineEventsWithoutHook(benchmark::State& state) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    if (luaL_dostring(L, kLoop) != LUA_OK) {
+        state.SkipWithError("the loop does not load");
+        lua_close(L);
+        return;
+    }
+    for (auto _ : state) {
+        lua_pushcfunction(L, callLoop);
+        if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
+            state.SkipWithError("the loop failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPasses);
+    lua_close(L);
+}
+BENCHMARK(BM_ScriptLineEventsWithoutHook);
 
 // Whole simulated rounds with the shipped script in one slot (rotating, like
 // the simulator's strength measure) and the built-in controller in the other
