@@ -193,6 +193,46 @@ bool parseServerAddress(const std::string& text, std::string& host, std::uint16_
     return true;
 }
 
+namespace {
+
+// "en", "en_GB.UTF-8", "en@quot": a language tag, then nothing or a region,
+// a code set or a modifier.
+bool namesLanguage(const std::string& tag, const char* code) {
+    return tag.compare(0, 2, code) == 0 &&
+           (tag.size() == 2 || tag[2] == '_' || tag[2] == '.' || tag[2] == '@' || tag[2] == '-');
+}
+
+}  // namespace
+
+Language languageFromEnvironment(const std::function<const char*(const char*)>& lookup) {
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = lookup(name);
+        if (value == nullptr || *value == '\0') {
+            continue;
+        }
+        // Only LANGUAGE is a list, in the order the user prefers; its first
+        // entry the game speaks wins.
+        std::string list = value;
+        std::size_t start = 0;
+        while (start <= list.size()) {
+            const std::size_t end = std::min(list.find(':', start), list.size());
+            const std::string tag = list.substr(start, end - start);
+            if (namesLanguage(tag, "en")) {
+                return Language::kEnglish;
+            }
+            if (namesLanguage(tag, "de")) {
+                return Language::kGerman;
+            }
+            if (std::string(name) != "LANGUAGE") {
+                break;
+            }
+            start = end + 1;
+        }
+        return Language::kGerman;
+    }
+    return Language::kGerman;
+}
+
 Settings readSettings(const IniText& ini) {
     Settings settings;
     readValue(ini, kFullscreen, settings.fullscreen, parseBool, "false");
@@ -259,7 +299,8 @@ Settings SettingsFile::load() {
     mText = IniText();
     mUnreadable = false;
     std::error_code error;
-    if (!std::filesystem::exists(mPath, error)) {
+    mFound = std::filesystem::exists(mPath, error);
+    if (!mFound) {
         return Settings();
     }
     std::string text;

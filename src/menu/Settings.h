@@ -5,6 +5,7 @@
 // file that is not text or is too large is left unread.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ bool parseServerAddress(const std::string& text, std::string& host, std::uint16_
 // A character that may stand in such an address.
 bool isAddressChar(char c);
 
+// The language a desktop asks for, read as gettext reads it: the first of
+// LANGUAGE (a colon list), LC_ALL, LC_MESSAGES and LANG that is set and not
+// empty decides; English when it names English, German otherwise ("C" too).
+// lookup is getenv or a test's table.
+Language languageFromEnvironment(const std::function<const char*(const char*)>& lookup);
+
 // Typed values of ini; a bad value gives its default and one log line.
 Settings readSettings(const IniText& ini);
 // Stores every setting into ini, keeping its other lines.
@@ -68,10 +75,13 @@ public:
     bool save(const Settings& settings);
 
     const std::string& path() const { return mPath; }
+    // Whether load() found a file, readable or not.
+    bool found() const { return mFound; }
 
 private:
     std::string mPath;
     IniText mText;
     bool mUnreadable = false;
+    bool mFound = false;
     Settings mLoaded;
 };

@@ -1,8 +1,20 @@
 #include "StartMenu.h"
 
+#include <cstdlib>
+
 #include "morvax/mxDebug.h"
 
 namespace {
+
+// A first start speaks the desktop's language; after that settings.ini does.
+Settings loadSettings(SettingsFile& file) {
+    Settings settings = file.load();
+    if (!file.found()) {
+        settings.language =
+            languageFromEnvironment([](const char* name) { return std::getenv(name); });
+    }
+    return settings;
+}
 
 // Stick deflection (of 32767) that counts as a push in the menu.
 constexpr int kStickPush = 16000;
@@ -12,7 +24,7 @@ constexpr int kStickPush = 16000;
 StartMenu::StartMenu(const std::string& settingsPath, const std::string& fontPath,
                      std::vector<ScriptChoice> scripts, int width, int height)
     : mFile(settingsPath),
-      mMenu(mFile.load(), std::move(scripts)),
+      mMenu(loadSettings(mFile), std::move(scripts)),
       mView(fontPath, width, height) {}
 
 void StartMenu::showMenu() {

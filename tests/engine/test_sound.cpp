@@ -21,6 +21,7 @@
 #include "BoardWatch.h"
 #include "OfflineSound.h"
 #include "RenderFixture.h"
+#include "ScopedEnv.h"
 #include "WorldFixtures.h"
 #include "ZindrelEngine.h"
 
@@ -303,29 +304,6 @@ TEST(EngineSound, WithoutADeviceTheBoardIsWatchedSilently) {
 }
 
 // ---- The mixed output, as SDL's disk audio driver writes it to a file
-
-// Sets an environment variable for as long as it lives.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : mName(name) {
-        const char* old = std::getenv(name);
-        mHadOld = old != nullptr;
-        mOld = mHadOld ? old : "";
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (mHadOld) {
-            setenv(mName, mOld.c_str(), 1);
-        } else {
-            unsetenv(mName);
-        }
-    }
-
-private:
-    const char* mName;
-    bool mHadOld = false;
-    std::string mOld;
-};
 
 // Where in the main theme its loudest sample lies, in seconds.
 double loudestMomentOfMainTheme() {

@@ -18,6 +18,7 @@
 #include "NetServer.h"
 #include "RenderFixture.h"
 #include "ReplayPlayer.h"
+#include "ScopedEnv.h"
 #include "Session.h"
 #include "StartMenu.h"
 #include "TempDir.h"
@@ -25,6 +26,16 @@
 #include "WorldFixtures.h"
 
 namespace {
+
+// A first start speaks the desktop's language: LANG as given, the variables
+// that would outrank it unset.
+struct DesktopLanguage {
+    explicit DesktopLanguage(const char* lang) : lang("LANG", lang) {}
+    ScopedEnv language{"LANGUAGE", nullptr};
+    ScopedEnv lcAll{"LC_ALL", nullptr};
+    ScopedEnv lcMessages{"LC_MESSAGES", nullptr};
+    ScopedEnv lang;
+};
 
 class EngineWithMenu : public EngineInBuildDir {
 protected:
@@ -59,6 +70,7 @@ protected:
     Menu& menu() { return mEngine.startMenu()->menu(); }
     StartMenu::Mode mode() { return mEngine.startMenu()->mode(); }
 
+    DesktopLanguage mDesktop{nullptr};
     TempDir mScratch{"zindrel_menu"};
     std::string mSettingsPath;
 };
@@ -227,6 +239,28 @@ TEST_F(EngineWithMenu, TheHeadUpLineSpeaksTheLanguageChosenInTheMenu) {
     mEngine.startFromMenu(local);
     line = mEngine.hudView().line;
     EXPECT_EQ(line.substr(line.size() - 5), "LOCAL") << line;
+}
+
+// Without settings.ini the menu and the game speak the desktop's language;
+// once the file says which, the desktop no longer counts.
+TEST_F(MenuStart, AFirstStartSpeaksTheDesktopsLanguage) {
+    TempDir scratch("zindrel_menu");
+    ASSERT_TRUE(scratch.ok());
+    const std::string path = scratch.file("settings.ini");
+    DesktopLanguage desktop("en_GB.UTF-8");
+    mEngine.useStartMenu(path);
+    startOn(mEngine, RendererChoice::kSoftware);
+    ASSERT_NE(GlobalGameRenderer, nullptr) << SDL_GetError();
+    EXPECT_EQ(mEngine.startMenu()->settings().language, Language::kEnglish);
+    GameStart local;
+    local.slots[0].control = SlotControl::kKeyboardLeft;
+    mEngine.startFromMenu(local);
+    const std::string line = mEngine.hudView().line;
+    EXPECT_EQ(line.substr(line.size() - 5), "LOCAL") << line;
+
+    ASSERT_TRUE(writeFileReplacing(path, "language = de\n"));
+    StartMenu again(path, "", {}, 960, 736);
+    EXPECT_EQ(again.settings().language, Language::kGerman);
 }
 
 TEST_F(EngineWithMenu, ASettingThatCannotBeSavedSaysSoOnTheScreen) {

@@ -183,6 +183,53 @@ std::string readFile(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+TEST(DesktopLanguage, FirstSetVariableDecidesAsGettextReadsThem) {
+    struct Case {
+        const char* language;
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        Language expected;
+    };
+    const Language de = Language::kGerman;
+    const Language en = Language::kEnglish;
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, nullptr, de},
+        {nullptr, nullptr, nullptr, "en_US.UTF-8", en},
+        {nullptr, nullptr, nullptr, "de_DE.UTF-8", de},
+        {nullptr, nullptr, nullptr, "fr_FR.UTF-8", de},
+        {nullptr, nullptr, nullptr, "C", de},
+        {nullptr, nullptr, nullptr, "POSIX", de},
+        {nullptr, nullptr, nullptr, "C.UTF-8", de},
+        {nullptr, nullptr, nullptr, "en", en},
+        {nullptr, nullptr, nullptr, "en@quot", en},
+        {nullptr, nullptr, nullptr, "ende", de},  // not a language tag
+        {nullptr, nullptr, "en_GB.UTF-8", "de_DE.UTF-8", en},
+        {nullptr, "de_AT.UTF-8", "en_GB.UTF-8", "en_US.UTF-8", de},
+        {nullptr, "C", nullptr, "en_US.UTF-8", de},
+        {nullptr, "", "", "en_US.UTF-8", en},  // empty counts as unset
+        {"en_GB:en", "de_DE.UTF-8", nullptr, "de_DE.UTF-8", en},
+        {"de", nullptr, nullptr, "en_US.UTF-8", de},
+        {"fr:en:de", nullptr, nullptr, "de_DE.UTF-8", en},  // the first one spoken
+        {"fr:it", nullptr, nullptr, "en_US.UTF-8", de},
+        {"", nullptr, nullptr, "en_US.UTF-8", en},
+        {":en", nullptr, nullptr, nullptr, en},
+    };
+    for (const Case& c : cases) {
+        const auto lookup = [&c](const char* name) -> const char* {
+            const std::string n = name;
+            return n == "LANGUAGE"      ? c.language
+                   : n == "LC_ALL"      ? c.lcAll
+                   : n == "LC_MESSAGES" ? c.lcMessages
+                   : n == "LANG"        ? c.lang
+                                        : nullptr;
+        };
+        EXPECT_EQ(languageFromEnvironment(lookup), c.expected)
+            << (c.language ? c.language : "-") << " " << (c.lcAll ? c.lcAll : "-") << " "
+            << (c.lcMessages ? c.lcMessages : "-") << " " << (c.lang ? c.lang : "-");
+    }
+}
+
 class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(mTemp.ok()); }
@@ -200,6 +247,7 @@ TEST_F(SettingsFileTest, MissingFileGivesDefaultsSilentlyAndSaveCreatesItsDirect
     LogCapture log;
     SettingsFile file(mPath);
     expectSame(file.load(), Settings());
+    EXPECT_FALSE(file.found());
     EXPECT_TRUE(messagesWith(log.text(), "settings.ini").empty());
 
     ASSERT_TRUE(file.save(changedSettings()));
@@ -218,6 +266,7 @@ TEST_F(SettingsFileTest, FilesThatAreNotSettingsGiveDefaultsWithOneLine) {
         LogCapture log;
         SettingsFile file(mPath);
         expectSame(file.load(), Settings());
+        EXPECT_TRUE(file.found());  // a file, if unreadable, speaks for the player
         EXPECT_EQ(messagesWith(log.text(), "settings.ini: ").size(), 1u);
     }
 }

@@ -37,6 +37,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const ChildOpti
             unsetenv("DISPLAY");
         }
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        // A first start with --menu speaks the desktop's language; the
+        // tests expect German unless they set one.
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+            unsetenv(name);
+        }
         for (const auto& [name, value] : env) {
             if (value.empty()) {
                 unsetenv(name.c_str());
