@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include <SDL_scancode.h>
+
+#include "LocalInput.h"
 #include "NetClient.h"
 #include "NetServer.h"
 #include "NetTestSupport.h"
@@ -479,6 +482,95 @@ TEST_F(SecondProtocolPlay, AJoinedPlayersRecordingVerifiesAndSeeksToWhatTheClien
     const ReplayVerdict cut = cutReplayFile("joined.zreplay", 3000, 15000, "slice.zreplay");
     EXPECT_EQ(cut.exitCode, 0) << cut.message;
     EXPECT_NE(cut.message.find("joined player's recording"), std::string::npos) << cut.message;
+}
+
+// A whole match watched: a headless server with two joined players, one of
+// whom sits on its own bomb each round, plays a match of two won rounds, and
+// a watcher who holds every key the whole time sees each tick's world as the
+// server had it and the match's result, is never seated and never sends a
+// key (the server would drop it).
+TEST(WatchedGame, AWatcherSeesAWholeMatchAsTheServerHadIt) {
+    LogCapture log;
+    TempWorkDir workDir;
+    ASSERT_TRUE(workDir.ok());
+    ZindrelEngine server;
+    server.session().setMode(NET_MODE_SERVER);
+    server.setHeadless();
+    server.rounds().fixSeeds(11);
+    server.rounds().startMatch(2);
+    server.resetGame(7);
+    auto listener = std::make_unique<NetServer>(0);
+    ASSERT_TRUE(listener->start());
+    NetServer& net = *listener;
+    server.session().adopt(std::move(listener));
+
+    SessionConfig config;
+    config.mode = NET_MODE_CLIENT;
+    config.host = "127.0.0.1";
+    config.port = net.port();
+    config.offerSecondProtocol = true;
+    std::vector<std::uint8_t> bomb(SDL_NUM_SCANCODES, 0);
+    bomb[SDL_SCANCODE_SPACE] = 1;
+    const std::vector<std::uint8_t> none(SDL_NUM_SCANCODES, 0);
+    const std::vector<std::uint8_t> every(SDL_NUM_SCANCODES, 1);
+    ZindrelEngine loser;
+    ZindrelEngine winner;
+    for (ZindrelEngine* player : {&loser, &winner}) {
+        player->session().configure(config);
+        player->localInput()->readKeysFrom(player == &loser ? bomb.data() : none.data());
+        player->startNetwork();
+    }
+    ASSERT_TRUE(waitUntil([&] { return net.isSlotConnected(1) && net.isSlotConnected(2); }));
+
+    config.watch = true;
+    ZindrelEngine watcher;
+    watcher.session().configure(config);
+    watcher.localInput()->readKeysFrom(every.data());
+    watcher.startNetwork();
+    ASSERT_EQ(watcher.session().client()->slot(), -1);
+    ASSERT_TRUE(waitUntil([&] { return net.watcherCount() == 1; }));
+
+    // Until the match's result has been shown a while, at most two minutes
+    // of game time; the loser taps its bomb key, a held one lays one bomb.
+    const Match& match = server.rounds().match();
+    std::uint32_t tick = 0;
+    int resultTicks = 0;
+    for (int i = 0; i < 7500 && resultTicks < 100; ++i) {
+        server.updateServer(kStepMs);
+        ++tick;
+        bomb[SDL_SCANCODE_SPACE] = (i / 8) % 2 == 0 ? 1 : 0;
+        loser.updateClient(kStepMs);
+        winner.updateClient(kStepMs);
+        ASSERT_TRUE(waitUntil([&] {
+            watcher.updateClient(kStepMs);
+            return watcher.session().seenTick() == tick;
+        })) << "tick "
+            << tick;
+        ASSERT_TRUE(sameWorld(watcher.world(), server.world())) << "tick " << tick;
+        resultTicks += match.phase() == Match::Phase::kMatchOver ? 1 : 0;
+    }
+    ASSERT_EQ(match.phase(), Match::Phase::kMatchOver);
+    EXPECT_EQ(match.round(), 2);
+    EXPECT_EQ(match.wins(2), 2);
+
+    const Match* shown = watcher.session().serverMatch();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->phase(), Match::Phase::kMatchOver);
+    EXPECT_EQ(shown->round(), match.round());
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        EXPECT_EQ(shown->wins(slot), match.wins(slot)) << "slot " << slot;
+    }
+    for (const int slot : {0, 3}) {
+        EXPECT_FALSE(server.world().mPlayers[slot].mActive) << "slot " << slot << " stayed empty";
+    }
+    EXPECT_FALSE(net.isSlotConnected(3));
+    EXPECT_EQ(net.watcherCount(), 1);
+    EXPECT_FALSE(log.has("sent a frame of type")) << log.text();
+
+    watcher.stopNetwork();
+    winner.stopNetwork();
+    loser.stopNetwork();
+    server.stopNetwork();
 }
 
 // Only the handshake shows that a server speaks the first protocol alone:
