@@ -12,13 +12,24 @@ of the peak over the level after the first tenth of the run), the gaps
 between updates at the measured clients longer than 50 ms (ticks late), the
 longest gap, and the bytes per second each measured client received.
 
-    tools/net-soak.py BINARY [minutes, default 10] [--seed N]
+Gaps are timed twice: when the kernel took each update off loopback (its
+receive timestamp: what the server did) and when this program read it (which
+adds this program's own waits on a busy machine). For each late arrival the
+report says how long the server's threads waited runnable but not running
+over the gap (their run-queue waits, from /proc/PID/task/*/schedstat, as read
+when the update is taken): a late tick that is mostly run-queue wait is the
+machine's scheduling, not the server's work.
+--server-prefix runs the server under a command, e.g. "chrt -f 10" or
+"nice -n -10", to give it a higher priority than the rest of the machine.
+
+    tools/net-soak.py BINARY [minutes, default 10] [--seed N] [--server-prefix CMD]
 """
 import argparse
 import collections
 import importlib.util
 import os
 import random
+import shlex
 import selectors
 import socket
 import statistics
@@ -35,6 +46,25 @@ MAGIC2 = 0xB2BE
 DELTAS, WATCH = 1, 2
 LATE_MS = 50
 HELD = 64
+SO_TIMESTAMPNS = getattr(socket, "SO_TIMESTAMPNS", 35)
+CMSG_SPACE = socket.CMSG_SPACE(16)
+
+
+def run_queue_ns(pid):
+    # The server's threads' time spent waiting for a CPU while runnable: the
+    # main thread's, and that of a reader holding the lock the step waits for.
+    total = 0
+    try:
+        tasks = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return 0
+    for task in tasks:
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[1])
+        except (OSError, IndexError, ValueError):
+            pass
+    return total
 
 
 def rss_kib(pid):
@@ -56,6 +86,13 @@ class Client:
         self.last_update = None
         self.gaps = []
         self.keys = 0
+        # Measured clients: arrival times from the kernel, and the server's
+        # run-queue wait over each late arrival.
+        self.server_pid = None
+        self.last_arrival = None
+        self.last_run_queue = None
+        self.arrival_gaps = []
+        self.late_arrivals = []
 
     @property
     def connected(self):
@@ -72,8 +109,10 @@ class Client:
             s.close()
             return False
         s.setblocking(False)
+        if self.measured:
+            s.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPNS, 1)
         self.sock, self.buf, self.held = s, bytearray(), collections.OrderedDict()
-        self.stall_until, self.last_update = None, None
+        self.stall_until, self.last_update, self.last_arrival = None, None, None
         return True
 
     def close(self, leave):
@@ -93,17 +132,53 @@ class Client:
         except (BlockingIOError, OSError):
             pass
 
+    # A measured client reads one frame at a time, so that the kernel's
+    # timestamp of each read is the arrival of that frame's last byte.
+    def read_timed(self):
+        need = 3
+        if len(self.buf) >= 3:
+            need = 3 + struct.unpack_from("<H", self.buf, 1)[0]
+        data, ancillary, _, _ = self.sock.recvmsg(max(1, need - len(self.buf)), CMSG_SPACE)
+        stamp = None
+        for level, kind, value in ancillary:
+            if level == socket.SOL_SOCKET and kind == SO_TIMESTAMPNS and len(value) >= 16:
+                sec, nsec = struct.unpack("<qq", value[:16])
+                stamp = sec + nsec * 1e-9
+        return data, stamp
+
+    def note_arrival(self, stamp):
+        if stamp is None:
+            return
+        queued = run_queue_ns(self.server_pid) if self.server_pid else 0
+        if self.last_arrival is not None:
+            gap = (stamp - self.last_arrival) * 1000.0
+            self.arrival_gaps.append(gap)
+            if gap > LATE_MS:
+                self.late_arrivals.append((gap, (queued - self.last_run_queue) / 1e6))
+        self.last_arrival, self.last_run_queue = stamp, queued
+
     # Reads what is there and answers each update; False when the server
     # closed the connection or sent something we cannot take.
     def pump(self, now):
-        try:
-            chunk = self.sock.recv(1 << 16)
-        except BlockingIOError:
-            return True
-        except OSError:
-            return False
-        if not chunk:
-            return False
+        while True:
+            stamp = None
+            try:
+                if self.measured:
+                    chunk, stamp = self.read_timed()
+                else:
+                    chunk = self.sock.recv(1 << 16)
+            except BlockingIOError:
+                return True
+            except OSError:
+                return False
+            if not chunk:
+                return False
+            if not self.take(chunk, now, stamp):
+                return False
+            if not self.measured:
+                return True
+
+    def take(self, chunk, now, stamp):
         self.bytes += len(chunk)
         self.buf += chunk
         while len(self.buf) >= 3:
@@ -118,6 +193,8 @@ class Client:
             except (KeyError, IndexError, struct.error):
                 return False
             tick = struct.unpack_from("<I", compared)[0]
+            if self.measured:
+                self.note_arrival(stamp)
             self.held[tick] = compared
             while len(self.held) > HELD:
                 self.held.popitem(last=False)
@@ -138,11 +215,14 @@ def main():
     parser.add_argument("binary")
     parser.add_argument("minutes", nargs="?", type=float, default=10.0)
     parser.add_argument("--seed", type=int, default=7)
+    parser.add_argument("--server-prefix", default="",
+                        help='a command the server runs under, e.g. "chrt -f 10"')
     args = parser.parse_args()
     random.seed(args.seed)
     port = netbytes.free_port()
     log = open(os.devnull, "w")
-    server = subprocess.Popen([args.binary, "--server", str(port), "--headless", "--ai"],
+    server = subprocess.Popen(shlex.split(args.server_prefix) +
+                              [args.binary, "--server", str(port), "--headless", "--ai"],
                               stdout=log, stderr=log)
     clients = []
     try:
@@ -156,6 +236,8 @@ def main():
                    Client("player1", False, 1002), Client("player2", False, 1003),
                    Client("watcher0", True, 0, measured=True)]
         clients += [Client("watcher%d" % i, True, 0) for i in range(1, 16)]
+        for c in clients:
+            c.server_pid = server.pid
         sel = selectors.DefaultSelector()
         events = collections.Counter()
 
@@ -220,11 +302,15 @@ def main():
                         for c in clients:
                             if c.measured:
                                 c.bytes, c.gaps = 0, []
+                                c.arrival_gaps, c.late_arrivals = [], []
                     peak = max(peak, r)
         seconds = time.monotonic() - (measured_from or start)
         measured = [c for c in clients if c.measured]
         rates = {c.name: c.bytes / seconds for c in measured}
         gaps = [g for c in measured for g in c.gaps]
+        arrivals = [g for c in measured for g in c.arrival_gaps]
+        late_arrivals = sorted((a for c in measured for a in c.late_arrivals), reverse=True)
+        load = os.getloadavg()
 
         # Everyone leaves (a dropped player first takes its reservation back),
         # then the full house must come in again.
@@ -254,6 +340,8 @@ def main():
         server.terminate()
         server.wait(timeout=10)
     late = sum(1 for g in gaps if g > LATE_MS)
+    print("conditions: load average %.2f %.2f %.2f at the end, server %s"
+          % (load[0], load[1], load[2], args.server_prefix or "at this program's priority"))
     print("soak: %.1f min, %d joins, %d refused, %d lost, %d leave, %d drop, %d stall"
           % (args.minutes, events["joins"], events["refused"], events["lost"], events["leave"],
              events["drop"], events["stall"]))
@@ -263,9 +351,20 @@ def main():
              samples[0] / 1024.0, samples[-1] / 1024.0))
     print("slots leaked: %d (of 3 players and 16 watchers let in again: %d)"
           % (19 - let_in, let_in))
-    print("updates at the measured clients: %d, gaps over %d ms: %d, longest %.1f ms, "
-          "median %.1f ms" % (len(gaps), LATE_MS, late, max(gaps) if gaps else 0.0,
-                              statistics.median(gaps) if gaps else 0.0))
+    print("updates at the measured clients: %d" % len(gaps))
+    print("  as read here:        gaps over %d ms: %d, longest %.1f ms, median %.1f ms"
+          % (LATE_MS, late, max(gaps) if gaps else 0.0, statistics.median(gaps) if gaps else 0.0))
+    print("  as arrived (kernel): gaps over %d ms: %d, over 100 ms: %d, longest %.1f ms, "
+          "median %.1f ms"
+          % (LATE_MS, len(late_arrivals), sum(1 for g, _ in late_arrivals if g > 100),
+             max(arrivals) if arrivals else 0.0,
+             statistics.median(arrivals) if arrivals else 0.0))
+    if late_arrivals:
+        waits = [w for _, w in late_arrivals]
+        print("  late arrivals: server's run-queue wait over the gap median %.1f ms; "
+              "longest five (gap/wait ms): %s"
+              % (statistics.median(waits),
+                 ", ".join("%.0f/%.0f" % a for a in late_arrivals[:5])))
     for name, rate in rates.items():
         print("%-8s %7.0f bytes/s" % (name, rate))
 
