@@ -347,6 +347,69 @@ end)");
     EXPECT_EQ(globalText(1, "report"), "2000 1000 0 1 2 3");
 }
 
+// The board tables' metamethods, and what __pairs and __ipairs hand out,
+// reached through the debug library and called with anything, also on tables
+// kept from earlier calls after the board changed; then the state's cache in
+// the registry is overwritten. Errors at most, which the script catches, and
+// the next call's tables read as documented again.
+TEST_F(ScriptSlots, TheBoardTablesHoldAgainstAHostileScript) {
+    write("ai.lua", R"(
+local junk = { 0, -1, 2^31, 2^62, -2^62, 1/0, 0/0, 'x', {}, true, print }
+local seconds = { 0, 1, -1, 2^62, 1/0, 0/0, 'x', {} }
+local last = {}
+local function poke(f, args)
+  pcall(f)
+  for _, a in ipairs(args) do pcall(f, a) for _, b in ipairs(seconds) do pcall(f, a, b) end end
+end
+function compute_input(s)
+  calls = (calls or 0) + 1
+  local now = { s.grid, s.grid[3], s.danger, s.danger[5] or {}, s.tiles }
+  local views, args = {}, {}
+  for _, t in ipairs({ now, last }) do
+    for _, v in ipairs(t) do views[#views + 1] = v args[#args + 1] = v end
+  end
+  for _, j in ipairs(junk) do args[#args + 1] = j end
+  for _, v in ipairs(views) do
+    local mt = debug.getmetatable(v)
+    for _, name in ipairs({ '__index', '__len', '__pairs', '__ipairs' }) do
+      local f = mt and mt[name]
+      if type(f) == 'function' then
+        poke(f, args)
+        local ok, iter = pcall(f, v)
+        if ok and type(iter) == 'function' then poke(iter, args) end
+      end
+    end
+  end
+  last = now
+  report = table.concat({ s.grid[1][3], tostring(s.danger[5] and s.danger[5][5]), #s.grid[0] }, ' ')
+  if calls == 3 then
+    for k, v in pairs(debug.getregistry()) do
+      if type(k) == 'userdata' and type(v) == 'table' then
+        overwritten = (overwritten or 0) + 1
+        for i = 1, 6 do v[i] = junk[i] end
+      end
+    end
+  end
+  return {}
+end)");
+    ai.resetSlot(1);
+    step(1);
+    ASSERT_TRUE(map.placeBomb(5, 5, 0, 2));
+    map.mGrid[1][3] = BRICK;
+    step(1);
+    map.mBombs.clear();
+    map.mGrid[1][3] = EMPTY;
+    step(1);
+    EXPECT_EQ(globalText(1, "report"), "0 nil 29");
+    ASSERT_TRUE(map.placeBomb(5, 5, 0, 2));
+    map.mGrid[1][3] = BRICK;
+    step(1);
+    EXPECT_TRUE(ai.usesLua(1));
+    EXPECT_EQ(global(1, "calls"), 4);
+    EXPECT_EQ(global(1, "overwritten"), 1);
+    EXPECT_EQ(globalText(1, "report"), "2 true 29");
+}
+
 // The cells that turn to wall within the next 10 s, with the ms until they
 // do; pillars, already wall, are left out. No key while the arena stays open.
 TEST_F(ScriptSlots, ScriptSeesTheArenaClosingIn) {
