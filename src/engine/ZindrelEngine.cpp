@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include "GameSearch.h"
 #include "HeadlessLoop.h"
 #include "NetClient.h"
 #include "NetServer.h"

@@ -27,6 +27,7 @@
 #include "global.h"
 #include "network.h"
 
+class GameSearch;
 class HeadlessLoop;
 class StartMenu;
 struct GameStart;
@@ -203,6 +204,8 @@ private:
     void joinFromMenu();
     void applyMenuSettings(bool sound);
     void menuFrame();
+    // While the join screen is shown: the games on the local network.
+    void searchGamesForMenu();
     bool menuHoldsGame() const;
     void drawMenu();
     // Keeps what the auto renderer found for the menu's next start.
@@ -222,6 +225,7 @@ private:
     // Set on a server without a window: its pacing and its stop signals.
     std::unique_ptr<HeadlessLoop> mHeadless;
     std::unique_ptr<StartMenu> mStartMenu;
+    std::unique_ptr<GameSearch> mGameSearch;
     ReplayRecorder mRecorder;
     // Set on a client that records: the worlds its server sends.
     std::unique_ptr<JoinedRecording> mJoinedRecording;

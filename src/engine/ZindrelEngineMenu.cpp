@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "Audio.h"
+#include "GameSearch.h"
 #include "LanAddresses.h"
 #include "NetClient.h"
 #include "NetServer.h"
@@ -345,9 +346,37 @@ void ZindrelEngine::applyMenuSettings(bool sound) {
 }
 
 void ZindrelEngine::menuFrame() {
-    if (mStartMenu != nullptr && mStartMenu->connectDue()) {
+    if (mStartMenu == nullptr) {
+        return;
+    }
+    if (mStartMenu->connectDue()) {
         joinFromMenu();
     }
+    searchGamesForMenu();
+}
+
+void ZindrelEngine::searchGamesForMenu() {
+    Menu& menu = mStartMenu->menu();
+    if (!mStartMenu->shown() || !menu.searchesGames()) {
+        if (mGameSearch) {
+            mGameSearch.reset();
+            menu.setFoundGames({});
+        }
+        return;
+    }
+    if (!mGameSearch) {
+        mGameSearch = std::make_unique<GameSearch>();
+    }
+    // Replies wait in the socket; each frame takes what came.
+    if (!mGameSearch->poll(SDL_GetTicks())) {
+        return;
+    }
+    std::vector<FoundGameLine> lines;
+    for (const FoundGame& game : mGameSearch->games()) {
+        const GameListing& l = game.listing;
+        lines.push_back({game.address(), l.name, l.players, l.freeSlots, l.watcherRoom});
+    }
+    menu.setFoundGames(std::move(lines));
 }
 
 bool ZindrelEngine::menuHoldsGame() const {

@@ -40,6 +40,17 @@ bool isRecent(ItemId id) {
     return id >= ItemId::kRecent1 && id <= ItemId::kRecent5;
 }
 
+bool isFound(ItemId id) {
+    return id >= ItemId::kFound1 && id <= ItemId::kFound8;
+}
+
+std::size_t foundIndex(ItemId id) {
+    return static_cast<std::size_t>(id) - static_cast<std::size_t>(ItemId::kFound1);
+}
+
+// Rows the join screen has room for above its message line.
+constexpr std::size_t kJoinRows = 12;
+
 KeyboardSide bindingSide(ItemId id) {
     return bindingIndex(id) < kKeyActionCount ? KeyboardSide::kLeft : KeyboardSide::kRight;
 }
@@ -98,11 +109,7 @@ void Menu::enter(Screen screen, ItemId focusOn) {
                       ItemId::kWalls, ItemId::kStart,         ItemId::kBack};
             break;
         case Screen::kJoin:
-            mItems = {ItemId::kAddress, ItemId::kConnect, ItemId::kWatch};
-            for (std::size_t i = 0; i < mSettings.recentServers.size(); ++i) {
-                mItems.push_back(static_cast<ItemId>(static_cast<int>(ItemId::kRecent1) + i));
-            }
-            mItems.push_back(ItemId::kBack);
+            mItems = joinItems();
             break;
         case Screen::kSettings:
             mItems = {ItemId::kFullscreen,    ItemId::kRenderer, ItemId::kMusicVolume,
@@ -120,6 +127,41 @@ void Menu::enter(Screen screen, ItemId focusOn) {
             mItems.push_back(ItemId::kResetKeys);
             mItems.push_back(ItemId::kBack);
             break;
+    }
+    const auto at = std::find(mItems.begin(), mItems.end(), focusOn);
+    mFocus = at == mItems.end() ? 0 : static_cast<int>(at - mItems.begin());
+}
+
+std::vector<ItemId> Menu::joinItems() const {
+    std::vector<ItemId> items = {ItemId::kAddress, ItemId::kConnect, ItemId::kWatch};
+    const std::size_t room = kJoinRows - items.size() - mSettings.recentServers.size() - 1;
+    for (std::size_t i = 0; i < mFound.size() && i < room && i < kFoundShown; ++i) {
+        items.push_back(static_cast<ItemId>(static_cast<std::size_t>(ItemId::kFound1) + i));
+    }
+    for (std::size_t i = 0; i < mSettings.recentServers.size(); ++i) {
+        items.push_back(static_cast<ItemId>(static_cast<int>(ItemId::kRecent1) + i));
+    }
+    items.push_back(ItemId::kBack);
+    return items;
+}
+
+void Menu::setFoundGames(std::vector<FoundGameLine> games) {
+    // The focus stays on its item, a found game on that game while it is listed.
+    const ItemId focused = focusedItem();
+    std::string focusedGame;
+    if (isFound(focused) && foundIndex(focused) < mFound.size()) {
+        focusedGame = mFound[foundIndex(focused)].address;
+    }
+    mFound = std::move(games);
+    if (mScreen != Screen::kJoin) {
+        return;
+    }
+    mItems = joinItems();
+    ItemId focusOn = focused;
+    for (std::size_t i = 0; !focusedGame.empty() && i < mFound.size(); ++i) {
+        if (mFound[i].address == focusedGame) {
+            focusOn = static_cast<ItemId>(static_cast<std::size_t>(ItemId::kFound1) + i);
+        }
     }
     const auto at = std::find(mItems.begin(), mItems.end(), focusOn);
     mFocus = at == mItems.end() ? 0 : static_cast<int>(at - mItems.begin());
@@ -270,6 +312,13 @@ MenuEvent Menu::choose() {
         mAddress = mSettings.recentServers[static_cast<std::size_t>(id) -
                                            static_cast<std::size_t>(ItemId::kRecent1)];
         return connect(mAddress);
+    }
+    if (isFound(id) && foundIndex(id) < mFound.size()) {
+        // A full game with room for watchers is watched.
+        const FoundGameLine& game = mFound[foundIndex(id)];
+        const MenuEvent event = connect(game.address);
+        mStart.watch = event == MenuEvent::kConnect && game.freeSlots == 0 && game.watcherRoom > 0;
+        return event;
     }
     switch (id) {
         case ItemId::kPlay:

@@ -38,6 +38,15 @@ struct GameStart {
     bool watch = false;     // client: only watch
 };
 
+// A game a search found on the local network, as the join screen lists it.
+struct FoundGameLine {
+    std::string address;  // "HOST:PORT"
+    std::string name;     // the host's
+    int players = 0;
+    int freeSlots = 0;
+    int watcherRoom = 0;
+};
+
 // A computer player's script the play screen offers.
 struct ScriptChoice {
     std::string name;  // shown
@@ -69,6 +78,14 @@ enum class ItemId {
     kRecent3,
     kRecent4,
     kRecent5,
+    kFound1,  // .. kFound1 + 7: the games found on the local network
+    kFound2,
+    kFound3,
+    kFound4,
+    kFound5,
+    kFound6,
+    kFound7,
+    kFound8,
     kConnect,
     kWatch,
     kFullscreen,
@@ -145,6 +162,13 @@ public:
     // The focused item takes typed text: W and S are letters there, not moves.
     bool wantsText() const;
 
+    // The join screen lists games found on the local network while it is
+    // shown; the engine searches then and hands over each new list.
+    bool searchesGames() const { return mScreen == Screen::kJoin; }
+    void setFoundGames(std::vector<FoundGameLine> games);
+    const std::vector<FoundGameLine>& foundGames() const { return mFound; }
+    static constexpr std::size_t kFoundShown = 8;
+
     void joinFailed(const std::string& reason);
     void joinSucceeded();
 
@@ -185,6 +209,8 @@ public:
 
 private:
     void enter(Screen screen, ItemId focusOn);
+    // The join screen's items; as many found games as fit beside the rest.
+    std::vector<ItemId> joinItems() const;
     void goBack();
     MenuEvent choose();
     void change(int step, bool wrap);
@@ -197,6 +223,8 @@ private:
     std::vector<SlotChoice> slotOptions() const;
     void settingsChanged();
     std::string itemLabel(ItemId id) const;
+    // The found game an item shows; null for other items.
+    const FoundGameLine* foundGame(ItemId id) const;
     std::string itemValue(ItemId id) const;
     std::string text(TextId id) const { return menuText(id, mSettings.language); }
     // The replays screen with the nth recording focused (its end: Back).
@@ -222,6 +250,7 @@ private:
     std::string mPortText = std::to_string(kDefaultNetPort);
     bool mHostComputers = true;
     std::string mAddress;
+    std::vector<FoundGameLine> mFound;
     GameStart mStart;
     Recordings mRecordings;
     std::size_t mReplayTop = 0;  // the first recording shown

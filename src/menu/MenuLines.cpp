@@ -76,6 +76,14 @@ std::string Menu::itemLabel(ItemId id) const {
         const auto recent = static_cast<std::size_t>(index - static_cast<int>(ItemId::kRecent1));
         return text(TextId::kRecent) + " " + mSettings.recentServers[recent];
     }
+    if (const FoundGameLine* game = foundGame(id)) {
+        // A long host name would run into the value.
+        constexpr std::size_t kNameShown = 18;
+        const std::string name = game->name.size() > kNameShown
+                                     ? game->name.substr(0, kNameShown - 2) + ".."
+                                     : game->name;
+        return text(TextId::kFoundGame) + " " + (name.empty() ? "?" : name);
+    }
     if (id >= ItemId::kLeftUp && id <= ItemId::kRightBomb) {
         const int binding = index - static_cast<int>(ItemId::kLeftUp);
         const TextId side = binding < kKeyActionCount ? TextId::kLeftPlayer : TextId::kRightPlayer;
@@ -172,6 +180,15 @@ std::string Menu::itemValue(ItemId id) const {
                 return text(TextId::kOff);
         }
     }
+    if (const FoundGameLine* game = foundGame(id)) {
+        const std::string players =
+            menuText(TextId::kFoundPlayers, mSettings.language, std::to_string(game->players));
+        const std::string room =
+            game->freeSlots > 0
+                ? menuText(TextId::kFoundFree, mSettings.language, std::to_string(game->freeSlots))
+                : text(TextId::kFoundWatchOnly);
+        return game->address + ", " + players + ", " + room;
+    }
     if (id >= ItemId::kLeftUp && id <= ItemId::kRightBomb) {
         if (mAwaitingKey && id == focusedItem()) {
             return "...";
@@ -214,6 +231,14 @@ std::string Menu::itemValue(ItemId id) const {
         default:
             return {};
     }
+}
+
+const FoundGameLine* Menu::foundGame(ItemId id) const {
+    if (id < ItemId::kFound1 || id > ItemId::kFound8) {
+        return nullptr;
+    }
+    const auto at = static_cast<std::size_t>(id) - static_cast<std::size_t>(ItemId::kFound1);
+    return at < mFound.size() ? &mFound[at] : nullptr;
 }
 
 std::string Menu::recordingLabel(const Recording& r) const {

@@ -103,6 +103,11 @@ const Texts kTexts[] = {
     {TextId::kReplayCut, "bricht ab", "cut short"},
     {TextId::kReplayDamaged, "beschädigt", "damaged"},
     {TextId::kReplayUnreadable, "nicht lesbar", "unreadable"},
+    // Games found on the local network.
+    {TextId::kFoundGame, "Im Netz:", "Network:"},
+    {TextId::kFoundPlayers, "Spieler: %d", "players: %d"},
+    {TextId::kFoundFree, "%d frei", "%d free"},
+    {TextId::kFoundWatchOnly, "voll, nur zuschauen", "full, watch only"},
 };
 
 static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<std::size_t>(TextId::kCount),

@@ -90,6 +90,10 @@ enum class TextId {
     kReplayCut,
     kReplayDamaged,
     kReplayUnreadable,
+    kFoundGame,
+    kFoundPlayers,  // "%d": how many
+    kFoundFree,     // "%d": how many
+    kFoundWatchOnly,
     kCount
 };
 

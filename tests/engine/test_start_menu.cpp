@@ -314,6 +314,47 @@ TEST_F(EngineWithMenu, EachSlotPlaysAsThePlayScreenChose) {
     EXPECT_EQ(mEngine.ai().level(3), AiLevel::Hard);
 }
 
+// The join screen lists a server of this machine without blocking its
+// frames, and choosing the game joins it.
+TEST_F(EngineWithMenu, TheJoinScreenListsAGameOnTheNetworkAndChoosingItJoins) {
+    NetServer server(0);
+    ASSERT_TRUE(server.start());
+    key(SDLK_DOWN);
+    key(SDLK_DOWN);
+    key(SDLK_RETURN);  // join
+    ASSERT_EQ(menu().screen(), Screen::kJoin);
+    const std::string port = ":" + std::to_string(server.port());
+    const auto listed = [&] {
+        const std::vector<FoundGameLine>& found = menu().foundGames();
+        return std::find_if(found.begin(), found.end(), [&](const FoundGameLine& game) {
+            return game.address.size() > port.size() &&
+                   game.address.compare(game.address.size() - port.size(), port.size(), port) == 0;
+        });
+    };
+    const std::uint32_t start = SDL_GetTicks();
+    while (listed() == menu().foundGames().end() && SDL_GetTicks() - start < 3000) {
+        mEngine.runOneFrame();
+    }
+    const auto game = listed();
+    ASSERT_NE(game, menu().foundGames().end());
+    EXPECT_EQ(game->freeSlots, 3);
+    const std::size_t index = static_cast<std::size_t>(game - menu().foundGames().begin());
+    const ItemId item = static_cast<ItemId>(static_cast<std::size_t>(ItemId::kFound1) + index);
+    const auto at = std::find(menu().items().begin(), menu().items().end(), item);
+    ASSERT_NE(at, menu().items().end());
+    const std::size_t row = static_cast<std::size_t>(at - menu().items().begin());
+    EXPECT_EQ(menu().lines()[row].value.rfind(game->address + ", Spieler: 0, 3 frei", 0), 0u);
+
+    menu().pointAt(static_cast<int>(row));
+    key(SDLK_RETURN);
+    mEngine.runOneFrame();
+    mEngine.runOneFrame();
+    EXPECT_EQ(mode(), StartMenu::Mode::kHidden) << menu().message();
+    EXPECT_EQ(mEngine.session().mode(), NET_MODE_CLIENT);
+    EXPECT_EQ(mEngine.session().config().port, server.port());
+    mEngine.leaveGameForMenu();
+}
+
 TEST_F(EngineWithMenu, AHostedGameTellsItsPortAndAddressesOnTheHeadUpLine) {
     EXPECT_EQ(mEngine.hostNote(), "");
     GameStart host;

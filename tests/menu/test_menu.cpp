@@ -353,4 +353,66 @@ TEST(Menu, EveryScreenSpeaksTheChosenLanguage) {
     }
 }
 
+TEST(Menu, JoinListsGamesFoundOnTheNetworkAndJoinsTheChosenOne) {
+    Settings settings;
+    settings.recentServers = {"lanhost"};
+    Menu menu = menuOn(Screen::kJoin, settings);
+    EXPECT_TRUE(menu.searchesGames());
+    focusOn(menu, ItemId::kRecent1);
+    const FoundGameLine open{"192.0.2.7:6790", "keller-pc", 1, 2, 16};
+    const FoundGameLine full{"192.0.2.8:6779", "a-very-long-host-name-indeed", 4, 0, 15};
+    menu.setFoundGames({open, full});
+    EXPECT_EQ(menu.focusedItem(), ItemId::kRecent1) << "the focus stays where it was";
+    EXPECT_EQ(menu.items(), (std::vector<ItemId>{ItemId::kAddress, ItemId::kConnect, ItemId::kWatch,
+                                                 ItemId::kFound1, ItemId::kFound2, ItemId::kRecent1,
+                                                 ItemId::kBack}));
+
+    focusOn(menu, ItemId::kFound1);
+    MenuLine line = menu.lines()[static_cast<std::size_t>(menu.focus())];
+    EXPECT_EQ(line.label, "Im Netz: keller-pc");
+    EXPECT_EQ(line.value, "192.0.2.7:6790, Spieler: 1, 2 frei");
+    ASSERT_EQ(menu.press(MenuKey::kChoose), MenuEvent::kConnect);
+    EXPECT_EQ(menu.start().host, "192.0.2.7");
+    EXPECT_EQ(menu.start().port, 6790);
+    EXPECT_FALSE(menu.start().watch);
+    menu.joinFailed("Server voll");
+
+    // A full game is watched.
+    focusOn(menu, ItemId::kFound2);
+    line = menu.lines()[static_cast<std::size_t>(menu.focus())];
+    EXPECT_EQ(line.label, "Im Netz: a-very-long-host..");
+    EXPECT_EQ(line.value, "192.0.2.8:6779, Spieler: 4, voll, nur zuschauen");
+    ASSERT_EQ(menu.press(MenuKey::kChoose), MenuEvent::kConnect);
+    EXPECT_EQ(menu.start().port, 6779);
+    EXPECT_TRUE(menu.start().watch);
+
+    // The first game goes: the focus stays on the second, now first in the list.
+    menu.setFoundGames({full});
+    EXPECT_EQ(menu.focusedItem(), ItemId::kFound1);
+    EXPECT_EQ(menu.message(), "Verbinde mit 192.0.2.8:6779 ...") << "a new list keeps the message";
+
+    // Leaving the screen ends the search.
+    focusOn(menu, ItemId::kBack);
+    menu.press(MenuKey::kChoose);
+    EXPECT_FALSE(menu.searchesGames());
+}
+
+TEST(Menu, FoundGamesTakeTheRowsTheRecentServersLeaveAndSpeakEnglish) {
+    Settings settings;
+    settings.language = Language::kEnglish;
+    settings.recentServers = {"a", "b", "c", "d", "e"};
+    Menu menu = menuOn(Screen::kJoin, settings);
+    menu.setFoundGames(std::vector<FoundGameLine>(10, {"192.0.2.9:6779", "", 0, 3, 16}));
+    EXPECT_EQ(menu.items().size(), 12u);
+    focusOn(menu, ItemId::kFound3);
+    const MenuLine line = menu.lines()[static_cast<std::size_t>(menu.focus())];
+    EXPECT_EQ(line.label, "Network: ?");
+    EXPECT_EQ(line.value, "192.0.2.9:6779, players: 0, 3 free");
+
+    Settings none;
+    Menu roomy = menuOn(Screen::kJoin, none);
+    roomy.setFoundGames(std::vector<FoundGameLine>(10, {"192.0.2.9:6779", "x", 0, 3, 16}));
+    EXPECT_EQ(roomy.items().size(), 3 + Menu::kFoundShown + 1);
+}
+
 }  // namespace
