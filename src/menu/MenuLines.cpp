@@ -77,12 +77,19 @@ std::string Menu::itemLabel(ItemId id) const {
         return text(TextId::kRecent) + " " + mSettings.recentServers[recent];
     }
     if (const FoundGameLine* game = foundGame(id)) {
-        // A long host name would run into the value.
-        constexpr std::size_t kNameShown = 18;
-        const std::string name = game->name.size() > kNameShown
-                                     ? game->name.substr(0, kNameShown - 2) + ".."
-                                     : game->name;
-        return text(TextId::kFoundGame) + " " + (name.empty() ? "?" : name);
+        // The host's name (its address when it has none) and the game's port;
+        // a long name would run into the value.
+        constexpr std::size_t kNameShown = 12;
+        std::string name = game->name;
+        const std::size_t colon = game->address.rfind(':');
+        if (name.empty()) {
+            name = game->address.substr(0, colon);
+        }
+        if (name.size() > kNameShown) {
+            name = name.substr(0, kNameShown - 2) + "..";
+        }
+        return text(TextId::kFoundGame) + " " + name +
+               (colon == std::string::npos ? "" : game->address.substr(colon));
     }
     if (id >= ItemId::kLeftUp && id <= ItemId::kRightBomb) {
         const int binding = index - static_cast<int>(ItemId::kLeftUp);
@@ -186,8 +193,8 @@ std::string Menu::itemValue(ItemId id) const {
         const std::string room =
             game->freeSlots > 0
                 ? menuText(TextId::kFoundFree, mSettings.language, std::to_string(game->freeSlots))
-                : text(TextId::kFoundWatchOnly);
-        return game->address + ", " + players + ", " + room;
+                : text(TextId::kFoundFull);
+        return players + ", " + room;
     }
     if (id >= ItemId::kLeftUp && id <= ItemId::kRightBomb) {
         if (mAwaitingKey && id == focusedItem()) {

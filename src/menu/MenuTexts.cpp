@@ -105,9 +105,9 @@ const Texts kTexts[] = {
     {TextId::kReplayUnreadable, "nicht lesbar", "unreadable"},
     // Games found on the local network.
     {TextId::kFoundGame, "Im Netz:", "Network:"},
-    {TextId::kFoundPlayers, "Spieler: %d", "players: %d"},
+    {TextId::kFoundPlayers, "%d/4 Spieler", "%d/4 players"},
     {TextId::kFoundFree, "%d frei", "%d free"},
-    {TextId::kFoundWatchOnly, "voll, nur zuschauen", "full, watch only"},
+    {TextId::kFoundFull, "voll", "full"},
 };
 
 static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<std::size_t>(TextId::kCount),

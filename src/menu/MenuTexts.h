@@ -93,7 +93,7 @@ enum class TextId {
     kFoundGame,
     kFoundPlayers,  // "%d": how many
     kFoundFree,     // "%d": how many
-    kFoundWatchOnly,
+    kFoundFull,
     kCount
 };
 

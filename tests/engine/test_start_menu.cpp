@@ -343,7 +343,7 @@ TEST_F(EngineWithMenu, TheJoinScreenListsAGameOnTheNetworkAndChoosingItJoins) {
     const auto at = std::find(menu().items().begin(), menu().items().end(), item);
     ASSERT_NE(at, menu().items().end());
     const std::size_t row = static_cast<std::size_t>(at - menu().items().begin());
-    EXPECT_EQ(menu().lines()[row].value.rfind(game->address + ", Spieler: 0, 3 frei", 0), 0u);
+    EXPECT_EQ(menu().lines()[row].value, "0/4 Spieler, 3 frei");
 
     menu().pointAt(static_cast<int>(row));
     key(SDLK_RETURN);

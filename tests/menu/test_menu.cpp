@@ -369,8 +369,8 @@ TEST(Menu, JoinListsGamesFoundOnTheNetworkAndJoinsTheChosenOne) {
 
     focusOn(menu, ItemId::kFound1);
     MenuLine line = menu.lines()[static_cast<std::size_t>(menu.focus())];
-    EXPECT_EQ(line.label, "Im Netz: keller-pc");
-    EXPECT_EQ(line.value, "192.0.2.7:6790, Spieler: 1, 2 frei");
+    EXPECT_EQ(line.label, "Im Netz: keller-pc:6790");
+    EXPECT_EQ(line.value, "1/4 Spieler, 2 frei");
     ASSERT_EQ(menu.press(MenuKey::kChoose), MenuEvent::kConnect);
     EXPECT_EQ(menu.start().host, "192.0.2.7");
     EXPECT_EQ(menu.start().port, 6790);
@@ -380,8 +380,8 @@ TEST(Menu, JoinListsGamesFoundOnTheNetworkAndJoinsTheChosenOne) {
     // A full game is watched.
     focusOn(menu, ItemId::kFound2);
     line = menu.lines()[static_cast<std::size_t>(menu.focus())];
-    EXPECT_EQ(line.label, "Im Netz: a-very-long-host..");
-    EXPECT_EQ(line.value, "192.0.2.8:6779, Spieler: 4, voll, nur zuschauen");
+    EXPECT_EQ(line.label, "Im Netz: a-very-lon..:6779");
+    EXPECT_EQ(line.value, "4/4 Spieler, voll");
     ASSERT_EQ(menu.press(MenuKey::kChoose), MenuEvent::kConnect);
     EXPECT_EQ(menu.start().port, 6779);
     EXPECT_TRUE(menu.start().watch);
@@ -406,8 +406,8 @@ TEST(Menu, FoundGamesTakeTheRowsTheRecentServersLeaveAndSpeakEnglish) {
     EXPECT_EQ(menu.items().size(), 12u);
     focusOn(menu, ItemId::kFound3);
     const MenuLine line = menu.lines()[static_cast<std::size_t>(menu.focus())];
-    EXPECT_EQ(line.label, "Network: ?");
-    EXPECT_EQ(line.value, "192.0.2.9:6779, players: 0, 3 free");
+    EXPECT_EQ(line.label, "Network: 192.0.2.9:6779") << "no name: the address";
+    EXPECT_EQ(line.value, "0/4 players, 3 free");
 
     Settings none;
     Menu roomy = menuOn(Screen::kJoin, none);
