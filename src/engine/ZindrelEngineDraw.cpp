@@ -26,10 +26,12 @@ void ZindrelEngine::drawScene() {
 
 HudView ZindrelEngine::hudView() const {
     HudView view;
+    const Language language = screenLanguage();
     view.line = composeHudLine(mSession.mode(), mWorld.mPlayers, mSession.connectionLost(),
-                               mSession.reconnectRetryMs(), screenLanguage()) +
-                hostNote() + (mSession.watching() ? " | ZUSCHAUER - nur zusehen" : "") +
-                (mSession.lagging() ? " - hinkt hinterher" : "");
+                               mSession.reconnectRetryMs(), language) +
+                hostNote() +
+                (mSession.watching() ? screenText(ScreenText::kWatching, language) : "") +
+                (mSession.lagging() ? screenText(ScreenText::kLagging, language) : "");
     const bool client = mSession.isClient();
     HudInputs in;
     in.mode = mSession.mode();
@@ -49,11 +51,10 @@ HudView ZindrelEngine::hudView() const {
     in.msUntilClosing = mWorld.mSuddenDeath.msUntilClosing();
     in.paused = mRounds.paused();
     in.speed = mRounds.stepsPerFrame();
-    in.language = screenLanguage();
+    in.language = language;
     view.status = composeHudStatus(in);
     if (client && mSession.connectionLost()) {
         // The reconnects go on, but the player should know the way out.
-        const Language language = screenLanguage();
         view.notice = {
             screenText(ScreenText::kServerGone, language),
             screenText(mStartMenu != nullptr ? ScreenText::kEscapeToMenu : ScreenText::kEscapeEnds,

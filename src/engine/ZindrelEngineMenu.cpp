@@ -127,7 +127,8 @@ void recordFromMenu(ZindrelEngine& engine) {
 bool watchReplayFromMenu(ZindrelEngine& engine) {
     Menu& menu = engine.startMenu()->menu();
     const ReplayInWindow watched =
-        playReplayInWindow(menu.replayToPlay(), engine.window(), engine.presentation());
+        playReplayInWindow(menu.replayToPlay(), engine.window(), engine.presentation(),
+                           engine.startMenu()->settings().language);
     menu.backFromReplay(watched == ReplayInWindow::kRefused);
     // The replay's board is no game's.
     engine.presentation().roundReset(engine.world());

@@ -31,6 +31,15 @@ const Row kRows[] = {
     {ScreenText::kServerGone, "Der Server ist weg", "The server is gone"},
     {ScreenText::kEscapeToMenu, "Escape: zurück zum Menü", "Escape: back to the menu"},
     {ScreenText::kEscapeEnds, "Escape: Spiel beenden", "Escape: quit the game"},
+    {ScreenText::kWatching, " | ZUSCHAUER - nur zusehen", " | WATCHER - watching only"},
+    {ScreenText::kLagging, " - hinkt hinterher", " - lagging behind"},
+    // A replay's results, without the game's "(R = neu)".
+    {ScreenText::kDrawn, " - Unentschieden!", " - Draw!"},
+    {ScreenText::kWon, " - Spieler %d gewinnt!", " - Player %d wins!"},
+    {ScreenText::kMatchWon, " - Match an Spieler %d!", " - Match to player %d!"},
+    {ScreenText::kDiffersFrom, "WEICHT AB ab Schritt %d", "DIFFERS from step %d"},
+    {ScreenText::kEnd, "ENDE", "END"},
+    {ScreenText::kFileEndsHere, "DATEI ENDET HIER", "FILE ENDS HERE"},
 };
 
 static_assert(sizeof kRows / sizeof kRows[0] == static_cast<std::size_t>(ScreenText::kCount),
@@ -41,6 +50,15 @@ static_assert(sizeof kRows / sizeof kRows[0] == static_cast<std::size_t>(ScreenT
 const char* screenText(ScreenText id, Language language) {
     const Row& row = kRows[static_cast<std::size_t>(id)];
     return language == Language::kEnglish ? row.english : row.german;
+}
+
+std::string screenText(ScreenText id, Language language, const std::string& number) {
+    std::string text = screenText(id, language);
+    const std::size_t at = text.find("%d");
+    if (at != std::string::npos) {
+        text.replace(at, 2, number);
+    }
+    return text;
 }
 
 std::string screenText(ScreenText id, Language language, int first, int second) {

@@ -26,6 +26,14 @@ enum class ScreenText {
     kServerGone,
     kEscapeToMenu,
     kEscapeEnds,
+    kWatching,
+    kLagging,
+    kDrawn,
+    kWon,
+    kMatchWon,
+    kDiffersFrom,
+    kEnd,
+    kFileEndsHere,
     kCount
 };
 
@@ -33,3 +41,5 @@ const char* screenText(ScreenText id, Language language);
 
 // The text with its "%d" placeholders replaced by the numbers in order.
 std::string screenText(ScreenText id, Language language, int first, int second = 0);
+// The same with the first "%d" replaced by number's digits as given.
+std::string screenText(ScreenText id, Language language, const std::string& number);

@@ -10,8 +10,8 @@
 #include "Round.h"
 #include "WholeFile.h"
 
-ReplayView::ReplayView(const ReplayPlayer& player, Presentation& presentation)
-    : mPlayer(player), mPresentation(presentation) {
+ReplayView::ReplayView(const ReplayPlayer& player, Presentation& presentation, Language language)
+    : mPlayer(player), mPresentation(presentation), mLanguage(language) {
     restartFromWorld(true);
 }
 
@@ -35,11 +35,11 @@ void ReplayView::follow(int dtMs, bool jumped) {
 
 HudView ReplayView::hud(const std::string& note, bool paused) const {
     HudView view;
-    view.line = composeReplayHudLine(mPlayer);
+    view.line = composeReplayHudLine(mPlayer, mLanguage);
     if (!note.empty()) {
         view.line += " | " + note;
     }
-    view.status = composeReplayHudStatus(mPlayer, paused);
+    view.status = composeReplayHudStatus(mPlayer, paused, mLanguage);
     return view;
 }
 
@@ -77,29 +77,29 @@ namespace {
 
 // Outside a match only the board tells how a round ended, by the match's
 // own rule.
-std::string boardResult(const World& world) {
+std::string boardResult(const World& world, Language language) {
     bool tookPart[kPlayerSlots] = {false, false, false, false};
     noteTookPart(tookPart, world.mPlayers);
     const int outcome = roundOutcome(tookPart, world.mPlayers, !world.mMap.mExplosions.empty());
     if (outcome == kRoundOpen) {
         return "";
     }
-    return outcome == kRoundDraw ? " - Unentschieden!"
-                                 : " - Spieler " + std::to_string(outcome + 1) + " gewinnt!";
+    return outcome == kRoundDraw ? screenText(ScreenText::kDrawn, language)
+                                 : screenText(ScreenText::kWon, language, outcome + 1);
 }
 
-std::string recordedResult(const ReplayPlayer& player) {
+std::string recordedResult(const ReplayPlayer& player, Language language) {
     if (!player.held()) {
-        return boardResult(player.world());
+        return boardResult(player.world(), language);
     }
     if (player.matchWinner() >= 0) {
-        return " - Match an Spieler " + std::to_string(player.matchWinner() + 1) + "!";
+        return screenText(ScreenText::kMatchWon, language, player.matchWinner() + 1);
     }
     if (player.lastRoundWinner() == -1) {
-        return " - Unentschieden!";
+        return screenText(ScreenText::kDrawn, language);
     }
     if (player.lastRoundWinner() >= 0) {
-        return " - Spieler " + std::to_string(player.lastRoundWinner() + 1) + " gewinnt!";
+        return screenText(ScreenText::kWon, language, player.lastRoundWinner() + 1);
     }
     return "";
 }
@@ -149,7 +149,7 @@ MatchView replayMatchView(const ReplayPlayer& player) {
 
 }  // namespace
 
-std::string composeReplayHudLine(const ReplayPlayer& player) {
+std::string composeReplayHudLine(const ReplayPlayer& player, Language language) {
     std::string line;
     const Player* players = player.world().mPlayers;
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
@@ -158,11 +158,11 @@ std::string composeReplayHudLine(const ReplayPlayer& player) {
                     scriptTag(player.slot(slot)) + " ";
         }
     }
-    return line + recordedResult(player) + " | REPLAY " + replayClock(player.timeMs()) + " / " +
-           replayClock(player.totalMs());
+    return line + recordedResult(player, language) + " | REPLAY " + replayClock(player.timeMs()) +
+           " / " + replayClock(player.totalMs());
 }
 
-HudStatus composeReplayHudStatus(const ReplayPlayer& player, bool paused) {
+HudStatus composeReplayHudStatus(const ReplayPlayer& player, bool paused, Language language) {
     bool slotIsAi[kPlayerSlots];
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         slotIsAi[slot] = !personPlays(player.slot(slot).controller);
@@ -174,5 +174,6 @@ HudStatus composeReplayHudStatus(const ReplayPlayer& player, bool paused) {
     in.suddenDeathOn = player.world().mSuddenDeath.enabled();
     in.msUntilClosing = player.world().mSuddenDeath.msUntilClosing();
     in.paused = paused;
+    in.language = language;
     return composeHudStatus(in);
 }

@@ -16,7 +16,8 @@ class ReplayPlayer;
 
 class ReplayView {
 public:
-    ReplayView(const ReplayPlayer& player, Presentation& presentation);
+    ReplayView(const ReplayPlayer& player, Presentation& presentation,
+               Language language = Language::kGerman);
 
     // The player moved on by dtMs of replay time (one or more steps) or
     // jumped (seek, restart): the board watch, the scene and the sound follow.
@@ -32,6 +33,7 @@ private:
 
     const ReplayPlayer& mPlayer;
     Presentation& mPresentation;
+    Language mLanguage;
     int mRoundsSeen = 0;
 };
 
@@ -45,6 +47,7 @@ std::string replayClock(uint64_t ms);
 // The head-up line of a replay: who is in and out (with the file name of a
 // slot's script), the round's result as recorded, where the replay stands
 // of how long it is.
-std::string composeReplayHudLine(const ReplayPlayer& player);
+std::string composeReplayHudLine(const ReplayPlayer& player, Language language = Language::kGerman);
 // The bar: chips, round wins and the match's state as the replay recorded it.
-HudStatus composeReplayHudStatus(const ReplayPlayer& player, bool paused);
+HudStatus composeReplayHudStatus(const ReplayPlayer& player, bool paused,
+                                 Language language = Language::kGerman);

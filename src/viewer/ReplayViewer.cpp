@@ -24,8 +24,13 @@ constexpr int kMaxFrameMs = 100;
 class ReplayViewer {
 public:
     // The window is open or holds no renderer.
-    ReplayViewer(ReplayPlayer& player, GameWindow& window, Presentation& presentation)
-        : mPlayer(player), mWindow(window), mPresentation(presentation), mControl(player) {}
+    ReplayViewer(ReplayPlayer& player, GameWindow& window, Presentation& presentation,
+                 Language language)
+        : mPlayer(player),
+          mWindow(window),
+          mPresentation(presentation),
+          mLanguage(language),
+          mControl(player) {}
     ~ReplayViewer() { mInput.close(); }
     ReplayViewer(const ReplayViewer&) = delete;
     ReplayViewer& operator=(const ReplayViewer&) = delete;
@@ -45,6 +50,7 @@ private:
     ReplayPlayer& mPlayer;
     GameWindow& mWindow;
     Presentation& mPresentation;
+    Language mLanguage;
     ReplayControl mControl;
     ReplayInput mInput;
     std::unique_ptr<ReplayView> mView;
@@ -93,7 +99,7 @@ bool OwnWindow::open(const GameWindow::Options& options) {
 bool ReplayViewer::run() {
     // Before its first step a replay has no board yet; the viewer starts on it.
     mPlayer.step();
-    mView = std::make_unique<ReplayView>(mPlayer, mPresentation);
+    mView = std::make_unique<ReplayView>(mPlayer, mPresentation, mLanguage);
     Uint32 last = SDL_GetTicks();
     while (!mQuit) {
         const Uint32 now = SDL_GetTicks();
@@ -177,10 +183,15 @@ std::string ReplayViewer::note() const {
         words += speed;
     }
     if (mPlayer.mismatched()) {
-        words += "WEICHT AB ab Schritt " + std::to_string(mPlayer.mismatchStep()) + " ";
+        words += screenText(ScreenText::kDiffersFrom, mLanguage,
+                            std::to_string(mPlayer.mismatchStep())) +
+                 " ";
     }
     if (mPlayer.finished()) {
-        words += mPlayer.ending() == ReplayReader::Status::kEnd ? "ENDE" : "DATEI ENDET HIER";
+        words +=
+            screenText(mPlayer.ending() == ReplayReader::Status::kEnd ? ScreenText::kEnd
+                                                                      : ScreenText::kFileEndsHere,
+                       mLanguage);
     }
     while (!words.empty() && words.back() == ' ') {
         words.pop_back();
@@ -232,20 +243,20 @@ int runReplayViewer(const std::string& path, const GameWindow::Options& options,
         SDL_Log("Kein Fenster fuer das Replay: %s", SDL_GetError());
         return 1;
     }
-    ReplayViewer viewer(player, own.window, *own.presentation);
+    ReplayViewer viewer(player, own.window, *own.presentation, Language::kGerman);
     viewer.run();
     return 0;
 }
 
 ReplayInWindow playReplayInWindow(const std::string& path, GameWindow& window,
-                                  Presentation& presentation) {
+                                  Presentation& presentation, Language language) {
     ReplayPlayer player;
     if (openReplayFile(path, player) >= 0) {
         return ReplayInWindow::kRefused;
     }
     SDL_Log("Replay %s: %s, %llu Schritte", path.c_str(), replayClock(player.totalMs()).c_str(),
             static_cast<unsigned long long>(player.totalSteps()));
-    ReplayViewer viewer(player, window, presentation);
+    ReplayViewer viewer(player, window, presentation, language);
     const bool closed = viewer.run();
     presentation.setPaused(false);
     return closed ? ReplayInWindow::kWindowClosed : ReplayInWindow::kWatched;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "GameWindow.h"
+#include "ScreenTexts.h"
 
 class Presentation;
 class Storage;
@@ -18,7 +19,7 @@ int runReplayViewer(const std::string& path, const GameWindow::Options& options,
                     const Storage& storage);
 
 // The same in a window that is open already (the start menu's), with its
-// presentation, until Escape or the window closes.
+// presentation and in the menu's language, until Escape or the window closes.
 enum class ReplayInWindow { kWatched, kWindowClosed, kRefused };
 ReplayInWindow playReplayInWindow(const std::string& path, GameWindow& window,
-                                  Presentation& presentation);
+                                  Presentation& presentation, Language language);

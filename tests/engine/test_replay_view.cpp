@@ -98,6 +98,12 @@ TEST(ReplayView, HeadUpBarFollowsTheRecordedMatch) {
     }
     EXPECT_EQ(view.hud().status.chips[1].wins, 2);
     EXPECT_NE(view.hud().line.find(" - Match an Spieler 2!"), std::string::npos);
+
+    // Watched from an English menu, the same in English.
+    const ReplayView english(player, *none, Language::kEnglish);
+    const HudView hud = english.hud("", true);
+    EXPECT_NE(hud.line.find(" - Match to player 2!"), std::string::npos) << hud.line;
+    EXPECT_EQ(hud.status.info, "Match to player 2!  PAUSED");
 }
 
 // Scripts are named on the line as the roster and the slot records say,

@@ -222,9 +222,11 @@ TEST_F(EngineWithMenu, ASettingIsAppliedAndSavedAtOnce) {
 TEST_F(EngineWithMenu, TheHeadUpLineSpeaksTheLanguageChosenInTheMenu) {
     GameStart local;
     local.slots[0].control = SlotControl::kKeyboardLeft;
+    local.winsToTake = 2;
     mEngine.startFromMenu(local);
     std::string line = mEngine.hudView().line;
     EXPECT_EQ(line.substr(line.size() - 5), "LOKAL") << line;
+    EXPECT_EQ(mEngine.hudView().status.info, "Runde 1");
     mEngine.leaveGameForMenu();
 
     for (int i = 0; i < 3; ++i) {
@@ -239,6 +241,7 @@ TEST_F(EngineWithMenu, TheHeadUpLineSpeaksTheLanguageChosenInTheMenu) {
     mEngine.startFromMenu(local);
     line = mEngine.hudView().line;
     EXPECT_EQ(line.substr(line.size() - 5), "LOCAL") << line;
+    EXPECT_EQ(mEngine.hudView().status.info, "Round 1");
 }
 
 // Without settings.ini the menu and the game speak the desktop's language;
