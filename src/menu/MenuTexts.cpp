@@ -8,8 +8,7 @@ struct Texts {
     const char* english;
 };
 
-// In the order of TextId; plain ASCII like the game's other screen texts,
-// except where a row says otherwise.
+// In the order of TextId; UTF-8, the font has the umlauts.
 const Texts kTexts[] = {
     {TextId::kTitle, "zindrel", "zindrel"},
     {TextId::kPlay, "Spielen", "Play"},
@@ -17,7 +16,7 @@ const Texts kTexts[] = {
     {TextId::kJoin, "Mitspielen", "Join a game"},
     {TextId::kSettings, "Einstellungen", "Settings"},
     {TextId::kQuit, "Beenden", "Quit"},
-    {TextId::kBack, "Zurueck", "Back"},
+    {TextId::kBack, "Zurück", "Back"},
     {TextId::kStart, "Los geht's", "Start"},
     {TextId::kSlot, "Spieler", "Player"},
     {TextId::kKeyboardLeft, "Tastatur links", "Keyboard left"},
@@ -43,13 +42,13 @@ const Texts kTexts[] = {
     {TextId::kWatch, "Zuschauen", "Watch"},
     {TextId::kConnecting, "Verbinde mit %s ...", "Connecting to %s ..."},
     {TextId::kJoinFailed, "Keine Verbindung: %s", "Could not join: %s"},
-    {TextId::kBadAddress, "Adresse ungueltig", "Not a valid address"},
+    {TextId::kBadAddress, "Adresse ungültig", "Not a valid address"},
     {TextId::kBadPort, "Port muss 1 bis 65535 sein", "Port must be 1 to 65535"},
     {TextId::kNobodyPlays, "Mindestens ein Spieler muss mitspielen",
      "At least one player must play"},
     {TextId::kFullscreen, "Vollbild", "Full screen"},
     {TextId::kRenderer, "Renderer", "Renderer"},
-    {TextId::kRendererNextStart, "Renderer gilt ab dem naechsten Start",
+    {TextId::kRendererNextStart, "Renderer gilt ab dem nächsten Start",
      "The renderer applies from the next start"},
     {TextId::kMusicVolume, "Musik", "Music"},
     {TextId::kEffectsVolume, "Effekte", "Effects"},
@@ -65,14 +64,14 @@ const Texts kTexts[] = {
     {TextId::kRight, "rechts", "right"},
     {TextId::kBomb, "Bombe", "bomb"},
     {TextId::kResetKeys, "Standardtasten", "Default keys"},
-    {TextId::kPressKey, "Neue Taste druecken (Escape: abbrechen)",
+    {TextId::kPressKey, "Neue Taste drücken (Escape: abbrechen)",
      "Press the new key (Escape: cancel)"},
     {TextId::kKeyTaken, "Taste %s ist schon belegt", "Key %s is already used"},
     {TextId::kKeyNotBindable, "Diese Taste ist dem Spiel vorbehalten",
      "The game needs this key itself"},
     {TextId::kKeysReset, "Standardtasten gesetzt", "Default keys set"},
     {TextId::kResume, "Weiterspielen", "Resume"},
-    {TextId::kBackToMenu, "Zum Menue", "Back to the menu"},
+    {TextId::kBackToMenu, "Zum Menü", "Back to the menu"},
     {TextId::kPaused, "Pause", "Paused"},
     {TextId::kUnknownHost, "Rechner unbekannt", "unknown host"},
     {TextId::kUnreachable, "Server nicht erreichbar", "server not reachable"},
@@ -82,9 +81,8 @@ const Texts kTexts[] = {
     {TextId::kSettingsNotKept, "Einstellungen konnten nicht gespeichert werden",
      "The settings could not be saved"},
     {TextId::kGameGoesOn, "Das Spiel läuft weiter", "The game goes on"},
-    {TextId::kHint, "Pfeiltasten waehlen, Enter nimmt, Escape geht zurueck",
+    {TextId::kHint, "Pfeiltasten wählen, Enter nimmt, Escape geht zurück",
      "Arrow keys move, Enter chooses, Escape goes back"},
-    // The replays screen's texts have their umlauts.
     {TextId::kReplays, "Aufnahmen", "Replays"},
     {TextId::kNoReplays, "Noch keine Aufnahmen (Einstellungen: Spiele aufzeichnen)",
      "No recordings yet (Settings: Record games)"},

@@ -13,7 +13,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "MenuTexts.h"
+#include "ScreenTexts.h"
 #include "ZindrelEngine.h"
 
 namespace {
@@ -158,6 +161,48 @@ TEST_F(DataFilesTest, FontOpensAsABoldFace) {
     ASSERT_NE(font, nullptr) << TTF_GetError();
     const char* style = TTF_FontFaceStyleName(font);
     EXPECT_NE(std::string(style ? style : "").find("Bold"), std::string::npos);
+    TTF_CloseFont(font);
+    TTF_Quit();
+}
+
+// The code points of (valid) UTF-8 text.
+std::vector<Uint32> codePoints(const std::string& text) {
+    std::vector<Uint32> points;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) == 0x80 && !points.empty()) {
+            points.back() = (points.back() << 6) | (byte & 0x3F);
+        } else {
+            points.push_back(byte < 0x80    ? byte
+                             : byte >= 0xF0 ? byte & 0x07
+                             : byte >= 0xE0 ? byte & 0x0F
+                                            : byte & 0x1F);
+        }
+    }
+    return points;
+}
+
+// Every letter of every text in either language, umlauts included, is in
+// the font rather than drawn as a box.
+TEST_F(DataFilesTest, FontHasEveryLetterTheGameWrites) {
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+    TTF_Font* font = TTF_OpenFont((kDataDir + "zindrel.ttf").c_str(), 16);
+    ASSERT_NE(font, nullptr) << TTF_GetError();
+    std::vector<std::string> texts;
+    for (const Language language : {Language::kGerman, Language::kEnglish}) {
+        for (int id = 0; id < static_cast<int>(TextId::kCount); ++id) {
+            texts.push_back(menuText(static_cast<TextId>(id), language));
+        }
+        for (int id = 0; id < static_cast<int>(ScreenText::kCount); ++id) {
+            texts.push_back(screenText(static_cast<ScreenText>(id), language));
+        }
+    }
+    for (const std::string& text : texts) {
+        for (const Uint32 point : codePoints(text)) {
+            EXPECT_NE(TTF_GlyphIsProvided32(font, point), 0)
+                << "U+" << std::hex << point << " in \"" << text << "\"";
+        }
+    }
     TTF_CloseFont(font);
     TTF_Quit();
 }

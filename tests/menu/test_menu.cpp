@@ -239,7 +239,7 @@ TEST(Menu, JoinConnectsReportsFailuresAndRemembersServers) {
     pressAll(menu, std::vector<MenuKey>(8, MenuKey::kErase));
     menu.typeText("box:70000");
     EXPECT_EQ(menu.press(MenuKey::kChoose), MenuEvent::kNone);
-    EXPECT_EQ(menu.message(), "Adresse ungueltig");
+    EXPECT_EQ(menu.message(), "Adresse ungültig");
 
     menu.press(MenuKey::kErase);
     ASSERT_EQ(menu.press(MenuKey::kChoose), MenuEvent::kConnect);
