@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr int kMaxMatchWins = 9;
 constexpr std::size_t kMaxPortChars = 5;
 constexpr int kEscapeKey = 41;
 
@@ -63,11 +62,45 @@ KeyAction bindingAction(ItemId id) {
 
 Menu::Menu(const Settings& settings, std::vector<ScriptChoice> scripts)
     : mSettings(settings), mScripts(std::move(scripts)) {
+    const std::string firstScript = mScripts.empty() ? std::string() : mScripts.front().path;
     mSlots[0].control = SlotControl::kKeyboardLeft;
     for (std::size_t i = 1; i < mSlots.size(); ++i) {
         mSlots[i].control = SlotControl::kComputer;
-        mSlots[i].script = mScripts.empty() ? std::string() : mScripts.front().path;
+        mSlots[i].script = firstScript;
     }
+    for (std::size_t i = 0; i < mSlots.size(); ++i) {
+        const std::optional<SlotSetting>& kept = mSettings.slots[i];
+        if (!kept) {
+            continue;
+        }
+        SlotChoice choice;
+        choice.control = kept->control;
+        if (choice.control == SlotControl::kComputer) {
+            choice.level = kept->level;
+            // A script that is gone plays as the computers start.
+            choice.script = kept->script.empty() ? std::string() : firstScript;
+            for (const ScriptChoice& script : mScripts) {
+                if (script.name == kept->script) {
+                    choice.script = script.path;
+                }
+            }
+        }
+        mSlots[i] = choice;
+    }
+    // A keyboard half plays one corner: an edited file may name it twice.
+    for (std::size_t i = 0; i < mSlots.size(); ++i) {
+        for (std::size_t before = 0; before < i; ++before) {
+            const bool keyboard = mSlots[i].control == SlotControl::kKeyboardLeft ||
+                                  mSlots[i].control == SlotControl::kKeyboardRight;
+            if (keyboard && mSlots[before].control == mSlots[i].control) {
+                mSlots[i] = SlotChoice();
+            }
+        }
+    }
+    mMatchWins = mSettings.matchWins;
+    mWallsS = mSettings.wallsS;
+    mPortText = std::to_string(mSettings.hostPort);
+    mHostComputers = mSettings.hostComputers;
     if (!mSettings.recentServers.empty()) {
         mAddress = mSettings.recentServers.front();
     }
@@ -380,17 +413,21 @@ void Menu::change(int step, bool wrap) {
     const ItemId id = focusedItem();
     if (isSlot(id)) {
         cycleSlot(static_cast<int>(id) - static_cast<int>(ItemId::kSlot1), step);
+        keepChoices();
         return;
     }
     switch (id) {
         case ItemId::kMatch:
             stepNumber(mMatchWins, 0, kMaxMatchWins, step, wrap);
+            keepChoices();
             break;
         case ItemId::kWalls:
             stepNumber(mWallsS, 0, kMaxWallsS, step * kWallsStepS, wrap);
+            keepChoices();
             break;
         case ItemId::kHostComputers:
             mHostComputers = !mHostComputers;
+            keepChoices();
             break;
         case ItemId::kFullscreen:
             mSettings.fullscreen = !mSettings.fullscreen;
@@ -487,6 +524,10 @@ MenuEvent Menu::startHost() {
         mMessage = text(TextId::kBadPort);
         return MenuEvent::kNone;
     }
+    if (mSettings.hostPort != port) {
+        mSettings.hostPort = static_cast<std::uint16_t>(port);
+        settingsChanged();
+    }
     mStart = GameStart();
     mStart.mode = NET_MODE_SERVER;
     mStart.port = static_cast<std::uint16_t>(port);
@@ -567,6 +608,26 @@ bool Menu::takeSettingsChanged() {
 
 void Menu::settingsChanged() {
     mSettingsChanged = true;
+}
+
+void Menu::keepChoices() {
+    for (std::size_t i = 0; i < mSlots.size(); ++i) {
+        SlotSetting slot;
+        slot.control = mSlots[i].control;
+        if (slot.control == SlotControl::kComputer) {
+            slot.level = mSlots[i].level;
+            for (const ScriptChoice& script : mScripts) {
+                if (script.path == mSlots[i].script) {
+                    slot.script = script.name;
+                }
+            }
+        }
+        mSettings.slots[i] = slot;
+    }
+    mSettings.matchWins = mMatchWins;
+    mSettings.wallsS = mWallsS;
+    mSettings.hostComputers = mHostComputers;
+    settingsChanged();
 }
 
 void Menu::showRecordings(std::size_t focus) {

@@ -15,8 +15,6 @@
 #include "Recordings.h"
 #include "Settings.h"
 
-enum class SlotControl { kKeyboardLeft, kKeyboardRight, kPad, kComputer, kOff };
-
 struct SlotChoice {
     SlotControl control = SlotControl::kOff;
     std::string script;               // computer: empty for the built-in player, else a .lua path
@@ -135,9 +133,6 @@ struct MenuLine {
 
 class Menu {
 public:
-    // Walls step by this much, from off up to kMaxWallsS.
-    static constexpr int kWallsStepS = 15;
-    static constexpr int kMaxWallsS = 600;
     static constexpr std::size_t kMaxAddressChars = 64;
 
     // The computers start with the first script (the shipped player), as
@@ -222,6 +217,8 @@ private:
     void cycleSlot(int slot, int step);
     std::vector<SlotChoice> slotOptions() const;
     void settingsChanged();
+    // The play and host screens' values into the settings, for the next start.
+    void keepChoices();
     std::string itemLabel(ItemId id) const;
     // The found game an item shows; null for other items.
     const FoundGameLine* foundGame(ItemId id) const;

@@ -18,6 +18,15 @@ const char kEffectsVolume[] = "effects_volume";
 const char kLanguage[] = "language";
 const char kRecordGames[] = "record_games";
 const char kRecentServer[] = "recent_server_";  // + 1..5
+const char kSlot[] = "slot_";                   // + 1..4, then "", "_script", "_level"
+const char kMatchWins[] = "match_wins";
+const char kWallsS[] = "walls_s";
+const char kHostPort[] = "host_port";
+const char kHostComputers[] = "host_computers";
+const char kBuiltIn[] = "builtin";
+
+const char* const kSlotControlNames[] = {"keyboard_left", "keyboard_right", "pad", "computer",
+                                         "off"};
 
 const char* const kActionNames[kKeyActionCount] = {"up", "down", "left", "right", "bomb"};
 
@@ -89,6 +98,90 @@ bool parseLanguage(const std::string& text, Language& out) {
         return true;
     }
     return false;
+}
+
+// Digits only, within min..max.
+bool parseNumber(const std::string& text, int min, int max, int& out) {
+    if (text.empty() || text.size() > 5 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    const int value = std::atoi(text.c_str());
+    if (value < min || value > max) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool parseSlotControl(const std::string& text, SlotControl& out) {
+    for (std::size_t i = 0; i < sizeof kSlotControlNames / sizeof kSlotControlNames[0]; ++i) {
+        if (text == kSlotControlNames[i]) {
+            out = static_cast<SlotControl>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A script's file name, never a path: the menu finds it among its own.
+bool parseScriptName(const std::string& text, std::string& out) {
+    constexpr std::size_t kMaxNameChars = 255;
+    if (text == kBuiltIn) {
+        out.clear();
+        return true;
+    }
+    const std::string suffix = ".lua";
+    if (text.size() <= suffix.size() || text.size() > kMaxNameChars ||
+        text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0 ||
+        text.find('/') != std::string::npos || text.find('\\') != std::string::npos) {
+        return false;
+    }
+    out = text;
+    return true;
+}
+
+std::string slotKey(std::size_t slot, const char* part) {
+    return kSlot + std::to_string(slot + 1) + part;
+}
+
+void readSlots(const IniText& ini, Settings& settings) {
+    for (std::size_t i = 0; i < settings.slots.size(); ++i) {
+        SlotSetting slot;
+        const std::string* control = ini.find(slotKey(i, ""));
+        if (control == nullptr) {
+            continue;
+        }
+        if (!parseSlotControl(*control, slot.control)) {
+            logBadValue(slotKey(i, ""), *control, "the menu's choice");
+            continue;
+        }
+        if (slot.control == SlotControl::kComputer) {
+            readValue(ini, slotKey(i, "_script"), slot.script, parseScriptName, "the first script");
+            readValue(ini, slotKey(i, "_level"), slot.level, parseAiLevel, "normal");
+        }
+        settings.slots[i] = slot;
+    }
+}
+
+void writeSlots(const Settings& settings, IniText& ini) {
+    for (std::size_t i = 0; i < settings.slots.size(); ++i) {
+        const std::optional<SlotSetting>& slot = settings.slots[i];
+        if (!slot) {
+            for (const char* part : {"", "_script", "_level"}) {
+                ini.erase(slotKey(i, part));
+            }
+            continue;
+        }
+        ini.set(slotKey(i, ""), kSlotControlNames[static_cast<std::size_t>(slot->control)]);
+        if (slot->control == SlotControl::kComputer) {
+            ini.set(slotKey(i, "_script"), slot->script.empty() ? kBuiltIn : slot->script);
+            ini.set(slotKey(i, "_level"), aiLevelName(slot->level));
+        } else {
+            ini.erase(slotKey(i, "_script"));
+            ini.erase(slotKey(i, "_level"));
+        }
+    }
 }
 
 bool parseKey(const std::string& text, int& out) {
@@ -244,6 +337,34 @@ Settings readSettings(const IniText& ini) {
     readValue(ini, kRecordGames, settings.recordGames, parseBool, "false");
     readKeys(ini, settings);
     readRecentServers(ini, settings);
+    readSlots(ini, settings);
+    readValue(
+        ini, kMatchWins, settings.matchWins,
+        [](const std::string& text, int& out) { return parseNumber(text, 0, kMaxMatchWins, out); },
+        "0");
+    readValue(
+        ini, kWallsS, settings.wallsS,
+        [](const std::string& text, int& out) {
+            int seconds = 0;
+            if (!parseNumber(text, 0, kMaxWallsS, seconds) || seconds % kWallsStepS != 0) {
+                return false;
+            }
+            out = seconds;
+            return true;
+        },
+        "0");
+    readValue(
+        ini, kHostPort, settings.hostPort,
+        [](const std::string& text, std::uint16_t& out) {
+            int port = 0;
+            if (!parseNumber(text, 1, 65535, port)) {
+                return false;
+            }
+            out = static_cast<std::uint16_t>(port);
+            return true;
+        },
+        std::to_string(kDefaultNetPort));
+    readValue(ini, kHostComputers, settings.hostComputers, parseBool, "true");
     return settings;
 }
 
@@ -269,6 +390,11 @@ void writeSettings(const Settings& settings, IniText& ini) {
             ini.erase(key);
         }
     }
+    writeSlots(settings, ini);
+    ini.set(kMatchWins, std::to_string(settings.matchWins));
+    ini.set(kWallsS, std::to_string(settings.wallsS));
+    ini.set(kHostPort, std::to_string(settings.hostPort));
+    ini.set(kHostComputers, settings.hostComputers ? "true" : "false");
 }
 
 namespace {

@@ -4,19 +4,36 @@
 // unplayable: a bad value falls back to its default with one log line, a
 // file that is not text or is too large is left unread.
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "AiLevel.h"
 #include "IniText.h"
 #include "KeyBindings.h"
+#include "NetMode.h"
 #include "ScreenTexts.h"
 
 enum class RendererSetting { kAuto, kSoftware, kOpenGl };
 
 constexpr int kMaxVolume = 10;
 constexpr std::size_t kMaxRecentServers = 5;
+constexpr int kMaxMatchWins = 9;
+// Walls step by this much, from off up to kMaxWallsS.
+constexpr int kWallsStepS = 15;
+constexpr int kMaxWallsS = 600;
+
+enum class SlotControl { kKeyboardLeft, kKeyboardRight, kPad, kComputer, kOff };
+
+// Who played a corner last, as the play screen showed it.
+struct SlotSetting {
+    SlotControl control = SlotControl::kOff;
+    std::string script;  // a computer's script by file name; empty: the built-in player
+    AiLevel level = AiLevel::Normal;
+};
 
 struct Settings {
     bool fullscreen = false;
@@ -31,6 +48,13 @@ struct Settings {
     // Every game started from the menu records a replay.
     bool recordGames = false;
     std::vector<std::string> recentServers;  // newest first
+    // The play and host screens' last choices; a slot the file doesn't
+    // name starts as the menu always started it.
+    std::array<std::optional<SlotSetting>, 4> slots;
+    int matchWins = 0;  // 0: a single round
+    int wallsS = 0;     // 0: no walls
+    std::uint16_t hostPort = kDefaultNetPort;
+    bool hostComputers = true;
 
     // Puts address first, drops an older copy and what falls beyond five.
     void rememberServer(const std::string& address);

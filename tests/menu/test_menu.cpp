@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "IniText.h"
 #include "Menu.h"
 
 namespace {
@@ -334,6 +335,67 @@ TEST(Menu, MouseFocusesAndChooses) {
     EXPECT_EQ(menu.click(5), MenuEvent::kQuit);  // below the replays
     EXPECT_EQ(menu.click(1), MenuEvent::kNone);
     EXPECT_EQ(menu.screen(), Screen::kHost);
+}
+
+// What the play and host screens chose comes back with the settings: a
+// menu made from them shows and starts the same.
+TEST(Menu, PlayAndHostChoicesAreKeptInTheSettings) {
+    Menu menu = menuOn(Screen::kPlay);
+    focusOn(menu, ItemId::kSlot2);
+    pressAll(menu, {MenuKey::kLeft, MenuKey::kLeft});  // the built-in computer
+    focusOn(menu, ItemId::kSlot3);
+    pressAll(menu, {MenuKey::kRight, MenuKey::kRight});  // mine.lua, easy
+    focusOn(menu, ItemId::kSlot4);
+    pressAll(menu, {MenuKey::kLeft, MenuKey::kLeft, MenuKey::kLeft, MenuKey::kLeft});
+    ASSERT_EQ(menu.slots()[3].control, SlotControl::kKeyboardRight);
+    focusOn(menu, ItemId::kMatch);
+    menu.press(MenuKey::kRight);
+    menu.press(MenuKey::kRight);
+    focusOn(menu, ItemId::kWalls);
+    menu.press(MenuKey::kRight);
+    EXPECT_TRUE(menu.takeSettingsChanged());
+    menu.press(MenuKey::kBack);
+    focusOn(menu, ItemId::kHost);
+    menu.press(MenuKey::kChoose);
+    focusOn(menu, ItemId::kHostComputers);
+    menu.press(MenuKey::kChoose);
+    focusOn(menu, ItemId::kPort);
+    menu.press(MenuKey::kErase);
+    menu.typeText("1");
+    EXPECT_EQ(menu.press(MenuKey::kChoose), MenuEvent::kStart);
+    EXPECT_TRUE(menu.takeSettingsChanged());
+
+    IniText ini;
+    writeSettings(menu.settings(), ini);
+    Menu again(readSettings(ini), kScripts);
+    EXPECT_EQ(again.slots(), menu.slots());
+    EXPECT_EQ(again.slots()[1].script, "");
+    EXPECT_EQ(again.slots()[2].script, "/home/p/scripts/mine.lua");
+    EXPECT_EQ(again.matchWins(), 2);
+    EXPECT_EQ(again.wallsS(), kWallsStepS);
+    EXPECT_EQ(again.portText(), "6771");
+    focusOn(again, ItemId::kHost);
+    again.press(MenuKey::kChoose);
+    focusOn(again, ItemId::kStart);
+    ASSERT_EQ(again.press(MenuKey::kChoose), MenuEvent::kStart);
+    EXPECT_FALSE(again.start().aiFillEmptySlots);
+    EXPECT_EQ(again.start().port, 6771);
+}
+
+// A script that is no longer there plays as the computers start; a keyboard
+// half an edited file names twice plays one corner.
+TEST(Menu, KeptSlotsThatCannotBeAsTheyWere) {
+    Settings settings;
+    settings.slots[0] = SlotSetting{SlotControl::kKeyboardLeft, "", AiLevel::Normal};
+    settings.slots[1] = SlotSetting{SlotControl::kComputer, "gone.lua", AiLevel::Hard};
+    settings.slots[2] = SlotSetting{SlotControl::kKeyboardLeft, "", AiLevel::Normal};
+    settings.slots[3] = SlotSetting{SlotControl::kComputer, "", AiLevel::Normal};
+    const Menu menu(settings, kScripts);
+    EXPECT_EQ(menu.slots()[1].control, SlotControl::kComputer);
+    EXPECT_EQ(menu.slots()[1].script, "data/ai.lua");
+    EXPECT_EQ(menu.slots()[1].level, AiLevel::Hard);
+    EXPECT_EQ(menu.slots()[2].control, SlotControl::kOff);
+    EXPECT_EQ(menu.slots()[3].script, "") << "the built-in player";
 }
 
 TEST(Menu, EveryScreenSpeaksTheChosenLanguage) {

@@ -35,6 +35,14 @@ Settings changedSettings() {
     settings.keys.right[static_cast<int>(KeyAction::kUp)] = keyFromName("Keypad 8");
     settings.rememberServer("lan-box:7000");
     settings.rememberServer("10.0.0.2");
+    settings.slots[0] = SlotSetting{SlotControl::kKeyboardRight, "", AiLevel::Normal};
+    settings.slots[1] = SlotSetting{SlotControl::kComputer, "mine.lua", AiLevel::Hard};
+    settings.slots[2] = SlotSetting{SlotControl::kComputer, "", AiLevel::Easy};  // built-in
+    settings.slots[3] = SlotSetting{SlotControl::kOff, "", AiLevel::Normal};
+    settings.matchWins = 5;
+    settings.wallsS = 90;
+    settings.hostPort = 7000;
+    settings.hostComputers = false;
     return settings;
 }
 
@@ -48,6 +56,18 @@ void expectSame(const Settings& a, const Settings& b) {
     EXPECT_EQ(a.recordGames, b.recordGames);
     EXPECT_TRUE(a.keys == b.keys);
     EXPECT_EQ(a.recentServers, b.recentServers);
+    for (std::size_t i = 0; i < a.slots.size(); ++i) {
+        ASSERT_EQ(a.slots[i].has_value(), b.slots[i].has_value()) << "slot " << i;
+        if (a.slots[i]) {
+            EXPECT_EQ(a.slots[i]->control, b.slots[i]->control) << "slot " << i;
+            EXPECT_EQ(a.slots[i]->script, b.slots[i]->script) << "slot " << i;
+            EXPECT_EQ(a.slots[i]->level, b.slots[i]->level) << "slot " << i;
+        }
+    }
+    EXPECT_EQ(a.matchWins, b.matchWins);
+    EXPECT_EQ(a.wallsS, b.wallsS);
+    EXPECT_EQ(a.hostPort, b.hostPort);
+    EXPECT_EQ(a.hostComputers, b.hostComputers);
 }
 
 TEST(SettingsText, RoundTripKeepsCommentsUnknownKeysAndUntouchedLines) {
@@ -124,7 +144,45 @@ INSTANTIATE_TEST_SUITE_P(
                       BadValue{"recent_server_1", "bad host!"},
                       BadValue{"recent_server_2", "host:0"},
                       BadValue{"recent_server_3", "host:70000"},
-                      BadValue{"recent_server_4", ":7000"}));
+                      BadValue{"recent_server_4", ":7000"}, BadValue{"slot_1", "joystick"},
+                      BadValue{"match_wins", "10"}, BadValue{"walls_s", "601"},
+                      BadValue{"walls_s", "20"}, BadValue{"host_port", "0"},
+                      BadValue{"host_port", "65536"}, BadValue{"host_computers", "maybe"}));
+
+// A computer's script is a file name the menu looks for among its own, never
+// a path; a bad script or level leaves the slot a computer.
+TEST(SettingsText, ASlotsScriptIsAFileNameAndItsLevelAWord) {
+    LogCapture log;
+    const Settings settings = readText(
+        "slot_1 = computer\nslot_1_script = ../../etc/evil.lua\nslot_1_level = brutal\n"
+        "slot_2 = pad\nslot_2_script = ignored.lua\n");
+    ASSERT_TRUE(settings.slots[0].has_value());
+    EXPECT_EQ(settings.slots[0]->control, SlotControl::kComputer);
+    EXPECT_EQ(settings.slots[0]->script, "");
+    EXPECT_EQ(settings.slots[0]->level, AiLevel::Normal);
+    ASSERT_TRUE(settings.slots[1].has_value());
+    EXPECT_EQ(settings.slots[1]->control, SlotControl::kPad);
+    EXPECT_FALSE(settings.slots[2].has_value());
+    EXPECT_EQ(messagesWith(log.text(), "settings.ini: ").size(), 2u) << log.text();
+}
+
+// A file of an older version, without the play and host choices, loads as
+// it is and leaves them as the menu always started them.
+TEST(SettingsText, AFileOfAnOlderVersionKeepsItsValuesAndDefaultsTheRest) {
+    LogCapture log;
+    const Settings settings = readText(
+        "# zindrel: settings of the menu. Comments and unknown keys are kept.\n"
+        "fullscreen = true\nrenderer = auto\nmusic_volume = 4\nlanguage = en\n"
+        "keys_left_bomb = Left Shift\nrecent_server_1 = box:7000\n");
+    Settings expected;
+    expected.fullscreen = true;
+    expected.musicVolume = 4;
+    expected.language = Language::kEnglish;
+    expected.keys.left[static_cast<int>(KeyAction::kBomb)] = keys::kLeftShift;
+    expected.recentServers = {"box:7000"};
+    expectSame(settings, expected);
+    EXPECT_TRUE(messagesWith(log.text(), "settings.ini").empty()) << log.text();
+}
 
 TEST(SettingsText, KeysBoundTwiceGiveTheDefaultKeys) {
     LogCapture log;
