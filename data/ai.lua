@@ -57,9 +57,9 @@ local DEAD_END_COST = 60  -- a cell with one way out costs this much more
 -- slots; careless: the share of walks planned without a look at the flames;
 -- huntMs, scanMs: HUNT_MS and SCAN_MS of the level.
 local LEVELS = {
-  easy = { react = 900, hunt = false, trap = nil, bold = false, look = 3000, meek = true, careless = 0.12 },
+  easy = { react = 900, hunt = false, trap = nil, bold = false, look = 3000, meek = true, careless = 0.05 },
   normal = { react = 0, hunt = true, trap = 0, bold = false },
-  hard = { react = 0, hunt = true, trap = 1e9, bold = true, look = 9500, final = 15000, dig = 20000, shy = true, huntMs = 20000, scanMs = 150 },
+  hard = { react = 0, hunt = true, trap = 1e9, bold = true, look = 9500, final = 45000, dig = 20000, shy = true, huntMs = 20000, scanMs = 150 },
 }
 local lv = LEVELS.normal
 

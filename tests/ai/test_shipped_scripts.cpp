@@ -57,6 +57,41 @@ TEST(ShippedScripts, DocsExampleFleesTheBombItStandsOn) {
     EXPECT_TRUE(ai.usesLua(0));
 }
 
+// The shipped player's levels answer another player's bomb beside it: normal
+// and hard walk off in the first step, easy stands for most of a second.
+TEST(ShippedScripts, EasyNoticesAnotherPlayersBombLate) {
+    struct Case {
+        AiLevel level;
+        int earliestMs, latestMs;  // when the ant first presses a direction
+    };
+    const Case cases[] = {
+        {AiLevel::Easy, 900, 1400}, {AiLevel::Normal, 16, 16}, {AiLevel::Hard, 16, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(aiLevelName(c.level));
+        Map map;
+        MakeOpenArena(map);
+        Player players[4];
+        players[0].reset(0, 5, 5);
+        players[1].reset(1, 25, 17);
+        AiController ai;
+        ai.setScriptCandidates(0, {ZINDREL_SOURCE_DIR "/data/ai.lua"});
+        ai.setLevel(0, c.level);
+        ai.resetSlot(0);
+        ASSERT_TRUE(ai.usesLua(0));
+        ASSERT_TRUE(map.placeBomb(6, 5, 1, 3));
+        int firstMoveMs = -1;
+        for (int ms = 16; ms <= 2000 && firstMoveMs < 0; ms += 16) {
+            const NetInputMsg in = ai.computeInput(map, players, 0, 16);
+            if (in.up + in.down + in.left + in.right > 0) {
+                firstMoveMs = ms;
+            }
+        }
+        EXPECT_GE(firstMoveMs, c.earliestMs);
+        EXPECT_LE(firstMoveMs, c.latestMs);
+        EXPECT_TRUE(ai.usesLua(0));
+    }
+}
+
 // Four copies of each script play a minute of the first test-mode board
 // without ever falling back to the built-in controller.
 TEST(ShippedScripts, FourCopiesPlayAMinuteWithinTheirBudget) {
