@@ -20,6 +20,17 @@ LocalInput::LocalInput() : mTapped(SDL_NUM_SCANCODES, false) {
     mKeyboards.push_back(player);
 }
 
+std::unique_ptr<LocalInput> LocalInput::nobody() {
+    auto input = std::make_unique<LocalInput>();
+    input->mKeyboards.clear();
+    input->mPadsWelcome = false;
+    return input;
+}
+
+Pads::Request LocalInput::padEvent(const SDL_Event& event) {
+    return mPadsWelcome ? mPads.handleEvent(event) : Pads::Request();
+}
+
 void LocalInput::seatPlayers(const KeyBindings& bindings, int leftSlot, int rightSlot,
                              const std::array<bool, kPlayerSlots>& padSlots) {
     mKeyboards.clear();

@@ -3,11 +3,12 @@
 // key sets and bomb pulse, and the gamepads with the slots they steer.
 // Without a seating from the menu one keyboard player plays slot 0 with the
 // arrows or W A S D and Space, and pads join slots 1 to 3, as always. Which
-// slot a joining pad may take is the engine's decision; a headless server
-// has no LocalInput.
+// slot a joining pad may take is the engine's decision; where nobody sits
+// (a server without a window, the test mode) the input is nobody's.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "KeyBindings.h"
@@ -18,6 +19,8 @@
 class LocalInput {
 public:
     LocalInput();
+    // Nobody at this machine plays: no keyboard player, and pads stay shut.
+    static std::unique_ptr<LocalInput> nobody();
 
     // Who plays which slot in a game from the menu: the left and right
     // halves of the bindings on their slots (-1: nobody; a lone keyboard
@@ -41,11 +44,12 @@ public:
     // The input of the keyboard player on the slot and of the pad steering
     // it, from the keyboard state in use; false when neither plays it.
     bool slotInput(int slot, NetInputMsg& out, int dtMs);
-    // The keyboard and the first pad together: the input of slot 0.
-    void hostInput(NetInputMsg& out, int dtMs) { slotInput(0, out, dtMs); }
+    // The keyboard and the first pad together: the input of slot 0; false
+    // when nobody plays here.
+    bool hostInput(NetInputMsg& out, int dtMs) { return slotInput(0, out, dtMs); }
 
     // Opens, closes and reads pads; what it asks of the game is returned.
-    Pads::Request padEvent(const SDL_Event& event) { return mPads.handleEvent(event); }
+    Pads::Request padEvent(const SDL_Event& event);
     // The next slot a pad may join that no pad steers, or -1.
     int slotForNewPad() const;
     void seatPad(std::int32_t pad, int slot) { mPads.seat(pad, slot); }
@@ -80,6 +84,7 @@ private:
     Pads mPads;
     std::vector<KeyboardPlayer> mKeyboards;
     bool mSeatedByMenu = false;
+    bool mPadsWelcome = true;
     std::array<bool, kPlayerSlots> mPadSlots{};
     const std::uint8_t* mKeyState = nullptr;
     std::vector<bool> mTapped;  // by scancode: went down since the step that read it

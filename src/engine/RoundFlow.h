@@ -33,7 +33,9 @@ public:
 
     // ---- Pause
     bool paused() const { return mPaused; }
-    void setPaused(bool paused) { mPaused = paused; }
+    // Once the clock is kept running (the test mode's), nothing pauses it.
+    void setPaused(bool paused) { mPaused = paused && !mClockKeepsRunning; }
+    void keepClockRunning() { mClockKeepsRunning = true; }
 
     // ---- Without keys
     enum class Due { kNothing, kNewRound, kNewMatch };
@@ -72,6 +74,7 @@ private:
 
     Match mMatch;
     bool mPaused = false;
+    bool mClockKeepsRunning = false;
     int mRoundHeldMs = 0;
     int mMatchHeldMs = 0;
     int mLoneHeldMs = 0;

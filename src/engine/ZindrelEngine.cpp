@@ -22,7 +22,9 @@ SDL_Renderer* GlobalGameRenderer = nullptr;
 
 // The scene animates from the start; it gets its renderer when the window opens.
 ZindrelEngine::ZindrelEngine()
-    : mPresentation(screenPresentation()), mLocalInput(std::make_unique<LocalInput>()) {}
+    : mPresentation(screenPresentation()),
+      mLocalInput(std::make_unique<LocalInput>()),
+      mRole(normalPlay(*this)) {}
 
 ZindrelEngine::~ZindrelEngine() {
     close();
@@ -32,8 +34,7 @@ void ZindrelEngine::init(int width, int height, const char* title) {
     GlobalScreenWidth = width;
     GlobalScreenHeight = height;
     if (mHeadless) {
-        // No SDL subsystem at all, so no display is needed, and nobody sits here.
-        mLocalInput.reset();
+        // No SDL subsystem at all, so no display is needed.
         startGame();
         return;
     }
@@ -61,21 +62,14 @@ void ZindrelEngine::init(int width, int height, const char* title) {
 }
 
 void ZindrelEngine::startGame() {
-    if (mTestMode) {
-        testmodeStartRound();
-    } else {
-        resetGame(mRounds.nextSeed());
-    }
-
+    mRole->startGame();
     startNetwork();
 }
 
 void ZindrelEngine::close() {
     stopRecording();
     stopNetwork();
-    if (mLocalInput) {
-        mLocalInput->close();
-    }
+    mLocalInput->close();
 
     freeAssets();
     if (mStartMenu != nullptr) {
@@ -100,11 +94,7 @@ void ZindrelEngine::toggleMusic() {
 
 void ZindrelEngine::presentStep(int dtMs) {
     mRoundShownMs = std::min(mRoundShownMs + dtMs, kMarkOwnAntsMs + 1);
-    const BoardEvents& events = mPresentation->step(mWorld, dtMs);
-    if (mTestMode) {
-        mTestMode->countBombs(static_cast<int>(events.bombsLaid.size()),
-                              static_cast<int>(events.bombsGone.size()));
-    }
+    mRole->stepShown(mPresentation->step(mWorld, dtMs));
 }
 
 // A new round or a loaded game starts without a pending bomb key pulse,
@@ -112,17 +102,13 @@ void ZindrelEngine::presentStep(int dtMs) {
 void ZindrelEngine::onRoundReset() {
     mRounds.roundReset();
     mRoundShownMs = 0;
-    if (mLocalInput) {
-        mLocalInput->resetPulses();
-    }
+    mLocalInput->resetPulses();
     mPresentation->roundReset(mWorld);
 }
 
 void ZindrelEngine::onWorldReplaced() {
     mRounds.roundReset();
-    if (mLocalInput) {
-        mLocalInput->resetPulses();
-    }
+    mLocalInput->resetPulses();
     mPresentation->worldReplaced(mWorld);
 }
 

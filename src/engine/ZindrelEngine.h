@@ -14,6 +14,7 @@
 #include "GameWindow.h"
 #include "JoinedRecording.h"
 #include "LocalInput.h"
+#include "PlayRole.h"
 #include "Presentation.h"
 #include "ReplayRecorder.h"
 #include "RoundFlow.h"
@@ -168,6 +169,12 @@ public:
     const TestModeRun* testMode() const { return mTestMode.get(); }
 
 private:
+    // The roles of PlayRole.h, with the engine's insides at hand.
+    class NormalPlay;
+    class HeadlessPlay;
+    class TestModePlay;
+    static std::unique_ptr<PlayRole> normalPlay(ZindrelEngine& engine);
+
     void startGame();  // the part of init a game without a window needs too
     // What loadAssets left out, once the menu is on screen (nothing when
     // all is loaded).
@@ -175,7 +182,6 @@ private:
     void updateMatch(int dtMs);
     void serverTick(std::uint32_t tick, int dtMs);
     void serveSlot(int slot, std::uint32_t tick, StepSources& sources);
-    void gatherHostInput(NetInputMsg& out, int dtMs);
     bool padPlaysSlot(int slot, NetInputMsg& in, int dtMs);
     // The keyboard player's or pad's input of a local slot; false for nobody.
     bool localPlaysSlot(int slot, NetInputMsg& in, int dtMs);
@@ -234,4 +240,5 @@ private:
     AppliedInputs mStepInputs;  // what this step applied, for the recorder
     int mRoundShownMs = 0;      // game time shown of this round
     std::unique_ptr<TestModeRun> mTestMode;
+    std::unique_ptr<PlayRole> mRole;
 };

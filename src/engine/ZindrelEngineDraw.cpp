@@ -68,7 +68,7 @@ void ZindrelEngine::slotsAtThisScreen(bool out[kPlayerSlots]) const {
         out[slot] = false;
     }
     // A help of the menu's games; without the menu the scene is as it always was.
-    if (mStartMenu == nullptr || mHeadless || mTestMode || !mLocalInput) {
+    if (mStartMenu == nullptr) {
         return;
     }
     if (mSession.isClient()) {

@@ -7,12 +7,10 @@
 #include "ZindrelEngine.h"
 
 void ZindrelEngine::handlePadEvent(const SDL_Event& event) {
-    if (!mLocalInput) {
-        return;
-    }
     const Pads::Request request = mLocalInput->padEvent(event);
-    // A client's game and the test mode are not this machine's to change.
-    if (mTestMode || mSession.isClient()) {
+    // A client's game is not this machine's to change; in the test mode
+    // nobody sits here, so no pad asks anything.
+    if (mSession.isClient()) {
         return;
     }
     switch (request.kind) {
@@ -41,7 +39,7 @@ void ZindrelEngine::handlePadEvent(const SDL_Event& event) {
 }
 
 bool ZindrelEngine::padPlaysSlot(int slot, NetInputMsg& in, int dtMs) {
-    if (!mLocalInput || !mLocalInput->padHoldsSlot(slot)) {
+    if (!mLocalInput->padHoldsSlot(slot)) {
         return false;
     }
     // A new round or a loaded game may have left the slot empty or the

@@ -7,9 +7,30 @@
 #include "ZindrelEngine.h"
 #include "morvax/mxDebug.h"
 
+// At 60 Hz of the monotonic clock until a signal stops it; nobody presses
+// R or Enter, so a new board comes once it is due.
+class ZindrelEngine::HeadlessPlay : public PlayRole {
+public:
+    explicit HeadlessPlay(ZindrelEngine& engine) : mEngine(engine) {}
+    void run() override { mEngine.runHeadless(); }
+    void startGame() override { mEngine.resetGame(mEngine.mRounds.nextSeed()); }
+    void keyDown(int /*keyCode*/) override {}
+    void closeRequested() override {}
+    void frame(int dtMs) override {
+        mEngine.simulateStep(dtMs);
+        mEngine.startWhatIsDue(dtMs);
+    }
+    void stepShown(const BoardEvents& /*events*/) override {}
+
+private:
+    ZindrelEngine& mEngine;
+};
+
 void ZindrelEngine::setHeadless() {
     mHeadless = std::make_unique<HeadlessLoop>();
+    mRole = std::make_unique<HeadlessPlay>(*this);
     mPresentation = noPresentation();
+    mLocalInput = LocalInput::nobody();
 }
 
 bool ZindrelEngine::headlessStartFailed() const {
@@ -28,8 +49,7 @@ void ZindrelEngine::runHeadless() {
         const std::uint32_t now = mHeadless->ticks();
         const int dtMs = clampFrameMs(now, lastTicks);
         lastTicks = now;
-        simulateStep(dtMs);
-        startWhatIsDue(dtMs);
+        mRole->frame(dtMs);
     }
 }
 

@@ -4,28 +4,15 @@
 #include "ZindrelEngine.h"
 
 void ZindrelEngine::gatherLocalInput(NetInputMsg& out, int dtMs) {
-    out = NetInputMsg();
-    if (mLocalInput) {
-        mLocalInput->fromKeyboard(out, dtMs);
-    }
+    mLocalInput->fromKeyboard(out, dtMs);
 }
 
 void ZindrelEngine::gatherInputFromKeys(NetInputMsg& out, const std::uint8_t* keys, int dtMs) {
-    out = NetInputMsg();
-    if (mLocalInput) {
-        mLocalInput->fromKeys(out, keys, dtMs);
-    }
-}
-
-void ZindrelEngine::gatherHostInput(NetInputMsg& out, int dtMs) {
-    out = NetInputMsg();
-    if (mLocalInput) {
-        mLocalInput->hostInput(out, dtMs);
-    }
+    mLocalInput->fromKeys(out, keys, dtMs);
 }
 
 bool ZindrelEngine::localPlaysSlot(int slot, NetInputMsg& in, int dtMs) {
-    if (mLocalInput && mLocalInput->keyboardPlaysSlot(slot)) {
+    if (mLocalInput->keyboardPlaysSlot(slot)) {
         return mLocalInput->slotInput(slot, in, dtMs);
     }
     return padPlaysSlot(slot, in, dtMs);

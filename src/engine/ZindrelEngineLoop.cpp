@@ -32,6 +32,36 @@ bool changesTheGame(int keyCode) {
 
 }  // namespace
 
+// Play in a window: the game's keys, and a step of the frame's time unless
+// the menu holds the game.
+class ZindrelEngine::NormalPlay : public PlayRole {
+public:
+    explicit NormalPlay(ZindrelEngine& engine) : mEngine(engine) {}
+    void run() override {
+        mEngine.startFrameClock();
+        while (!mEngine.mQuit) {
+            mEngine.runOneFrame();
+        }
+    }
+    void startGame() override { mEngine.resetGame(mEngine.mRounds.nextSeed()); }
+    void keyDown(int keyCode) override { mEngine.handleKeyDown(keyCode); }
+    void closeRequested() override {}
+    void frame(int dtMs) override {
+        if (!mEngine.menuHoldsGame()) {
+            // Also in the frame that asked to quit: it still moves and draws once.
+            mEngine.simulateStep(dtMs);
+        }
+    }
+    void stepShown(const BoardEvents& /*events*/) override {}
+
+private:
+    ZindrelEngine& mEngine;
+};
+
+std::unique_ptr<PlayRole> ZindrelEngine::normalPlay(ZindrelEngine& engine) {
+    return std::make_unique<NormalPlay>(engine);
+}
+
 int ZindrelEngine::clampFrameMs(std::uint32_t nowTicks, std::uint32_t lastTicks) {
     // Unsigned difference first, so a wrapped tick counter still gives the
     // real elapsed time.
@@ -46,14 +76,7 @@ int ZindrelEngine::clampFrameMs(std::uint32_t nowTicks, std::uint32_t lastTicks)
 }
 
 void ZindrelEngine::run() {
-    if (mHeadless) {
-        runHeadless();
-        return;
-    }
-    startFrameClock();
-    while (!mQuit) {
-        runOneFrame();
-    }
+    mRole->run();
 }
 
 void ZindrelEngine::startFrameClock() {
@@ -73,14 +96,10 @@ void ZindrelEngine::runOneFrame() {
         if (handleMenuEvent(event)) {
             continue;
         }
-        if (mLocalInput != nullptr) {
-            mLocalInput->keyEvent(event);
-        }
+        mLocalInput->keyEvent(event);
         if (event.type == SDL_QUIT) {
             mQuit = true;
-            if (mTestMode) {
-                mTestMode->abort();
-            }
+            mRole->closeRequested();
         } else if (event.type == SDL_RENDER_TARGETS_RESET) {
             mPresentation->forgetBoardLayer();  // its pixels are gone; redraw every cell
             if (mStartMenu != nullptr) {
@@ -95,28 +114,14 @@ void ZindrelEngine::runOneFrame() {
                 forgetSceneOutput();
             }
         } else if (event.type == SDL_KEYDOWN) {
-            if (mTestMode) {
-                if (event.key.keysym.sym == SDLK_ESCAPE) {
-                    mQuit = true;
-                    mTestMode->abort();
-                }
-            } else {
-                handleKeyDown(event.key.keysym.sym);
-            }
+            mRole->keyDown(event.key.keysym.sym);
         } else if (Pads::isPadEvent(event.type)) {
             handlePadEvent(event);
         }
     }
 
     menuFrame();
-    if (mTestMode) {
-        if (!mQuit) {
-            testmodeRunSteps();
-        }
-    } else if (!menuHoldsGame()) {
-        // Also in the frame that asked to quit: it still moves and draws once.
-        simulateStep(dtMs);
-    }
+    mRole->frame(dtMs);
 
     render();
     loadAssetsLeftForGames();

@@ -39,9 +39,8 @@ void ZindrelEngine::serverTick(std::uint32_t tick, int dtMs) {
         // Who plays which slot is settled before the step: the host at this
         // screen, clients that came or went, their inputs for this tick.
         StepSources sources = computerSources();
-        if (!mHeadless) {
-            NetInputMsg host;
-            gatherHostInput(host, dtMs);
+        NetInputMsg host;
+        if (mLocalInput->hostInput(host, dtMs)) {
             sources.playedBy(0, host);
         }
         for (int slot = 1; slot < kPlayerSlots; ++slot) {

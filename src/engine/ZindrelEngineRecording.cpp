@@ -20,7 +20,7 @@ bool ZindrelEngine::startRecording(const std::string& path, const std::string& g
     header.matchWins = mRounds.match().winsToTake();
     header.suddenDeathMs = mWorld.mSuddenDeath.startMs();
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        const bool keyboard = !mHeadless && mLocalInput && mLocalInput->keyboardPlaysSlot(slot);
+        const bool keyboard = mLocalInput->keyboardPlaysSlot(slot);
         const bool computer = mSession.aiFillsEmptySlots() && !mSession.aiSkipsSlot(slot);
         // The computer takes its slots in the first step; the roster names the
         // script each will run then.

@@ -29,7 +29,7 @@ void ZindrelEngine::updateMatch(int dtMs) {
 
 void ZindrelEngine::togglePause() {
     // A server's clients and the test mode's clock do not wait for a key.
-    if (!mSession.isLocal() || mTestMode) {
+    if (!mSession.isLocal()) {
         return;
     }
     mRounds.setPaused(!mRounds.paused());
@@ -40,7 +40,7 @@ void ZindrelEngine::resetRoundState() {
     mWorld.resetRound();
     // The keyboard's players (slot 0 unless the menu seated others) sit
     // down at once; the other slots wait for the computer, a pad or a client.
-    for (int slot = 0; slot < kPlayerSlots && mLocalInput && !mHeadless; ++slot) {
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
         if (mLocalInput->keyboardPlaysSlot(slot)) {
             mWorld.seatPerson(slot);
         }
@@ -107,8 +107,7 @@ void ZindrelEngine::updateLocal(int dtMs) {
     const bool held = mRounds.holdsWorld();
     if (!held) {
         StepSources sources = computerSources();
-        // In the test mode the computer plays every slot.
-        for (int slot = 0; slot < kPlayerSlots && !mTestMode; ++slot) {
+        for (int slot = 0; slot < kPlayerSlots; ++slot) {
             NetInputMsg in;
             if (localPlaysSlot(slot, in, dtMs)) {
                 sources.playedBy(slot, in);
@@ -118,7 +117,5 @@ void ZindrelEngine::updateLocal(int dtMs) {
     }
     recordStep(dtMs, held);
     updateMatch(dtMs);
-    if (!mTestMode) {
-        mRounds.watchPeople(mWorld);
-    }
+    mRounds.watchPeople(mWorld);
 }

@@ -6,8 +6,45 @@
 #include "TestModeRun.h"
 #include "ZindrelEngine.h"
 
+// The run's fixed steps each frame; Escape and the close request break it off.
+class ZindrelEngine::TestModePlay : public PlayRole {
+public:
+    TestModePlay(ZindrelEngine& engine, TestModeRun& run) : mEngine(engine), mRun(run) {}
+    void run() override {
+        mEngine.startFrameClock();
+        while (!mEngine.mQuit) {
+            mEngine.runOneFrame();
+        }
+    }
+    void startGame() override { mEngine.testmodeStartRound(); }
+    void keyDown(int keyCode) override {
+        if (keyCode == SDLK_ESCAPE) {
+            mEngine.mQuit = true;
+            mRun.abort();
+        }
+    }
+    void closeRequested() override { mRun.abort(); }
+    void frame(int /*dtMs*/) override {
+        if (!mEngine.mQuit) {
+            mEngine.testmodeRunSteps();
+        }
+    }
+    void stepShown(const BoardEvents& events) override {
+        mRun.countBombs(static_cast<int>(events.bombsLaid.size()),
+                        static_cast<int>(events.bombsGone.size()));
+    }
+
+private:
+    ZindrelEngine& mEngine;
+    TestModeRun& mRun;
+};
+
 void ZindrelEngine::setTestmode(double speed) {
     mTestMode = std::make_unique<TestModeRun>(speed);
+    mRole = std::make_unique<TestModePlay>(*this, *mTestMode);
+    mRounds.keepClockRunning();
+    // The computer plays every slot.
+    mLocalInput = LocalInput::nobody();
     SessionConfig local;
     local.aiFillEmptySlots = true;
     mSession.configure(local);

@@ -62,7 +62,8 @@ TEST(HeadlessEngine, StartsNoSdlPlaysSlotZeroByComputerAndDealsANewBoardItself) 
     EXPECT_EQ(GlobalGameWindow, nullptr);
     EXPECT_EQ(GlobalGameRenderer, nullptr);
     EXPECT_EQ(engine.audio(), nullptr);
-    EXPECT_EQ(engine.localInput(), nullptr);
+    NetInputMsg host;
+    EXPECT_FALSE(engine.localInput()->hostInput(host, 16)) << "no keyboard or pad plays here";
     EXPECT_EQ(engine.scene(), nullptr);
     EXPECT_EQ(engine.assetErrors(), 0) << "no asset is even tried";
     ASSERT_EQ(engine.session().mode(), NET_MODE_SERVER);
