@@ -157,20 +157,25 @@ bool readWindowOptions(const CommandLine& commandLine, GameWindow::Options& opti
     return parseRendererChoice(commandLine.getOption("renderer", "auto"), options.renderer);
 }
 
-void configureNetwork(const CommandLine& commandLine, ZindrelEngine& engine) {
+// The game the command line asks for.
+GameSetup setupFrom(const CommandLine& commandLine, const MatchChoice& match, AiLevel aiLevel,
+                    const std::string& recordPath) {
     const NetChoice choice = chooseNetMode(commandLine);
-    SessionConfig config;
-    config.mode = choice.mode;
-    config.port = choice.port;
-    config.host = choice.host;
-    config.aiFillEmptySlots = choice.aiFillEmptySlots;
-    config.offerSecondProtocol = true;
-    config.watch = choice.watch;
-    config.hostPlays = !choice.headless;
-    engine.session().configure(config);
-    if (choice.headless) {
-        engine.setHeadless();
-    }
+    GameSetup setup;
+    setup.session.mode = choice.mode;
+    setup.session.port = choice.port;
+    setup.session.host = choice.host;
+    setup.session.aiFillEmptySlots = choice.aiFillEmptySlots;
+    setup.session.offerSecondProtocol = true;
+    setup.session.watch = choice.watch;
+    setup.session.hostPlays = !choice.headless;
+    setup.headless = choice.headless;
+    setup.levels.fill(aiLevel);
+    setup.winsToTake = match.winsToTake;
+    setup.suddenDeathMs = match.suddenDeathMs;
+    setup.recordPath = recordPath;
+    setup.gameVersion = ZINDREL_VERSION_BANNER;
+    return setup;
 }
 
 // "1,2": the protocols of a listing.
@@ -220,8 +225,9 @@ int findGames() {
 // consulted. Returns the exit code: 0 passed, 1 not passed.
 int runTestmode(double speed) {
     SDL_Log("Testmodus: vier KIs, Geschwindigkeit %g", speed);
-    GlobalEngine->setTestmode(speed);
-    GlobalEngine->init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
+    GameSetup setup;
+    setup.testModeSpeed = speed;
+    GlobalEngine->start(setup);
     GlobalEngine->run();
     const bool passed = GlobalEngine->testmodePassed();
     delete GlobalEngine;
@@ -352,17 +358,7 @@ int main(int argc, char** argv) {
         return runMenu(commandLine, windowOptions, storage);
     }
     GlobalEngine->window().configure(windowOptions);
-
-    configureNetwork(commandLine, *GlobalEngine);
-    for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        GlobalEngine->ai().setLevel(slot, aiLevel);
-    }
-    GlobalEngine->rounds().startMatch(match.winsToTake);
-    GlobalEngine->world().mSuddenDeath.setStartMs(match.suddenDeathMs);
-    if (!record.path.empty()) {
-        GlobalEngine->startRecording(record.path, ZINDREL_VERSION_BANNER);
-    }
-    GlobalEngine->init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
+    GlobalEngine->start(setupFrom(commandLine, match, aiLevel, record.path));
     if (GlobalEngine->recordingRefused()) {
         // Only the handshake tells that the server can't be recorded.
         SDL_Log("--record mit --connect braucht einen Server mit dem zweiten Protokoll");

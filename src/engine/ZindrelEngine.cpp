@@ -30,6 +30,30 @@ ZindrelEngine::~ZindrelEngine() {
     close();
 }
 
+void ZindrelEngine::start(const GameSetup& setup) {
+    if (setup.testModeSpeed > 0.0) {
+        setTestmode(setup.testModeSpeed);
+    } else {
+        configure(setup);
+        if (setup.headless) {
+            setHeadless();
+        }
+        if (!setup.recordPath.empty()) {
+            startRecording(setup.recordPath, setup.gameVersion);
+        }
+    }
+    init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
+}
+
+void ZindrelEngine::configure(const GameSetup& setup) {
+    mSession.configure(setup.session);
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        mAi.setLevel(slot, setup.levels[static_cast<std::size_t>(slot)]);
+    }
+    mRounds.startMatch(setup.winsToTake);
+    mWorld.mSuddenDeath.setStartMs(setup.suddenDeathMs);
+}
+
 void ZindrelEngine::init(int width, int height, const char* title) {
     GlobalScreenWidth = width;
     GlobalScreenHeight = height;

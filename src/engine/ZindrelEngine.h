@@ -11,6 +11,7 @@
 #include "Audio.h"
 #include "BoardWatch.h"
 #include "FixedTick.h"
+#include "GameSetup.h"
 #include "GameWindow.h"
 #include "JoinedRecording.h"
 #include "LocalInput.h"
@@ -42,6 +43,9 @@ public:
     ZindrelEngine& operator=(const ZindrelEngine&) = delete;
 
     // ---- Life cycle and frame loop
+    // Makes the parts the setup's game needs, opens the window unless it is
+    // headless and starts the first round (or a client's connection).
+    void start(const GameSetup& setup);
     // title may be null: the window is then called "zindrel". A headless
     // engine opens neither window nor audio device and loads no assets.
     void init(int width, int height, const char* title);
@@ -169,6 +173,8 @@ public:
     const TestModeRun* testMode() const { return mTestMode.get(); }
 
 private:
+    // The setup's mode, computer levels and match, before the game starts.
+    void configure(const GameSetup& setup);
     // The roles of PlayRole.h, with the engine's insides at hand.
     class NormalPlay;
     class HeadlessPlay;

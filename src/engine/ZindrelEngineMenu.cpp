@@ -137,9 +137,33 @@ bool watchReplayFromMenu(ZindrelEngine& engine) {
     return watched == ReplayInWindow::kWindowClosed;
 }
 
+// The game the play, host or join screen chose. In local play the slots are
+// the play screen's; a hosted or joined game's computers play as without
+// the menu.
+GameSetup setupFromMenu(const GameStart& start, const std::string& gameVersion) {
+    GameSetup setup;
+    setup.session.mode = start.mode;
+    setup.session.port = start.port;
+    setup.session.host = start.host;
+    setup.session.aiFillEmptySlots = start.aiFillEmptySlots;
+    setup.session.watch = start.watch;
+    setup.winsToTake = start.winsToTake;
+    setup.suddenDeathMs = start.suddenDeathMs;
+    setup.gameVersion = gameVersion;
+    if (start.mode != NET_MODE_LOCAL) {
+        return setup;
+    }
+    for (std::size_t slot = 0; slot < kPlayerSlots; ++slot) {
+        setup.session.aiSkipsSlot[slot] = start.slots[slot].control != SlotControl::kComputer;
+        setup.levels[slot] = start.slots[slot].level;
+    }
+    setup.session.aiFillEmptySlots = true;
+    return setup;
+}
+
 // Who plays each slot of a local game as the play screen chose it.
-void seatFromMenu(const std::array<SlotChoice, kPlayerSlots>& slots, SessionConfig& config,
-                  AiController& ai, LocalInput* input, const KeyBindings& keys) {
+void seatFromMenu(const std::array<SlotChoice, kPlayerSlots>& slots, AiController& ai,
+                  LocalInput& input, const KeyBindings& keys) {
     int left = -1;
     int right = -1;
     std::array<bool, kPlayerSlots> pads{};
@@ -148,30 +172,21 @@ void seatFromMenu(const std::array<SlotChoice, kPlayerSlots>& slots, SessionConf
         left = choice.control == SlotControl::kKeyboardLeft ? slot : left;
         right = choice.control == SlotControl::kKeyboardRight ? slot : right;
         pads[static_cast<std::size_t>(slot)] = choice.control == SlotControl::kPad;
-        config.aiSkipsSlot[static_cast<std::size_t>(slot)] =
-            choice.control != SlotControl::kComputer;
-        ai.setLevel(slot, choice.level);
         ai.setScriptCandidates(slot, choice.script.empty()
                                          ? std::vector<std::string>()
                                          : std::vector<std::string>{choice.script});
     }
-    config.aiFillEmptySlots = true;
-    if (input != nullptr) {
-        input->seatPlayers(keys, left, right, pads);
-    }
+    input.seatPlayers(keys, left, right, pads);
 }
 
 // A hosted or joined game: this machine's player on slot 0 with both key
-// sets and the first pad; the computer plays as without the menu.
-void seatHostFromMenu(AiController& ai, const Storage& storage, LocalInput* input,
+// sets and the first pad.
+void seatHostFromMenu(AiController& ai, const Storage& storage, LocalInput& input,
                       const KeyBindings& keys) {
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
-        ai.setLevel(slot, AiLevel::Normal);
         ai.setScriptCandidates(slot, storage.scriptCandidates(slot));
     }
-    if (input != nullptr) {
-        input->seatPlayers(keys, 0, -1, {true, false, false, false});
-    }
+    input.seatPlayers(keys, 0, -1, {true, false, false, false});
 }
 
 }  // namespace
@@ -240,19 +255,12 @@ bool ZindrelEngine::handleMenuEvent(const SDL_Event& event) {
 
 void ZindrelEngine::startFromMenu(const GameStart& start) {
     loadAssetsLeftForGames();  // in case the menu was not drawn yet
-    SessionConfig config;
-    config.mode = start.mode;
-    config.port = start.port;
-    config.host = start.host;
-    config.aiFillEmptySlots = start.aiFillEmptySlots;
+    configure(setupFromMenu(start, mStartMenu->gameVersion()));
     if (start.mode == NET_MODE_LOCAL) {
-        seatFromMenu(start.slots, config, mAi, mLocalInput.get(), mStartMenu->settings().keys);
+        seatFromMenu(start.slots, mAi, *mLocalInput, mStartMenu->settings().keys);
     } else {
-        seatHostFromMenu(mAi, mStorage, mLocalInput.get(), mStartMenu->settings().keys);
+        seatHostFromMenu(mAi, mStorage, *mLocalInput, mStartMenu->settings().keys);
     }
-    mSession.configure(config);
-    mRounds.startMatch(start.winsToTake);
-    mWorld.mSuddenDeath.setStartMs(start.suddenDeathMs);
     mRounds.setPaused(false);
     if (mStartMenu->settings().recordGames) {
         recordFromMenu(*this);
@@ -290,14 +298,13 @@ void ZindrelEngine::joinFromMenu() {
     if (mStartMenu->saveChangedSettings()) {
         applyMenuSettings(false);
     }
-    seatHostFromMenu(mAi, mStorage, mLocalInput.get(), mStartMenu->settings().keys);
-    SessionConfig config;
-    config.mode = NET_MODE_CLIENT;
-    config.host = start.host;
-    config.port = start.port;
-    config.offerSecondProtocol = true;
-    config.watch = start.watch;
-    mSession.configure(config);
+    GameSetup setup = setupFromMenu(start, mStartMenu->gameVersion());
+    setup.session.mode = NET_MODE_CLIENT;
+    setup.session.offerSecondProtocol = true;
+    setup.winsToTake = 0;  // the server's match is the one that counts
+    setup.suddenDeathMs = 0;
+    configure(setup);
+    seatHostFromMenu(mAi, mStorage, *mLocalInput, mStartMenu->settings().keys);
     if (mStartMenu->settings().recordGames) {
         // Only the second protocol sends worlds worth recording.
         if (client->protocol() == 2) {
@@ -307,8 +314,6 @@ void ZindrelEngine::joinFromMenu() {
                   "The server speaks only the first protocol: the game is not recorded");
         }
     }
-    mRounds.startMatch(0);
-    mWorld.mSuddenDeath.setStartMs(0);
     mRounds.setPaused(false);
     resetGame(mRounds.nextSeed());
     mSession.adopt(std::move(client));
