@@ -19,8 +19,8 @@ struct GameSetup {
     double testModeSpeed = 0.0;
     std::array<AiLevel, kPlayerSlots> levels{AiLevel::Normal, AiLevel::Normal, AiLevel::Normal,
                                              AiLevel::Normal};
-    int winsToTake = 0;     // 0: single rounds
-    int suddenDeathMs = 0;  // 0: the walls stay
-    std::string recordPath;  // empty: nothing is recorded
+    int winsToTake = 0;       // 0: single rounds
+    int suddenDeathMs = 0;    // 0: the walls stay
+    std::string recordPath;   // empty: nothing is recorded
     std::string gameVersion;  // written into replays
 };
