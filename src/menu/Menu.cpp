@@ -114,8 +114,14 @@ void Menu::enter(Screen screen, ItemId focusOn) {
     mConfirmDelete = false;
     switch (screen) {
         case Screen::kTitle:
-            mItems = {ItemId::kPlay,     ItemId::kHost,    ItemId::kJoin,
-                      ItemId::kSettings, ItemId::kReplays, ItemId::kQuit};
+            mItems = {ItemId::kPlay,    ItemId::kHost,     ItemId::kJoin, ItemId::kSettings,
+                      ItemId::kReplays, ItemId::kControls, ItemId::kQuit};
+            break;
+        case Screen::kControls:
+            mItems = {ItemId::kControlsSides, ItemId::kControlUp,        ItemId::kControlDown,
+                      ItemId::kControlLeft,   ItemId::kControlRight,     ItemId::kControlBomb,
+                      ItemId::kControlsPad,   ItemId::kControlsMorePads, ItemId::kControlsGame,
+                      ItemId::kBack};
             break;
         case Screen::kReplays: {
             mItems.clear();
@@ -318,6 +324,9 @@ void Menu::goBack() {
         case Screen::kReplays:
             enter(Screen::kTitle, ItemId::kReplays);
             break;
+        case Screen::kControls:
+            enter(Screen::kTitle, ItemId::kControls);
+            break;
         case Screen::kReplay:
             showRecordings(mChosenReplay);
             break;
@@ -375,6 +384,9 @@ MenuEvent Menu::choose() {
             return chooseInReplay(id);
         case ItemId::kKeys:
             enter(Screen::kKeys, ItemId::kLeftUp);
+            return MenuEvent::kNone;
+        case ItemId::kControls:
+            enter(Screen::kControls, ItemId::kBack);
             return MenuEvent::kNone;
         case ItemId::kQuit:
             return MenuEvent::kQuit;

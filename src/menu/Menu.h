@@ -53,7 +53,19 @@ struct ScriptChoice {
 
 // kPause is the small menu over a running game; kReplays lists the recorded
 // games, kReplay is one of them.
-enum class Screen { kTitle, kPlay, kHost, kJoin, kSettings, kKeys, kPause, kReplays, kReplay };
+// kControls shows the keys and pad buttons.
+enum class Screen {
+    kTitle,
+    kPlay,
+    kHost,
+    kJoin,
+    kSettings,
+    kKeys,
+    kPause,
+    kReplays,
+    kReplay,
+    kControls
+};
 
 enum class ItemId {
     kPlay,
@@ -110,6 +122,16 @@ enum class ItemId {
     kReplays,
     kPlayReplay,
     kDeleteReplay,
+    kControls,
+    kControlsSides,  // the controls screen's lines, which only show
+    kControlUp,      // .. kControlUp + 4: up, down, left, right, bomb
+    kControlDown,
+    kControlLeft,
+    kControlRight,
+    kControlBomb,
+    kControlsPad,
+    kControlsMorePads,
+    kControlsGame,
     kReplay0,  // .. kReplay0 + n: the nth recording listed; the last id
 };
 

@@ -10,6 +10,9 @@ namespace {
 const TextId kActionTexts[kKeyActionCount] = {TextId::kUp, TextId::kDown, TextId::kLeft,
                                               TextId::kRight, TextId::kBomb};
 
+// Between the left and the right player's key on the controls screen.
+const char kColumns[] = "  |  ";
+
 TextId levelText(AiLevel level) {
     switch (level) {
         case AiLevel::Easy:
@@ -40,6 +43,8 @@ std::string Menu::heading() const {
             return text(mPauseStandsStill ? TextId::kPaused : TextId::kGameGoesOn);
         case Screen::kReplays:
             return text(TextId::kReplays);
+        case Screen::kControls:
+            return text(TextId::kControls);
         case Screen::kReplay:
             return mChosenReplay < mRecordings.list().size()
                        ? recordingLabel(mRecordings.list()[mChosenReplay])
@@ -96,6 +101,9 @@ std::string Menu::itemLabel(ItemId id) const {
         const TextId side = binding < kKeyActionCount ? TextId::kLeftPlayer : TextId::kRightPlayer;
         return text(side) + ": " + text(kActionTexts[binding % kKeyActionCount]);
     }
+    if (id >= ItemId::kControlUp && id <= ItemId::kControlBomb) {
+        return text(kActionTexts[index - static_cast<int>(ItemId::kControlUp)]);
+    }
     switch (id) {
         case ItemId::kPlay:
             return text(TextId::kPlay);
@@ -149,6 +157,16 @@ std::string Menu::itemLabel(ItemId id) const {
             return text(TextId::kPlayReplay);
         case ItemId::kDeleteReplay:
             return text(TextId::kDeleteReplay);
+        case ItemId::kControls:
+            return text(TextId::kControls);
+        case ItemId::kControlsSides:
+            return text(TextId::kKeys);
+        case ItemId::kControlsPad:
+            return text(TextId::kPad);
+        case ItemId::kControlsMorePads:
+            return text(TextId::kMorePads);
+        case ItemId::kControlsGame:
+            return text(TextId::kInAGame);
         case ItemId::kBack:
         default:
             return text(TextId::kBack);
@@ -205,6 +223,12 @@ std::string Menu::itemValue(ItemId id) const {
                                                                         : KeyboardSide::kRight);
         return keyName(set[static_cast<std::size_t>(binding % kKeyActionCount)]);
     }
+    if (id >= ItemId::kControlUp && id <= ItemId::kControlBomb) {
+        // The left player's key, then the right one's, as they are bound.
+        const auto action = static_cast<std::size_t>(index - static_cast<int>(ItemId::kControlUp));
+        return keyName(mSettings.keys.left[action]) + kColumns +
+               keyName(mSettings.keys.right[action]);
+    }
     switch (id) {
         case ItemId::kMatch:
             if (mMatchWins == 1) {
@@ -235,6 +259,14 @@ std::string Menu::itemValue(ItemId id) const {
             return text(TextId::kLanguageName);
         case ItemId::kRecordGames:
             return text(mSettings.recordGames ? TextId::kOn : TextId::kOff);
+        case ItemId::kControlsSides:
+            return text(TextId::kLeftPlayer) + kColumns + text(TextId::kRightPlayer);
+        case ItemId::kControlsPad:
+            return text(TextId::kPadKeys);
+        case ItemId::kControlsMorePads:
+            return text(TextId::kMorePadKeys);
+        case ItemId::kControlsGame:
+            return text(TextId::kGameKeys);
         default:
             return {};
     }

@@ -106,6 +106,12 @@ const Texts kTexts[] = {
     {TextId::kFoundPlayers, "%d/4 Spieler", "%d/4 players"},
     {TextId::kFoundFree, "%d frei", "%d free"},
     {TextId::kFoundFull, "voll", "full"},
+    {TextId::kControls, "Steuerung", "Controls"},
+    {TextId::kMorePads, "Weitere Pads", "More pads"},
+    {TextId::kInAGame, "Im Spiel", "In a game"},
+    {TextId::kPadKeys, "Steuerkreuz, Stick; A: Bombe", "D-pad, stick; A: bomb"},
+    {TextId::kMorePadKeys, "A: mitspielen, Back: aufhören", "A: join, Back: leave"},
+    {TextId::kGameKeys, "P Pause, M Musik, Esc Menü", "P pause, M music, Esc menu"},
 };
 
 static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<std::size_t>(TextId::kCount),

@@ -94,6 +94,12 @@ enum class TextId {
     kFoundPlayers,  // "%d": how many
     kFoundFree,     // "%d": how many
     kFoundFull,
+    kControls,
+    kMorePads,
+    kInAGame,
+    kPadKeys,
+    kMorePadKeys,
+    kGameKeys,
     kCount
 };
 

@@ -33,10 +33,11 @@ void focusOn(Menu& menu, ItemId id) {
 
 Menu menuOn(Screen screen, const Settings& settings = Settings()) {
     Menu menu(settings, kScripts);
-    const ItemId entry = screen == Screen::kPlay   ? ItemId::kPlay
-                         : screen == Screen::kHost ? ItemId::kHost
-                         : screen == Screen::kJoin ? ItemId::kJoin
-                                                   : ItemId::kSettings;
+    const ItemId entry = screen == Screen::kPlay       ? ItemId::kPlay
+                         : screen == Screen::kHost     ? ItemId::kHost
+                         : screen == Screen::kJoin     ? ItemId::kJoin
+                         : screen == Screen::kControls ? ItemId::kControls
+                                                       : ItemId::kSettings;
     focusOn(menu, entry);
     menu.press(MenuKey::kChoose);
     if (screen == Screen::kKeys) {
@@ -332,7 +333,7 @@ TEST(Menu, MouseFocusesAndChooses) {
     EXPECT_EQ(menu.focusedItem(), ItemId::kPlay);
     menu.pointAt(2);
     EXPECT_EQ(menu.focusedItem(), ItemId::kJoin);
-    EXPECT_EQ(menu.click(5), MenuEvent::kQuit);  // below the replays
+    EXPECT_EQ(menu.click(6), MenuEvent::kQuit);  // below the controls
     EXPECT_EQ(menu.click(1), MenuEvent::kNone);
     EXPECT_EQ(menu.screen(), Screen::kHost);
 }
@@ -398,18 +399,48 @@ TEST(Menu, KeptSlotsThatCannotBeAsTheyWere) {
     EXPECT_EQ(menu.slots()[3].script, "") << "the built-in player";
 }
 
+// The controls screen shows the keys as they are bound, the left player's
+// beside the right one's, and the pads' buttons; Escape leads back.
+TEST(Menu, TheControlsScreenShowsBothKeyboardPlayersAndThePads) {
+    Settings settings;
+    settings.keys.left[static_cast<int>(KeyAction::kBomb)] = keys::kLeftShift;
+    Menu menu = menuOn(Screen::kControls, settings);
+    EXPECT_EQ(menu.heading(), "Steuerung");
+    const std::vector<MenuLine> lines = menu.lines();
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[0].value, "Links  |  Rechts");
+    EXPECT_EQ(lines[1].label, "hoch");
+    EXPECT_EQ(lines[1].value, "W  |  Up");
+    EXPECT_EQ(lines[5].label, "Bombe");
+    EXPECT_EQ(lines[5].value, "Left Shift  |  Right Ctrl");
+    EXPECT_EQ(lines[6].label, "Gamepad");
+    EXPECT_NE(lines[6].value.find("A: Bombe"), std::string::npos) << lines[6].value;
+    EXPECT_EQ(menu.focusedItem(), ItemId::kBack);
+
+    // Choosing a line changes nothing.
+    focusOn(menu, ItemId::kControlBomb);
+    EXPECT_EQ(menu.press(MenuKey::kChoose), MenuEvent::kNone);
+    EXPECT_EQ(menu.screen(), Screen::kControls);
+    EXPECT_FALSE(menu.takeSettingsChanged());
+
+    EXPECT_EQ(menu.press(MenuKey::kBack), MenuEvent::kNone);
+    EXPECT_EQ(menu.screen(), Screen::kTitle);
+    EXPECT_EQ(menu.focusedItem(), ItemId::kControls);
+}
+
 TEST(Menu, EveryScreenSpeaksTheChosenLanguage) {
     Settings english;
     english.language = Language::kEnglish;
-    for (const Screen screen :
-         {Screen::kPlay, Screen::kHost, Screen::kJoin, Screen::kSettings, Screen::kKeys}) {
+    for (const Screen screen : {Screen::kPlay, Screen::kHost, Screen::kJoin, Screen::kSettings,
+                                Screen::kKeys, Screen::kControls}) {
         Menu de = menuOn(screen);
         Menu en = menuOn(screen, english);
         ASSERT_EQ(de.lines().size(), en.lines().size());
         EXPECT_NE(de.heading(), en.heading());
         for (std::size_t i = 0; i < de.lines().size(); ++i) {
             const std::string label = de.lines()[i].label;
-            const bool sameWord = label == "Port" || label == "Renderer" || label == "Match";
+            const bool sameWord =
+                label == "Port" || label == "Renderer" || label == "Match" || label == "Gamepad";
             EXPECT_TRUE(sameWord || label != en.lines()[i].label) << label;
         }
     }
