@@ -110,6 +110,9 @@ void ZindrelEngine::runOneFrame() {
         } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11) {
             // The window's business, so in every mode; a held key toggles once.
             if (event.key.repeat == 0) {
+                if (mStartMenu != nullptr) {
+                    mStartMenu->holdPointer();
+                }
                 mWindow.toggleFullscreen();
                 forgetSceneOutput();
             }

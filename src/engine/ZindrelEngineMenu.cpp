@@ -344,6 +344,7 @@ void ZindrelEngine::rememberRendererFound() {
 void ZindrelEngine::applyMenuSettings(bool sound) {
     const Settings& settings = mStartMenu->settings();
     if (mWindow.window() != nullptr && settings.fullscreen != mWindow.isFullscreen()) {
+        mStartMenu->holdPointer();
         mWindow.toggleFullscreen();
         forgetSceneOutput();
     }

@@ -3,6 +3,7 @@
 #include <SDL_ttf.h>
 
 #include "Menu.h"
+#include "TextFit.h"
 #include "morvax/mxDebug.h"
 
 namespace {
@@ -19,6 +20,8 @@ constexpr int kRowHeight = 38;
 constexpr int kLabelX = 230;
 constexpr int kValueX = 560;
 constexpr int kRowMargin = 40;
+// Room between the bar's ends and the text, and between label and value.
+constexpr int kBarPadding = 8;
 constexpr int kAntFrames = 9;
 constexpr int kAntFrameMs = 90;
 // Past this many lines of text the cache starts over; the menu shows far fewer.
@@ -174,29 +177,32 @@ void MenuView::drawItems(SDL_Renderer* renderer, const Look& look, const Menu& m
         const int middle = top + kRowHeight / 2;
         const MenuLine& line = lines[i];
         if (line.focused) {
-            const SDL_Rect band{kRowMargin * 3, top + 2, mWidth - 6 * kRowMargin, kRowHeight - 4};
+            const SDL_Rect band{barLeft(), top + 2, barRight() - barLeft(), kRowHeight - 4};
             SDL_SetRenderDrawColor(renderer, 0, 0, 0, 150);
             SDL_RenderFillRect(renderer, &band);
             drawAnt(renderer, look, kLabelX - 48, middle - kCell / 2, ticks);
         }
         const SDL_Color colour = line.focused ? kFocusColour : kTextColour;
-        std::string value = line.value;
-        if (line.focused && menu.wantsText()) {
-            value += "_";
-        }
-        drawText(renderer, line.label, kItemSize, colour, kLabelX, middle, false);
-        // A long value (a recording's players, result and state) in smaller type.
-        int valueWidth = 0;
-        if (SDL_Texture* t = textTexture(renderer, value, kItemSize, colour)) {
-            SDL_QueryTexture(t, nullptr, nullptr, &valueWidth, nullptr);
-        }
-        const bool fits = kValueX + valueWidth <= mWidth - kRowMargin;
-        drawText(renderer, value, fits ? kItemSize : kSmallSize, colour, kValueX, middle, false);
+        const bool typing = line.focused && menu.wantsText();
+        const std::string value = typing ? line.value + "_" : line.value;
+        // Label and value stay inside the bar: smaller, else cut short.
+        const int barEnd = barRight() - kBarPadding;
+        const int labelRoom = (value.empty() ? barEnd : kValueX - kBarPadding) - kLabelX;
+        const FittedText label = fitText(line.label, labelRoom, widthIn(kItemSize));
+        drawText(renderer, label.text, label.small ? kSmallSize : kItemSize, colour, kLabelX,
+                 middle, false);
+        const FittedText shown = fitText(value, barEnd - kValueX, widthIn(kItemSize), typing);
+        drawText(renderer, shown.text, shown.small ? kSmallSize : kItemSize, colour, kValueX,
+                 middle, false);
     }
     const int bottom = mHeight - 2 * kCell;
-    drawText(renderer, menu.message(), kItemSize, kMessageColour, mWidth / 2, bottom - 30, true);
-    drawText(renderer, menuText(TextId::kHint, menu.settings().language), kSmallSize, kHintColour,
-             mWidth / 2, bottom + 6, true);
+    const int room = barRight() - barLeft();
+    const FittedText message = fitText(menu.message(), room, widthIn(kItemSize));
+    drawText(renderer, message.text, message.small ? kSmallSize : kItemSize, kMessageColour,
+             mWidth / 2, bottom - 30, true);
+    const FittedText hint =
+        fitText(menuText(TextId::kHint, menu.settings().language), room, widthIn(kSmallSize));
+    drawText(renderer, hint.text, kSmallSize, kHintColour, mWidth / 2, bottom + 6, true);
 }
 
 void MenuView::draw(SDL_Renderer* renderer, const Look& look, const Menu& menu,
@@ -222,8 +228,32 @@ void MenuView::drawOver(SDL_Renderer* renderer, const Look& look, const Menu& me
     drawItems(renderer, look, menu, ticks);
 }
 
+int MenuView::barLeft() const {
+    return kRowMargin * 3;
+}
+
+int MenuView::barRight() const {
+    return mWidth - kRowMargin * 3;
+}
+
+int MenuView::textWidth(const std::string& text, int size) {
+    int w = 0;
+    TTF_Font* f = font(size);
+    if (f == nullptr || text.empty() || TTF_SizeUTF8(f, text.c_str(), &w, nullptr) != 0) {
+        return 0;
+    }
+    return w;
+}
+
+std::function<int(const std::string&, bool)> MenuView::widthIn(int size) {
+    // The small type is the one step down every line may take.
+    return [this, size](const std::string& text, bool small) {
+        return textWidth(text, small ? kSmallSize : size);
+    };
+}
+
 int MenuView::itemAt(const Menu& menu, int x, int y) const {
-    if (x < kRowMargin * 3 || x >= mWidth - kRowMargin * 3 || y < kFirstItemY) {
+    if (x < barLeft() || x >= barRight() || y < kFirstItemY) {
         return -1;
     }
     const int index = (y - kFirstItemY) / kRowHeight;

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -48,6 +49,12 @@ private:
     SDL_Texture* textTexture(SDL_Renderer* renderer, const std::string& text, int size,
                              SDL_Color colour);
     TTF_Font* font(int size);
+    // The highlight bar's ends; every line stays between them.
+    int barLeft() const;
+    int barRight() const;
+    int textWidth(const std::string& text, int size);
+    // How wide a text is in size or, asked for small, in the small type.
+    std::function<int(const std::string&, bool)> widthIn(int size);
 
     std::string mFontPath;
     int mWidth;

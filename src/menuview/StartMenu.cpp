@@ -38,6 +38,11 @@ void StartMenu::showPause(bool standsStill) {
     mMode = Mode::kPause;
 }
 
+void StartMenu::holdPointer() {
+    SDL_GetGlobalMouseState(&mHeldX, &mHeldY);
+    mPointerHeld = true;
+}
+
 bool StartMenu::saveChangedSettings() {
     if (!mMenu.takeSettingsChanged()) {
         return false;
@@ -61,6 +66,15 @@ MenuEvent StartMenu::handleEvent(const SDL_Event& event) {
             if (!mPointerSeen) {
                 mPointerSeen = true;
                 return MenuEvent::kNone;
+            }
+            if (mPointerHeld) {
+                int x = 0;
+                int y = 0;
+                SDL_GetGlobalMouseState(&x, &y);
+                if (x == mHeldX && y == mHeldY) {
+                    return MenuEvent::kNone;
+                }
+                mPointerHeld = false;
             }
             const int index = mView.itemAt(mMenu, event.motion.x, event.motion.y);
             if (index >= 0) {

@@ -46,6 +46,11 @@ public:
     void setGameVersion(std::string version) { mGameVersion = std::move(version); }
     const std::string& gameVersion() const { return mGameVersion; }
 
+    // The window is about to change size (full screen on or off): SDL then
+    // reports the resting pointer at its new place in the scene, which is
+    // no move of the player's; the pointer counts again once it moves.
+    void holdPointer();
+
     // A join is tried once the menu has shown that it connects.
     void connectSoon() { mConnectInFrames = 2; }
     bool connectDue();
@@ -66,4 +71,7 @@ private:
     std::string mGameVersion;
     bool mDrawnOnce = false;
     bool mPointerSeen = false;
+    bool mPointerHeld = false;
+    int mHeldX = 0;  // where on the desktop the held pointer rests
+    int mHeldY = 0;
 };

@@ -533,6 +533,60 @@ TEST_F(EngineWithMenu, RecordGamesRecordsAJoinedGameAsTheServersWorlds) {
         << verdict.message;
 }
 
+// A value longer than its room is drawn smaller or cut short: nothing of it
+// lands right of the highlight bar.
+TEST_F(EngineWithMenu, ALongValueStaysInsideTheHighlightBar) {
+    key(SDLK_DOWN);
+    key(SDLK_DOWN);
+    key(SDLK_RETURN);  // join; the focus is on the address
+    ASSERT_EQ(menu().focusedItem(), ItemId::kAddress);
+    auto rightOfTheBar = [&] {
+        mEngine.render();
+        const Pixels all = Pixels::read(GlobalGameRenderer, GlobalScreenWidth, GlobalScreenHeight);
+        std::vector<std::uint32_t> strip;
+        for (int y = 150; y < 150 + 38; ++y) {  // the first row
+            for (int x = GlobalScreenWidth - 120; x < GlobalScreenWidth; ++x) {
+                strip.push_back(all.data[static_cast<std::size_t>(y * all.w + x)]);
+            }
+        }
+        return strip;
+    };
+    while (!menu().address().empty()) {
+        key(SDLK_BACKSPACE);
+    }
+    const std::vector<std::uint32_t> empty = rightOfTheBar();
+    type("a-rather-long-host-name.of.");
+    type("some.lan.example.org:6779");
+    ASSERT_GT(menu().address().size(), 40u);
+    EXPECT_TRUE(rightOfTheBar() == empty);
+}
+
+// Switching to full screen moves the window under a resting pointer; the
+// focus stays where it was until the pointer really moves.
+TEST_F(EngineWithMenu, TheFocusStaysAfterAFullScreenSwitchUntilThePointerMoves) {
+    auto pointAtRow = [&](int row) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = GlobalScreenWidth / 2;
+        event.motion.y = 150 + 38 * row + 10;
+        SDL_PushEvent(&event);
+        mEngine.runOneFrame();
+    };
+    SDL_WarpMouseGlobal(100, 100);
+    pointAtRow(0);  // the window opening under the pointer
+    pointAtRow(1);
+    ASSERT_EQ(menu().focusedItem(), ItemId::kHost) << "the pointer focuses";
+
+    key(SDLK_F11);
+    pointAtRow(3);  // as SDL reports the unmoved pointer in the larger window
+    EXPECT_EQ(menu().focusedItem(), ItemId::kHost);
+
+    SDL_WarpMouseGlobal(140, 120);
+    pointAtRow(3);
+    EXPECT_EQ(menu().focusedItem(), ItemId::kSettings);
+    key(SDLK_F11);
+}
+
 TEST_F(EngineWithMenu, TheMouseChoosesTheItemUnderIt) {
     SDL_Event event{};
     event.type = SDL_MOUSEBUTTONDOWN;

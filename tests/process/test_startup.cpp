@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -89,6 +91,46 @@ TEST_F(Startup, HelpAnywherePrintsUsageAndNothingElse) {
         EXPECT_EQ(result.err, "");  // no version line either
     }
     EXPECT_FALSE(std::ifstream(mDir + "/help.log").good()) << "no log file with --help";
+}
+
+// Whether text has word where no longer name goes on ("--ai" isn't "--ai-level").
+bool namesWhole(const std::string& text, const std::string& word) {
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if (end == text.size() ||
+            !(std::islower(static_cast<unsigned char>(text[end])) || text[end] == '\\')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The man page and README's command-line table name every option the usage
+// text names (the test above holds the usage text to the program's).
+TEST(UsageText, EveryOptionIsInTheManPageAndTheReadme) {
+    const std::string source = ZINDREL_SOURCE_DIR;
+    std::ifstream manFile(source + "/packaging/zindrel.6");
+    std::ifstream readmeFile(source + "/README.md");
+    const std::string man((std::istreambuf_iterator<char>(manFile)),
+                          std::istreambuf_iterator<char>());
+    const std::string readme((std::istreambuf_iterator<char>(readmeFile)),
+                             std::istreambuf_iterator<char>());
+    ASSERT_FALSE(man.empty());
+    ASSERT_FALSE(readme.empty());
+    const std::string usage = kUsage;
+    const std::regex option("--([a-z][a-z-]*)");
+    int options = 0;
+    for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option);
+         it != std::sregex_iterator(); ++it, ++options) {
+        const std::string name = (*it)[1];
+        std::string roff = "\\-\\-";  // roff writes each dash as \-
+        for (const char c : name) {
+            roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        }
+        EXPECT_TRUE(namesWhole(man, roff)) << "--" << name << " in the man page";
+        EXPECT_NE(readme.find("| `--" + name), std::string::npos) << "--" << name << " in README";
+    }
+    EXPECT_GT(options, 20);
 }
 
 TEST_F(Startup, HelpWithAValueIsAnOptionNotTheUsage) {
