@@ -38,10 +38,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const ChildOpti
         }
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         // A first start with --menu speaks the desktop's language; the
-        // tests expect German unless they set one.
-        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        // tests expect German unless they set one. The locale stays UTF-8.
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) {
             unsetenv(name);
         }
+        setenv("LANG", "C.UTF-8", 1);
         for (const auto& [name, value] : env) {
             if (value.empty()) {
                 unsetenv(name.c_str());
