@@ -15,6 +15,7 @@
 
 #include "FuzzTimeLimit.h"
 #include "HudLine.h"
+#include "Snapshot.h"
 #include "ZindrelEngine.h"
 
 namespace {
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::memcpy(bytes, raw.data(), raw.size());
         }
         netDecode(bytes, snap);
-        e.applySnapshot(snap);
+        ::applySnapshot(snap, e.world().mMap, e.world().mPlayers);
         frame(e, fdp.ConsumeIntegralInRange<int>(1, 100));
         const std::string hud =
             composeHudLine(NET_MODE_CLIENT, e.world().mPlayers, fdp.ConsumeBool(),
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(!hud.empty());
 
         NetSnapshot back;
-        e.buildSnapshot(back);
+        ::buildSnapshot(e.world().mMap, e.world().mPlayers, back);
         check(std::memcmp(&back.grid, &snap.grid, sizeof snap.grid) == 0);
         for (int slot = 0; slot < kNetPlayerSlots; ++slot) {
             const NetPlayerState& a = snap.players[slot];

@@ -103,7 +103,7 @@ void startMenu(ZindrelEngine& engine, RendererChoice renderer) {
 int backToBack(int frames, RendererChoice renderer) {
     ZindrelEngine engine;
     startLocalPlay(engine, renderer);
-    if (GlobalGameRenderer == nullptr || engine.assetErrors() != 0) {
+    if (GlobalGameRenderer == nullptr || engine.presentation().assetErrors() != 0) {
         std::fprintf(stderr, "no renderer or missing assets\n");
         return 1;
     }
@@ -120,9 +120,9 @@ int backToBack(int frames, RendererChoice renderer) {
         // The head-up line once more on its own, drawn into the next frame's
         // back buffer (cleared by that frame): its share of the frame.
         const double h0 = cpuMs();
-        engine.scene()->drawHud(engine.hudView().line);
+        engine.presentation().scene()->drawHud(engine.hudView().line);
         hud.push_back(cpuMs() - h0);
-        if (engine.countAlive() <= 1) {
+        if (engine.world().countPlaying() <= 1) {
             engine.resetGame(static_cast<std::uint32_t>(1000 + i));
         }
     }
@@ -311,7 +311,7 @@ Sample runEngine(int frames, RendererChoice renderer, bool menu) {
     }
     auto frame = [&engine, menu](int i) {
         engine.runOneFrame();
-        if (!menu && engine.countAlive() <= 1) {
+        if (!menu && engine.world().countPlaying() <= 1) {
             engine.resetGame(static_cast<std::uint32_t>(1000 + i));
         }
     };

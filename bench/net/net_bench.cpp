@@ -38,7 +38,7 @@ void openBoard(ZindrelEngine& engine) {
             }
         }
     }
-    engine.boardWatch().reset(engine.world().mMap);
+    engine.presentation().watch().reset(engine.world().mMap);
 }
 
 // Three clients that send an input every frame and read every snapshot.

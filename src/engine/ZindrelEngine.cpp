@@ -68,7 +68,7 @@ void ZindrelEngine::init(int width, int height, const char* title) {
     // assets or text; nothing here can do better than go on.
     startSdl(SDL_INIT_VIDEO | SDL_INIT_AUDIO, kSdlPads | kSdlImagesAndFonts);
 
-    openAudio();
+    mPresentation->openAudio();
 
     mWindow.open(title != nullptr ? title : "zindrel", width, height);
     GlobalGameWindow = mWindow.window();
@@ -95,7 +95,7 @@ void ZindrelEngine::close() {
     stopNetwork();
     mLocalInput->close();
 
-    freeAssets();
+    mPresentation->freeAssets();
     if (mStartMenu != nullptr) {
         mStartMenu->view().release();  // before the renderer and the font library go
     }
@@ -106,14 +106,6 @@ void ZindrelEngine::close() {
     GlobalGameRenderer = nullptr;
     GlobalGameWindow = nullptr;
     stopSdl();
-}
-
-void ZindrelEngine::openAudio() {
-    mPresentation->openAudio();
-}
-
-void ZindrelEngine::toggleMusic() {
-    mPresentation->toggleMusic();
 }
 
 void ZindrelEngine::presentStep(int dtMs) {

@@ -70,31 +70,17 @@ public:
     HudView hudView() const;
     // The menu draws the board sheet and the first ant only; the other ants
     // and the sounds wait until it is on screen, so that it shows sooner.
-    void loadAssets(int antSlots = kPlayerSlots);
-    void freeAssets();
-    int assetErrors() const;     // images, sounds and music that did not load
-    void presentStep(int dtMs);  // animation, board watch and sound of a step
-    void openAudio();            // without a device the engine has no Audio
-    void toggleMusic();
 
     // ---- Rounds and player control
     void resetGame(std::uint32_t seed);
-    // R, and Enter once a match is over: a new board, in a match a new match.
-    void startNewGame();
+    void presentStep(int dtMs);  // animation, board watch and sound of a step
     // Local play only: the world stands still; drawing and keys go on.
     void togglePause();
-    bool isPaused() const { return mRounds.paused(); }
     void updateLocal(int dtMs);
     void resetRoundState();
-    void gatherLocalInput(NetInputMsg& out, int dtMs);
-    // The same on a given keyboard state, indexed by SDL scancode.
-    void gatherInputFromKeys(NetInputMsg& out, const std::uint8_t* keys, int dtMs);
     void applyPlayerInput(int slot, const NetInputMsg& in, int dtMs);
-    int countAlive() const;
-    void updateAiSlot(int slot, int dtMs);
     void seatPerson(int slot);  // a pad or client takes the slot with a fresh ant
     void emptySlot(int slot);   // its person has gone: until the computer takes it
-    void handlePadEvent(const SDL_Event& event);
 
     // ---- Saved games (the key handlers ignore the results)
     bool saveMap();
@@ -108,8 +94,6 @@ public:
     void stopNetwork();
     void updateServer(int dtMs);
     void updateClient(int dtMs);
-    void buildSnapshot(NetSnapshot& snap) const;
-    void applySnapshot(const NetSnapshot& snap);
 
     // ---- Test mode: four computer players, speed steps of 16 ms a frame
     void setTestmode(double speed);
@@ -121,8 +105,6 @@ public:
     // ---- Server without a window; set before init. Nobody sits there, so
     // slot 0 is empty like the others.
     void setHeadless();
-    bool isHeadless() const { return mHeadless != nullptr; }
-    void runHeadless();  // steps at 60 Hz until SIGINT or SIGTERM
     // What R or Enter would start, once it is due without them.
     void startWhatIsDue(int dtMs);
     bool headlessStartFailed() const;  // could not listen, so did not run
@@ -165,14 +147,19 @@ public:
     ReplayRecorder& recorder() { return mRecorder; }
     // What the player sees and hears; does nothing on a headless server.
     Presentation& presentation() { return *mPresentation; }
-    BoardWatch& boardWatch() { return mPresentation->watch(); }
-    Scene* scene() const { return mPresentation->scene(); }
-    Audio* audio() const { return mPresentation->audio(); }
+    const Presentation& presentation() const { return *mPresentation; }
     LocalInput* localInput() { return mLocalInput.get(); }
     StartMenu* startMenu() { return mStartMenu.get(); }
     const TestModeRun* testMode() const { return mTestMode.get(); }
 
 private:
+    void loadAssets(int antSlots = kPlayerSlots);
+    // R, and Enter once a match is over: a new board, in a match a new match.
+    void startNewGame();
+    void gatherLocalInput(NetInputMsg& out, int dtMs);
+    void updateAiSlot(int slot, int dtMs);
+    void handlePadEvent(const SDL_Event& event);
+    void runHeadless();  // steps at 60 Hz until SIGINT or SIGTERM
     // The setup's mode, computer levels and match, before the game starts.
     void configure(const GameSetup& setup);
     // The roles of PlayRole.h, with the engine's insides at hand.

@@ -93,14 +93,6 @@ void ZindrelEngine::loadAssetsLeftForGames() {
     mPresentation->loadAssetsLeft(mStorage);
 }
 
-void ZindrelEngine::freeAssets() {
-    mPresentation->freeAssets();
-}
-
 void ZindrelEngine::forgetSceneOutput() {
     mPresentation->forgetOutput();
-}
-
-int ZindrelEngine::assetErrors() const {
-    return mPresentation->assetErrors();
 }

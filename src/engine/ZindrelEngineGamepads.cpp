@@ -33,7 +33,7 @@ void ZindrelEngine::handlePadEvent(const SDL_Event& event) {
             break;
     }
     // A bomb button pressed while the game stands still lays nothing later.
-    if (isPaused()) {
+    if (mRounds.paused()) {
         mLocalInput->resetPadPulses();
     }
 }

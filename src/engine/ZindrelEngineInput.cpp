@@ -7,10 +7,6 @@ void ZindrelEngine::gatherLocalInput(NetInputMsg& out, int dtMs) {
     mLocalInput->fromKeyboard(out, dtMs);
 }
 
-void ZindrelEngine::gatherInputFromKeys(NetInputMsg& out, const std::uint8_t* keys, int dtMs) {
-    mLocalInput->fromKeys(out, keys, dtMs);
-}
-
 bool ZindrelEngine::localPlaysSlot(int slot, NetInputMsg& in, int dtMs) {
     if (mLocalInput->keyboardPlaysSlot(slot)) {
         return mLocalInput->slotInput(slot, in, dtMs);

@@ -157,7 +157,7 @@ void ZindrelEngine::handleKeyDown(int keyCode) {
             togglePause();
             break;
         case SDLK_m:
-            toggleMusic();
+            mPresentation->toggleMusic();
             break;
         case SDLK_F2:
             saveMap();

@@ -92,11 +92,3 @@ void ZindrelEngine::updateClient(int dtMs) {
                                mSession.seenTick());
     }
 }
-
-void ZindrelEngine::buildSnapshot(NetSnapshot& snap) const {
-    ::buildSnapshot(mWorld.mMap, mWorld.mPlayers, snap);
-}
-
-void ZindrelEngine::applySnapshot(const NetSnapshot& snap) {
-    ::applySnapshot(snap, mWorld.mMap, mWorld.mPlayers);
-}

@@ -48,10 +48,6 @@ void ZindrelEngine::resetRoundState() {
     onRoundReset();
 }
 
-int ZindrelEngine::countAlive() const {
-    return mWorld.countPlaying();
-}
-
 StepSources ZindrelEngine::computerSources() {
     StepSources sources;
     sources.aiTakesEmptySlots = mSession.aiFillsEmptySlots();

@@ -85,6 +85,6 @@ void ZindrelEngine::testmodeRunSteps() {
 
 bool ZindrelEngine::testmodePassed() {
     testmodeCheckLua();
-    return mTestMode->verdict(assetErrors(),
+    return mTestMode->verdict(mPresentation->assetErrors(),
                               GlobalGameWindow != nullptr && GlobalGameRenderer != nullptr);
 }

@@ -137,8 +137,8 @@ inline void startOn(ZindrelEngine& engine, RendererChoice renderer) {
 // The board watch sees the flames now on the engine's board as having
 // burned ageMs, as after steps of the game.
 inline void burnFlamesFor(ZindrelEngine& engine, int ageMs) {
-    engine.boardWatch().step(engine.world().mMap, engine.world().mPlayers, 0);
-    engine.boardWatch().step(engine.world().mMap, engine.world().mPlayers, ageMs);
+    engine.presentation().watch().step(engine.world().mMap, engine.world().mPlayers, 0);
+    engine.presentation().watch().step(engine.world().mMap, engine.world().mPlayers, ageMs);
 }
 
 // An engine with the build directory as working directory, so that it finds
@@ -154,7 +154,7 @@ protected:
         ASSERT_TRUE(mDir->ok());
     }
     void TearDown() override { mEngine.close(); }
-    Scene& scene() { return *mEngine.scene(); }
+    Scene& scene() { return *mEngine.presentation().scene(); }
 
     std::unique_ptr<WorkingDir> mDir;
     ZindrelEngine mEngine;
@@ -171,7 +171,7 @@ protected:
         }
         startOn(mEngine, GetParam());
         ASSERT_NE(GlobalGameRenderer, nullptr) << SDL_GetError();
-        ASSERT_EQ(mEngine.assetErrors(), 0);
+        ASSERT_EQ(mEngine.presentation().assetErrors(), 0);
     }
 };
 

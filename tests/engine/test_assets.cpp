@@ -135,8 +135,8 @@ protected:
         mWindow = SDL_CreateWindow("zindrel", 0, 0, 64, 64, SDL_WINDOW_SHOWN);
         mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_ACCELERATED);
         ASSERT_NE(mRenderer, nullptr) << SDL_GetError();
-        mEngine.scene()->attach(mRenderer);
-        mEngine.openAudio();
+        mEngine.presentation().scene()->attach(mRenderer);
+        mEngine.presentation().openAudio();
         sLogLines = &mLog;
         SDL_LogGetOutputFunction(&mOldLogFn, &mOldLogData);
         SDL_LogSetOutputFunction(captureLog, nullptr);
@@ -144,7 +144,7 @@ protected:
     void TearDown() override {
         SDL_LogSetOutputFunction(mOldLogFn, mOldLogData);
         sLogLines = nullptr;
-        mEngine.scene()->attach(nullptr);  // its textures go before the renderer
+        mEngine.presentation().scene()->attach(nullptr);  // its textures go before the renderer
         if (mRenderer != nullptr) {
             SDL_DestroyRenderer(mRenderer);
         }
@@ -185,7 +185,7 @@ protected:
         }
         return count;
     }
-    const Scene& scene() const { return *mEngine.scene(); }
+    const Scene& scene() const { return *mEngine.presentation().scene(); }
 
     SDL_Window* mWindow = nullptr;
     SDL_Renderer* mRenderer = nullptr;
@@ -198,8 +198,8 @@ protected:
 
 TEST_F(AssetLoading, LoadsEverythingAndFreesTwice) {
     WorkingDir dir(ZINDREL_BUILD_DIR);
-    mEngine.loadAssets();
-    EXPECT_EQ(mEngine.assetErrors(), 0);
+    mEngine.presentation().loadAssets(mEngine.storage(), kPlayerSlots);
+    EXPECT_EQ(mEngine.presentation().assetErrors(), 0);
     EXPECT_TRUE(mLog.empty()) << mLog.front();
     for (int i = 0; i < 7; ++i) {
         EXPECT_NE(scene().tile(i), nullptr) << "tile " << i;
@@ -211,7 +211,7 @@ TEST_F(AssetLoading, LoadsEverythingAndFreesTwice) {
     ASSERT_NE(scene().hudText(), nullptr);
     EXPECT_EQ(scene().hudText()->mX, 4);
     EXPECT_EQ(scene().hudText()->mFontSize, 16);
-    Audio* audio = mEngine.audio();
+    Audio* audio = mEngine.presentation().audio();
     if (audio != nullptr) {
         ASSERT_NE(audio->chunk(Audio::kSoundBombTick), nullptr);
         EXPECT_EQ(Mix_VolumeChunk(audio->chunk(Audio::kSoundBombTick), -1), 24);
@@ -219,8 +219,8 @@ TEST_F(AssetLoading, LoadsEverythingAndFreesTwice) {
         EXPECT_NE(audio->music(Audio::kMusicLoop), nullptr);
     }
 
-    mEngine.freeAssets();
-    mEngine.freeAssets();
+    mEngine.presentation().freeAssets();
+    mEngine.presentation().freeAssets();
     EXPECT_EQ(scene().tileSheet(), nullptr);
     EXPECT_EQ(scene().tile(1), nullptr);
     EXPECT_EQ(scene().antSheet(3), nullptr);
@@ -245,36 +245,37 @@ TEST_F(AssetLoading, MissingFilesAreCountedAndTheRestLoads) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        if (mEngine.audio() == nullptr && std::string(c.file).find(".png") == std::string::npos) {
+        if (mEngine.presentation().audio() == nullptr &&
+            std::string(c.file).find(".png") == std::string::npos) {
             continue;
         }
         WorkingDir dir(dataDirWithout(c.file));
         mLog.clear();
-        const int before = mEngine.assetErrors();
-        mEngine.loadAssets();
-        EXPECT_EQ(mEngine.assetErrors() - before, c.errors);
+        const int before = mEngine.presentation().assetErrors();
+        mEngine.presentation().loadAssets(mEngine.storage(), kPlayerSlots);
+        EXPECT_EQ(mEngine.presentation().assetErrors() - before, c.errors);
         ASSERT_EQ(mLog.size(), static_cast<size_t>(c.errors));
         EXPECT_EQ(mLog[0].rfind(std::string("Kann data/") + c.file + " nicht laden: ", 0), 0u)
             << mLog[0];
         EXPECT_NE(scene().tile(2), nullptr);
         EXPECT_NE(scene().hudText(), nullptr);
         EXPECT_NE(scene().explosionFrame(0), nullptr);
-        mEngine.freeAssets();
+        mEngine.presentation().freeAssets();
         removeTempDir();
     }
 }
 
 TEST_F(AssetLoading, MissingBoardSheetStopsLoadingButKeepsTheHeadUpLine) {
     WorkingDir dir(dataDirWithout("tiles.png"));
-    mEngine.loadAssets();
-    EXPECT_EQ(mEngine.assetErrors(), 1);
+    mEngine.presentation().loadAssets(mEngine.storage(), kPlayerSlots);
+    EXPECT_EQ(mEngine.presentation().assetErrors(), 1);
     ASSERT_EQ(mLog.size(), 1u);
     EXPECT_EQ(mLog[0].rfind("Kann data/tiles.png nicht laden: ", 0), 0u) << mLog[0];
     EXPECT_EQ(scene().tile(1), nullptr);
     EXPECT_EQ(scene().explosionFrame(0), nullptr);
     EXPECT_EQ(antFrames(), 0);
-    if (mEngine.audio() != nullptr) {
-        EXPECT_EQ(mEngine.audio()->chunk(Audio::kSoundExplosion), nullptr);
+    if (mEngine.presentation().audio() != nullptr) {
+        EXPECT_EQ(mEngine.presentation().audio()->chunk(Audio::kSoundExplosion), nullptr);
     }
     EXPECT_NE(scene().hudText(), nullptr);
 

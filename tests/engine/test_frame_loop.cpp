@@ -34,7 +34,7 @@ TEST(Engine, ClosesWithoutInit) {
     ZindrelEngine engine;
     engine.close();
     engine.close();
-    EXPECT_EQ(engine.scene()->hudText(), nullptr);
+    EXPECT_EQ(engine.presentation().scene()->hudText(), nullptr);
     EXPECT_EQ(GlobalGameWindow, nullptr);
     EXPECT_EQ(GlobalGameRenderer, nullptr);
 }
@@ -76,7 +76,7 @@ TEST_F(StartedEngine, CloseTwiceLeavesNothingBehind) {
     mEngine.close();
     EXPECT_EQ(GlobalGameWindow, nullptr);
     EXPECT_EQ(GlobalGameRenderer, nullptr);
-    EXPECT_EQ(mEngine.audio(), nullptr);
+    EXPECT_EQ(mEngine.presentation().audio(), nullptr);
     mEngine.close();
     EXPECT_EQ(GlobalGameWindow, nullptr);
 }
@@ -152,7 +152,7 @@ WorldPicture pictureOf(const ZindrelEngine& engine) {
     for (const Bomb& b : engine.world().mMap.mBombs) {
         picture.fuses.push_back(b.mTimerMs);
     }
-    picture.bombAnimMs = engine.scene()->bombAnimTimerMs();
+    picture.bombAnimMs = engine.presentation().scene()->bombAnimTimerMs();
     return picture;
 }
 
@@ -166,7 +166,7 @@ TEST_F(StartedEngine, PauseHoldsTheWorldAndEscapeStillQuits) {
     ASSERT_TRUE(mEngine.world().mMap.placeBomb(1, 1, 0, 2));
     pushKey(SDLK_p);
     mEngine.runOneFrame();
-    ASSERT_TRUE(mEngine.isPaused());
+    ASSERT_TRUE(mEngine.rounds().paused());
     const WorldPicture held = pictureOf(mEngine);
     for (int i = 0; i < 20; ++i) {
         mEngine.runOneFrame();
@@ -179,7 +179,7 @@ TEST_F(StartedEngine, PauseHoldsTheWorldAndEscapeStillQuits) {
     EXPECT_TRUE(mEngine.quitRequested());
 
     mEngine.togglePause();
-    EXPECT_FALSE(mEngine.isPaused());
+    EXPECT_FALSE(mEngine.rounds().paused());
     mEngine.simulateStep(100);
     EXPECT_FALSE(pictureOf(mEngine) == held) << "resumed";
 }
@@ -189,17 +189,17 @@ TEST(Pause, OnlyLocalPlayPauses) {
         ZindrelEngine engine;
         engine.session().setMode(mode);
         engine.togglePause();
-        EXPECT_FALSE(engine.isPaused()) << mode;
+        EXPECT_FALSE(engine.rounds().paused()) << mode;
     }
     ZindrelEngine testmode;
     testmode.setTestmode(1.0);
     testmode.togglePause();
-    EXPECT_FALSE(testmode.isPaused());
+    EXPECT_FALSE(testmode.rounds().paused());
     ZindrelEngine local;
     local.togglePause();
-    EXPECT_TRUE(local.isPaused());
+    EXPECT_TRUE(local.rounds().paused());
     local.togglePause();
-    EXPECT_FALSE(local.isPaused());
+    EXPECT_FALSE(local.rounds().paused());
 }
 
 // A match whose person is out runs four steps a frame until a key or a pad button; then one again
@@ -211,7 +211,7 @@ TEST_F(StartedEngine, OnlyComputersLeftInAMatchRunFastUntilAKeyOrButton) {
         mEngine.rounds().startMatch(3);
         mEngine.resetGame(42);
         mEngine.simulateStep(16);  // the computer takes its slots
-        ASSERT_EQ(mEngine.countAlive(), 4);
+        ASSERT_EQ(mEngine.world().countPlaying(), 4);
         ASSERT_TRUE(mEngine.world().mMap.placeBomb(1, 1, 0, 2));
         // How far a frame of 16 ms took the world.
         const auto frameAdvance = [this] {

@@ -132,10 +132,10 @@ TEST_F(Gamepads, StartOnTheFirstPadPausesAndResumesLocalPlay) {
     VirtualPad& second = plug();
     press(second, SDL_CONTROLLER_BUTTON_A);
     press(second, SDL_CONTROLLER_BUTTON_START);  // a joined pad's Start is no pause
-    EXPECT_FALSE(mEngine.isPaused());
+    EXPECT_FALSE(mEngine.rounds().paused());
 
     press(first, SDL_CONTROLLER_BUTTON_START);
-    EXPECT_TRUE(mEngine.isPaused());
+    EXPECT_TRUE(mEngine.rounds().paused());
     const float x = player(0).mX;
     first.hold(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
     press(first, SDL_CONTROLLER_BUTTON_A);
@@ -143,7 +143,7 @@ TEST_F(Gamepads, StartOnTheFirstPadPausesAndResumesLocalPlay) {
     EXPECT_FLOAT_EQ(player(0).mX, x);
 
     press(first, SDL_CONTROLLER_BUTTON_START);
-    EXPECT_FALSE(mEngine.isPaused());
+    EXPECT_FALSE(mEngine.rounds().paused());
     frames(2);
     EXPECT_EQ(bombsOf(0), 0);  // A while paused lays nothing afterwards
 }

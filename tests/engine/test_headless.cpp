@@ -61,11 +61,11 @@ TEST(HeadlessEngine, StartsNoSdlPlaysSlotZeroByComputerAndDealsANewBoardItself) 
     EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
     EXPECT_EQ(GlobalGameWindow, nullptr);
     EXPECT_EQ(GlobalGameRenderer, nullptr);
-    EXPECT_EQ(engine.audio(), nullptr);
+    EXPECT_EQ(engine.presentation().audio(), nullptr);
     NetInputMsg host;
     EXPECT_FALSE(engine.localInput()->hostInput(host, 16)) << "no keyboard or pad plays here";
-    EXPECT_EQ(engine.scene(), nullptr);
-    EXPECT_EQ(engine.assetErrors(), 0) << "no asset is even tried";
+    EXPECT_EQ(engine.presentation().scene(), nullptr);
+    EXPECT_EQ(engine.presentation().assetErrors(), 0) << "no asset is even tried";
     ASSERT_EQ(engine.session().mode(), NET_MODE_SERVER);
     EXPECT_FALSE(engine.world().mPlayers[0].mActive) << "nobody sits at the server";
 
@@ -84,7 +84,7 @@ TEST(HeadlessEngine, StartsNoSdlPlaysSlotZeroByComputerAndDealsANewBoardItself) 
         nettest::waitUntil([&] { return log.has("New round, board seed "); });
         kill(getpid(), SIGTERM);
     });
-    engine.runHeadless();
+    engine.run();
     stopper.join();
     EXPECT_TRUE(log.has("New round, board seed ")) << log.text();
     EXPECT_TRUE(log.has("Server stopping on signal " + std::to_string(SIGTERM))) << log.text();

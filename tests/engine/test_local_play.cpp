@@ -47,7 +47,7 @@ protected:
     NetInputMsg keyStep(std::initializer_list<SDL_Scancode> held, int dtMs = kStepMs) {
         mKeyboard.set(held);
         NetInputMsg msg;
-        mEngine.gatherInputFromKeys(msg, mKeyboard.state(), dtMs);
+        mEngine.localInput()->fromKeys(msg, mKeyboard.state(), dtMs);
         mEngine.applyPlayerInput(0, msg, dtMs);
         return msg;
     }
@@ -260,7 +260,7 @@ TEST(LocalRounds, ComputerPlayersReappearAtTheirSpawnsAfterR) {
     EXPECT_TRUE(engine.world().mMap.mBombs.empty());
 
     engine.updateLocal(kStepMs);
-    EXPECT_EQ(engine.countAlive(), 4);
+    EXPECT_EQ(engine.world().countPlaying(), 4);
     for (int slot = 0; slot < 4; ++slot) {
         expectAtSpawn(engine.world().mPlayers[slot], slot);
         EXPECT_EQ(engine.world().mSlotIsAi[slot], slot != 0);
@@ -302,13 +302,13 @@ TEST(LocalRounds, WithoutComputerPlayersOnlySlotZeroPlays) {
     for (int i = 0; i < 100; ++i) {
         engine.updateLocal(kStepMs);
     }
-    EXPECT_EQ(engine.countAlive(), 1);
+    EXPECT_EQ(engine.world().countPlaying(), 1);
     for (int slot = 1; slot < 4; ++slot) {
         EXPECT_FALSE(engine.world().mPlayers[slot].mActive);
         EXPECT_FALSE(engine.world().mSlotIsAi[slot]);
     }
     engine.world().mPlayers[0].mAlive = false;
-    EXPECT_EQ(engine.countAlive(), 0);
+    EXPECT_EQ(engine.world().countPlaying(), 0);
 }
 
 // The test mode hands slot 0 to the computer at each round start; the step
@@ -445,7 +445,7 @@ TEST(LocalRounds, MatchHoldsTheResultThenPlaysTheNextRoundOnAFreshBoard) {
     engine.rounds().startMatch(2);
     engine.resetGame(42);
     engine.updateLocal(kStepMs);
-    ASSERT_EQ(engine.countAlive(), 4);
+    ASSERT_EQ(engine.world().countPlaying(), 4);
     ASSERT_TRUE(engine.world().mMap.placeBomb(1, 1, 0, 2));
     killComputerPlayers(engine);
     engine.updateLocal(kStepMs);
@@ -466,7 +466,7 @@ TEST(LocalRounds, MatchHoldsTheResultThenPlaysTheNextRoundOnAFreshBoard) {
     EXPECT_EQ(engine.rounds().match().round(), 2);
     EXPECT_TRUE(engine.world().mMap.mBombs.empty()) << "a fresh board";
     engine.updateLocal(kStepMs);
-    EXPECT_EQ(engine.countAlive(), 4) << "the computer plays the new round";
+    EXPECT_EQ(engine.world().countPlaying(), 4) << "the computer plays the new round";
     EXPECT_EQ(engine.rounds().match().phase(), Match::Phase::kPlaying);
 
     killComputerPlayers(engine);

@@ -21,6 +21,7 @@
 #include "ReplayPlayer.h"
 #include "ReplaySlice.h"
 #include "Simulation.h"
+#include "Snapshot.h"
 #include "WholeFile.h"
 #include "WorldCompare.h"
 #include "WorldFixtures.h"
@@ -196,7 +197,7 @@ TEST_F(ServerStep, ClientTakesOverAComputerSlotWithAFreshAnt) {
     // What the clients got is the frame's game after the board moved on.
     NetSnapshot got;
     NetSnapshot built;
-    mEngine.buildSnapshot(built);
+    ::buildSnapshot(mEngine.world().mMap, mEngine.world().mPlayers, built);
     ASSERT_TRUE(second->read(&got, sizeof got));
     EXPECT_EQ(std::memcmp(&got, &built, sizeof got), 0);
 }

@@ -116,9 +116,9 @@ TEST_F(Saves, LoadBringsAnimationAndSoundBookkeepingInLine) {
     std::vector<std::uint8_t> keys(SDL_NUM_SCANCODES, 0);
     keys[SDL_SCANCODE_SPACE] = 1;
     NetInputMsg in;
-    mEngine.gatherInputFromKeys(in, keys.data(), kStepMs);  // the bomb key held
+    mEngine.localInput()->fromKeys(in, keys.data(), kStepMs);  // the bomb key held
     ASSERT_FALSE(mEngine.localInput()->keyPulseIdle());
-    Scene& scene = *mEngine.scene();
+    Scene& scene = *mEngine.presentation().scene();
     scene.setBombAnimation(5, 90);
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         mEngine.world().mPrevBombFlag[slot] = true;
@@ -143,7 +143,7 @@ TEST_F(Saves, LoadBringsAnimationAndSoundBookkeepingInLine) {
         for (int x = 0; x < kBoardWidth; ++x) {
             SCOPED_TRACE(testing::Message() << "cell " << x << "," << y);
             // only the live bomb on the board: not the exploded one, not the one off it
-            const BoardWatch& watch = mEngine.boardWatch();
+            const BoardWatch& watch = mEngine.presentation().watch();
             EXPECT_EQ(watch.bombCells()[y][x], x == 3 && y == 3);
             EXPECT_EQ(watch.flameCells()[y][x], x == 7 && y == 1);
             EXPECT_EQ(watch.flameAgeMs(x, y), (x == 7 && y == 1) ? 50 : 0);
@@ -153,9 +153,9 @@ TEST_F(Saves, LoadBringsAnimationAndSoundBookkeepingInLine) {
 
     // The first step goes on from there: the flame ages, nothing is new.
     mEngine.simulateStep(kStepMs);
-    EXPECT_EQ(mEngine.boardWatch().flameAgeMs(7, 1), 50 + kStepMs);
-    EXPECT_TRUE(mEngine.boardWatch().events().bombsLaid.empty());
-    EXPECT_TRUE(mEngine.boardWatch().events().bombsGone.empty());
+    EXPECT_EQ(mEngine.presentation().watch().flameAgeMs(7, 1), 50 + kStepMs);
+    EXPECT_TRUE(mEngine.presentation().watch().events().bombsLaid.empty());
+    EXPECT_TRUE(mEngine.presentation().watch().events().bombsGone.empty());
 }
 
 // Nothing is touched unless the whole file reads, the bookkeeping neither,
@@ -169,11 +169,11 @@ TEST_F(Saves, AFailedLoadLeavesTheGameAsItWas) {
 
     setUpMidGame(mEngine);
     mEngine.simulateStep(kStepMs);
-    AntAnim sideways = mEngine.scene()->ant(0);
+    AntAnim sideways = mEngine.presentation().scene()->ant(0);
     sideways.row = 2;
-    mEngine.scene()->setAnt(0, sideways);
+    mEngine.presentation().scene()->setAnt(0, sideways);
     const std::string before = gameText(mEngine);
-    const BoardWatch watch = mEngine.boardWatch();
+    const BoardWatch watch = mEngine.presentation().watch();
 
     const std::string files[] = {
         "",  // no file at all
@@ -190,8 +190,8 @@ TEST_F(Saves, AFailedLoadLeavesTheGameAsItWas) {
         }
         EXPECT_FALSE(mEngine.loadGame());
         EXPECT_EQ(gameText(mEngine), before);
-        EXPECT_EQ(mEngine.scene()->ant(0).row, 2);
-        EXPECT_TRUE(mEngine.boardWatch() == watch);
+        EXPECT_EQ(mEngine.presentation().scene()->ant(0).row, 2);
+        EXPECT_TRUE(mEngine.presentation().watch() == watch);
     }
 }
 
@@ -294,7 +294,7 @@ protected:
             ASSERT_TRUE(build.ok());
             mEngine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
         }
-        ASSERT_EQ(mEngine.assetErrors(), 0);
+        ASSERT_EQ(mEngine.presentation().assetErrors(), 0);
         Saves::SetUp();
         // The head-up font is read at every drawing, from the game's directory.
         ASSERT_EQ(symlink(ZINDREL_BUILD_DIR "/data", "data"), 0);
@@ -303,7 +303,7 @@ protected:
         mEngine.close();  // the link to data/ goes with the scratch directory
     }
 
-    Audio& audio() { return *mEngine.audio(); }
+    Audio& audio() { return *mEngine.presentation().audio(); }
     bool ticking(int x, int y) {
         const int channel = audio().tickChannel(x, y);
         return channel >= 0 && Mix_Playing(channel) == 1 &&
@@ -321,7 +321,7 @@ protected:
 };
 
 TEST_F(SavesInAStartedGame, LoadedLiveBombsTickFromTheFirstFrameAndNothingElseSounds) {
-    ASSERT_NE(mEngine.audio(), nullptr);
+    ASSERT_NE(mEngine.presentation().audio(), nullptr);
     ASSERT_NE(audio().chunk(Audio::kSoundBombTick), nullptr);
     setUpMidGame(mEngine);
     ASSERT_TRUE(mEngine.saveGame());

@@ -36,7 +36,7 @@ void placeAnt(World& world, Scene& scene, int slot, int cellX, int cellY) {
 }
 
 void placeAnt(ZindrelEngine& engine, int slot, int cellX, int cellY) {
-    placeAnt(engine.world(), *engine.scene(), slot, cellX, cellY);
+    placeAnt(engine.world(), *engine.presentation().scene(), slot, cellX, cellY);
 }
 
 // ---- Animation state: a scene without a renderer

@@ -266,22 +266,22 @@ TEST_F(Sound, UnloadSilencesAndForgetsEverything) {
 // The engine tells its parts of a new round: ticks stop, flames are forgotten.
 TEST(EngineSound, NewRoundSilencesTheOldBoard) {
     ZindrelEngine engine;
-    engine.openAudio();
-    ASSERT_NE(engine.audio(), nullptr);
-    ASSERT_TRUE(
-        engine.audio()->loadSound(Audio::kSoundBombTick, (kDataDir + "bomb_tick.wav").c_str()));
+    engine.presentation().openAudio();
+    ASSERT_NE(engine.presentation().audio(), nullptr);
+    ASSERT_TRUE(engine.presentation().audio()->loadSound(Audio::kSoundBombTick,
+                                                         (kDataDir + "bomb_tick.wav").c_str()));
     MakeOpenArena(engine.world().mMap);
     engine.resetRoundState();
     engine.world().mMap.mBombs.emplace_back(3, 3, 0, 2, Map::kFuseMs);
     engine.world().mMap.mExplosions.emplace_back(4, 4, Map::kBurnMs);
     engine.presentStep(kStepMs);
     engine.presentStep(kStepMs);
-    ASSERT_GE(engine.audio()->tickChannel(3, 3), 0);
-    ASSERT_GT(engine.boardWatch().flameAgeMs(4, 4), 0);
+    ASSERT_GE(engine.presentation().audio()->tickChannel(3, 3), 0);
+    ASSERT_GT(engine.presentation().watch().flameAgeMs(4, 4), 0);
 
     engine.resetGame(1);
-    EXPECT_EQ(engine.audio()->tickChannel(3, 3), -1);
-    EXPECT_EQ(engine.boardWatch().flameAgeMs(4, 4), 0);
+    EXPECT_EQ(engine.presentation().audio()->tickChannel(3, 3), -1);
+    EXPECT_EQ(engine.presentation().watch().flameAgeMs(4, 4), 0);
     engine.close();
 }
 
@@ -289,7 +289,7 @@ TEST(EngineSound, NewRoundSilencesTheOldBoard) {
 // watched for the scene and the test mode.
 TEST(EngineSound, WithoutADeviceTheBoardIsWatchedSilently) {
     ZindrelEngine engine;
-    ASSERT_EQ(engine.audio(), nullptr);
+    ASSERT_EQ(engine.presentation().audio(), nullptr);
     engine.setTestmode(1.0);
     MakeOpenArena(engine.world().mMap);
     engine.resetRoundState();
@@ -297,8 +297,8 @@ TEST(EngineSound, WithoutADeviceTheBoardIsWatchedSilently) {
     engine.presentStep(kStepMs);
     engine.world().mMap.mBombs.clear();
     engine.presentStep(kStepMs);
-    engine.toggleMusic();
-    EXPECT_EQ(engine.boardWatch().events().bombsGone.size(), 1u);
+    engine.presentation().toggleMusic();
+    EXPECT_EQ(engine.presentation().watch().events().bombsGone.size(), 1u);
     EXPECT_EQ(engine.testMode()->bombsPlaced(), 1);
     EXPECT_EQ(engine.testMode()->bombsExploded(), 1);
 }
@@ -338,7 +338,7 @@ TEST(MixedOutput, FourExplosionsInOneFrameWithTicksAndMusicStayBelowMinusOneDbfs
         ASSERT_TRUE(dir.ok());
         ZindrelEngine engine;
         engine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
-        ASSERT_NE(engine.audio(), nullptr);
+        ASSERT_NE(engine.presentation().audio(), nullptr);
         int frequency = 0;
         Uint16 format = 0;
         int channels = 0;
@@ -358,7 +358,7 @@ TEST(MixedOutput, FourExplosionsInOneFrameWithTicksAndMusicStayBelowMinusOneDbfs
         for (int i = 0; i < 20; ++i) {
             engine.runOneFrame();
         }
-        ASSERT_EQ(engine.audio()->soundStarts(Audio::kSoundBombTick), 8);
+        ASSERT_EQ(engine.presentation().audio()->soundStarts(Audio::kSoundBombTick), 8);
 
         // The four go off in four steps of one frame (as at a higher test-mode
         // speed), while the theme plays its loudest moment.
@@ -371,7 +371,7 @@ TEST(MixedOutput, FourExplosionsInOneFrameWithTicksAndMusicStayBelowMinusOneDbfs
         for (int step = 0; step < 4; ++step) {
             engine.simulateStep(16);
         }
-        EXPECT_EQ(engine.audio()->soundStarts(Audio::kSoundExplosion), 4);
+        EXPECT_EQ(engine.presentation().audio()->soundStarts(Audio::kSoundExplosion), 4);
         for (int i = 0; i < 100; ++i) {
             engine.runOneFrame();
         }

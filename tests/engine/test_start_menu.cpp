@@ -85,7 +85,7 @@ TEST_F(MenuStart, TheOtherAntsAndTheSoundsLoadAfterTheFirstMenuFrame) {
     mEngine.useStartMenu(scratch.file("settings.ini"));
     startOn(mEngine, RendererChoice::kSoftware);
     ASSERT_NE(GlobalGameRenderer, nullptr) << SDL_GetError();
-    const Audio* audio = mEngine.audio();
+    const Audio* audio = mEngine.presentation().audio();
     EXPECT_NE(scene().antSheet(0), nullptr) << "the menu draws it";
     EXPECT_EQ(scene().antSheet(1), nullptr);
     if (audio != nullptr) {
@@ -107,7 +107,7 @@ TEST_F(MenuStart, TheOtherAntsAndTheSoundsLoadAfterTheFirstMenuFrame) {
             EXPECT_FALSE(ca.r == cb.r && ca.g == cb.g && ca.b == cb.b) << a << " and " << b;
         }
     }
-    EXPECT_EQ(mEngine.assetErrors(), 0);
+    EXPECT_EQ(mEngine.presentation().assetErrors(), 0);
 }
 
 TEST_F(EngineWithMenu, OpensInsteadOfARoundAndDrawsItsItems) {
@@ -143,18 +143,18 @@ TEST_F(EngineWithMenu, StartsALocalGameAndEscapePausesIt) {
 
     key(SDLK_ESCAPE);
     EXPECT_EQ(mode(), StartMenu::Mode::kPause);
-    EXPECT_TRUE(mEngine.isPaused());
+    EXPECT_TRUE(mEngine.rounds().paused());
     EXPECT_FALSE(mEngine.quitRequested());
     key(SDLK_ESCAPE);
     EXPECT_EQ(mode(), StartMenu::Mode::kHidden);
-    EXPECT_FALSE(mEngine.isPaused());
+    EXPECT_FALSE(mEngine.rounds().paused());
 
     key(SDLK_ESCAPE);
     key(SDLK_DOWN);
     key(SDLK_RETURN);  // back to the menu
     EXPECT_EQ(mode(), StartMenu::Mode::kMenu);
     EXPECT_EQ(menu().screen(), Screen::kTitle);
-    EXPECT_FALSE(mEngine.isPaused());
+    EXPECT_FALSE(mEngine.rounds().paused());
     key(SDLK_ESCAPE);
     EXPECT_TRUE(mEngine.quitRequested());
 }
@@ -214,7 +214,7 @@ TEST_F(EngineWithMenu, ASettingIsAppliedAndSavedAtOnce) {
     std::string text;
     ASSERT_TRUE(readWholeFile(mSettingsPath, text));
     EXPECT_NE(text.find("music_volume = 8\n"), std::string::npos) << text;
-    if (mEngine.audio() != nullptr) {
+    if (mEngine.presentation().audio() != nullptr) {
         EXPECT_EQ(Mix_VolumeMusic(-1), 8 * MIX_MAX_VOLUME / 10);
     }
 }
@@ -402,7 +402,7 @@ TEST_F(EngineWithMenu, AJoinedGameGoesOnUnderItsMenuAndEscapeLeavesOneWhoseServe
 
     key(SDLK_ESCAPE);
     EXPECT_EQ(mode(), StartMenu::Mode::kPause);
-    EXPECT_FALSE(mEngine.isPaused());
+    EXPECT_FALSE(mEngine.rounds().paused());
     EXPECT_EQ(menu().heading(), "Das Spiel läuft weiter");
     key(SDLK_ESCAPE);
     EXPECT_EQ(mode(), StartMenu::Mode::kHidden);

@@ -257,9 +257,9 @@ Pixels drawBusyScene(RendererChoice renderer) {
     // Flames of ages 0, 110, ... 440 ms, the oldest on the right.
     for (int i = 4; i >= 0; --i) {
         map.mExplosions.emplace(map.mExplosions.begin(), 13 + i, 5, 500);
-        engine.boardWatch().step(map, engine.world().mPlayers, 110);
+        engine.presentation().watch().step(map, engine.world().mPlayers, 110);
     }
-    Scene& scene = *engine.scene();
+    Scene& scene = *engine.presentation().scene();
     scene.setBombAnimation(5, scene.bombAnimTimerMs());
     AntAnim sideways = scene.ant(1);
     sideways.row = 2;
