@@ -117,7 +117,6 @@ public:
     void stopRecording();
     // A client asked to record by a server of the first protocol only.
     bool recordingRefused() const { return mRecordingRefused; }
-    ReplayWorldView recordedWorld() const;
 
     // Before init: the game opens in the menu; gameVersion goes into its replays.
     void useStartMenu(const std::string& settingsPath, const std::string& gameVersion = {});
@@ -126,13 +125,8 @@ public:
     void leaveGameForMenu();
     // Hosting from the menu: the port and LAN addresses for the head-up line.
     std::string hostNote() const;
-    // Slots played by people at this screen in a game of the menu: keyboard
-    // players, pads, the host's own slot, or the slot a server gave this client.
-    void slotsAtThisScreen(bool out[kPlayerSlots]) const;
     // Own ants are marked this long after each round starts.
     static constexpr int kMarkOwnAntsMs = 2000;
-    // The language of the lines the game draws: the menu's, else German.
-    Language screenLanguage() const;
 
     // ---- The parts. Null: scene() and localInput() on a headless server,
     // audio() without an audio device, testMode() and startMenu() unless asked.
@@ -153,6 +147,12 @@ public:
     const TestModeRun* testMode() const { return mTestMode.get(); }
 
 private:
+    // Slots played by people at this screen in a game of the menu: keyboard
+    // players, pads, the host's own slot, or the slot a server gave this client.
+    void slotsAtThisScreen(bool out[kPlayerSlots]) const;
+    // The language of the lines the game draws: the menu's, else German.
+    Language screenLanguage() const;
+    ReplayWorldView recordedWorld() const;
     void loadAssets(int antSlots = kPlayerSlots);
     // R, and Enter once a match is over: a new board, in a match a new match.
     void startNewGame();

@@ -35,7 +35,7 @@ void expectReplayEndsAt(const ZindrelEngine& engine, int rounds) {
     ReplayPlayer player;
     ASSERT_EQ(player.open(bytes), ReplayPlayer::Open::kOk);
     player.seekToStep(player.totalSteps());
-    EXPECT_EQ(worldHash(viewOf(player.world())), worldHash(engine.recordedWorld()));
+    EXPECT_EQ(worldHash(viewOf(player.world())), worldHash(viewOf(engine.world())));
 }
 
 class Recording : public ::testing::TestWithParam<NetMode> {
