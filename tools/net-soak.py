@@ -18,7 +18,10 @@ adds this program's own waits on a busy machine). For each late arrival the
 report says how long the server's threads waited runnable but not running
 over the gap (their run-queue waits, from /proc/PID/task/*/schedstat, as read
 when the update is taken): a late tick that is mostly run-queue wait is the
-machine's scheduling, not the server's work.
+machine's scheduling, not the server's work. A client that reads late also
+makes the server skip its updates (its queue is full), which shows as a gap
+on arrival too; so each update is also set against its tick's due time on
+the server's 16 ms clock: only an update sent late arrives late for its tick.
 --server-prefix runs the server under a command, e.g. "chrt -f 10" or
 "nice -n -10", to give it a higher priority than the rest of the machine.
 
@@ -45,6 +48,7 @@ _spec.loader.exec_module(netbytes)
 MAGIC2 = 0xB2BE
 DELTAS, WATCH = 1, 2
 LATE_MS = 50
+TICK_S = 0.016
 HELD = 64
 SO_TIMESTAMPNS = getattr(socket, "SO_TIMESTAMPNS", 35)
 CMSG_SPACE = socket.CMSG_SPACE(16)
@@ -93,6 +97,13 @@ class Client:
         self.last_run_queue = None
         self.arrival_gaps = []
         self.late_arrivals = []
+        # Each update against its tick's due time: the server steps one
+        # 16 ms tick per 16 ms of its clock, so an update that arrives later
+        # than its tick's place on that clock (the earliest of the last 5 s)
+        # was sent late; a client that read late only makes the server skip
+        # updates, which is no lateness of a tick.
+        self.offsets = collections.deque()
+        self.tick_lateness = []
 
     @property
     def connected(self):
@@ -146,9 +157,16 @@ class Client:
                 stamp = sec + nsec * 1e-9
         return data, stamp
 
-    def note_arrival(self, stamp):
+    def note_arrival(self, stamp, tick):
         if stamp is None:
             return
+        offset = stamp - tick * TICK_S
+        while self.offsets and self.offsets[-1][1] >= offset:
+            self.offsets.pop()
+        while self.offsets and self.offsets[0][0] < stamp - 5.0:
+            self.offsets.popleft()
+        self.offsets.append((stamp, offset))
+        self.tick_lateness.append((offset - self.offsets[0][1]) * 1000.0)
         queued = run_queue_ns(self.server_pid) if self.server_pid else 0
         if self.last_arrival is not None:
             gap = (stamp - self.last_arrival) * 1000.0
@@ -194,7 +212,7 @@ class Client:
                 return False
             tick = struct.unpack_from("<I", compared)[0]
             if self.measured:
-                self.note_arrival(stamp)
+                self.note_arrival(stamp, tick)
             self.held[tick] = compared
             while len(self.held) > HELD:
                 self.held.popitem(last=False)
@@ -303,6 +321,7 @@ def main():
                             if c.measured:
                                 c.bytes, c.gaps = 0, []
                                 c.arrival_gaps, c.late_arrivals = [], []
+                                c.tick_lateness = []
                     peak = max(peak, r)
         seconds = time.monotonic() - (measured_from or start)
         measured = [c for c in clients if c.measured]
@@ -310,6 +329,7 @@ def main():
         gaps = [g for c in measured for g in c.gaps]
         arrivals = [g for c in measured for g in c.arrival_gaps]
         late_arrivals = sorted((a for c in measured for a in c.late_arrivals), reverse=True)
+        lateness = [x for c in measured for x in c.tick_lateness]
         load = os.getloadavg()
 
         # Everyone leaves (a dropped player first takes its reservation back),
@@ -359,9 +379,14 @@ def main():
           % (LATE_MS, len(late_arrivals), sum(1 for g, _ in late_arrivals if g > 100),
              max(arrivals) if arrivals else 0.0,
              statistics.median(arrivals) if arrivals else 0.0))
+    print("  against the tick's due time: late over %d ms: %d, over 100 ms: %d, latest %.1f ms, "
+          "median %.1f ms" % (LATE_MS, sum(1 for x in lateness if x > LATE_MS),
+                              sum(1 for x in lateness if x > 100),
+                              max(lateness) if lateness else 0.0,
+                              statistics.median(lateness) if lateness else 0.0))
     if late_arrivals:
         waits = [w for _, w in late_arrivals]
-        print("  late arrivals: server's run-queue wait over the gap median %.1f ms; "
+        print("  late arrivals: server's run-queue waits over the gap median %.1f ms; "
               "longest five (gap/wait ms): %s"
               % (statistics.median(waits),
                  ", ".join("%.0f/%.0f" % a for a in late_arrivals[:5])))
