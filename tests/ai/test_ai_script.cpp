@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <lua.hpp>
 
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "LogCapture.h"
 #include "ScriptEngine.h"
 #include "Simulation.h"
+#include "WorkingDirectory.h"
 #include "WorldFixtures.h"
 
 namespace fs = std::filesystem;
@@ -25,20 +25,13 @@ namespace {
 class ScriptSlots : public ::testing::Test {
 protected:
     void SetUp() override {
-        mOldDir = fs::current_path();
-        char pattern[] = "/tmp/zindrel_scripts_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mDir = pattern;
+        ASSERT_TRUE(mWorkDir.ok());
+        mDir = mWorkDir.path();
         fs::create_directory(mDir / "data");
-        fs::current_path(mDir);
         MakeOpenArena(map);
         for (int i = 0; i < 4; ++i) {
             resetAtSpawn(players[i], i);
         }
-    }
-    void TearDown() override {
-        fs::current_path(mOldDir);
-        fs::remove_all(mDir);
     }
 
     void write(const std::string& name, const std::string& text) {
@@ -68,8 +61,8 @@ protected:
     Map map;
     Player players[4];
     AiController ai;
+    const WorkingDirectory mWorkDir = WorkingDirectory::scratch("zindrel_scripts");
     fs::path mDir;
-    fs::path mOldDir;
 };
 
 const char kRight[] = "function compute_input(s) return { right = true } end\n";

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Simulation.h"
+#include "TempDir.h"
 #include "WorldFixtures.h"
 
 namespace {
@@ -34,7 +35,9 @@ std::string docsExample() {
 TEST(ShippedScripts, DocsExampleFleesTheBombItStandsOn) {
     const std::string example = docsExample();
     ASSERT_FALSE(example.empty());
-    const std::string path = testing::TempDir() + "zindrel_docs_example.lua";
+    const TempDir temp("zindrel_docs");
+    ASSERT_TRUE(temp.ok());
+    const std::string path = temp.file("example.lua");
     std::ofstream(path, std::ios::binary) << example;
 
     Map map;
@@ -95,7 +98,9 @@ TEST(ShippedScripts, EasyNoticesAnotherPlayersBombLate) {
 // Four copies of each script play a minute of the first test-mode board
 // without ever falling back to the built-in controller.
 TEST(ShippedScripts, FourCopiesPlayAMinuteWithinTheirBudget) {
-    const std::string example = testing::TempDir() + "zindrel_docs_example4.lua";
+    const TempDir temp("zindrel_docs");
+    ASSERT_TRUE(temp.ok());
+    const std::string example = temp.file("example.lua");
     std::ofstream(example, std::ios::binary) << docsExample();
     for (const std::string& path : {std::string(ZINDREL_SOURCE_DIR "/data/ai.lua"), example}) {
         SCOPED_TRACE(path);

@@ -16,58 +16,9 @@
 #include <vector>
 
 #include "GameWindow.h"
+#include "WorkingDirectory.h"
 #include "ZindrelEngine.h"
 #include "global.h"
-
-class WorkingDir {
-public:
-    explicit WorkingDir(const std::string& dir) {
-        char buf[4096];
-        if (getcwd(buf, sizeof buf) != nullptr) {
-            mOld = buf;
-        }
-        mOk = chdir(dir.c_str()) == 0;
-    }
-    ~WorkingDir() {
-        if (!mOld.empty() && chdir(mOld.c_str()) != 0) {
-            ADD_FAILURE() << "cannot return to " << mOld;
-        }
-    }
-    bool ok() const { return mOk; }
-
-private:
-    std::string mOld;
-    bool mOk = false;
-};
-
-// A fresh empty directory as working directory, removed with everything in
-// it at the end: for tests whose keys save files where the game runs.
-class ScratchWorkingDir {
-public:
-    ScratchWorkingDir() {
-        char pattern[] = "/tmp/zindrel_test_XXXXXX";
-        if (mkdtemp(pattern) != nullptr) {
-            mPath = pattern;
-            mDir = std::make_unique<WorkingDir>(mPath);
-        }
-    }
-    ~ScratchWorkingDir() {
-        mDir.reset();
-        if (!mPath.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(mPath, ignored);
-        }
-    }
-    ScratchWorkingDir(const ScratchWorkingDir&) = delete;
-    ScratchWorkingDir& operator=(const ScratchWorkingDir&) = delete;
-
-    bool ok() const { return mDir != nullptr && mDir->ok(); }
-    const std::string& path() const { return mPath; }
-
-private:
-    std::string mPath;
-    std::unique_ptr<WorkingDir> mDir;
-};
 
 // Reads back the current render target as 8-bit RGBA.
 struct Pixels {
@@ -150,13 +101,13 @@ protected:
         if (std::getenv("DISPLAY") == nullptr) {
             GTEST_SKIP() << "needs a display (run under xvfb-run)";
         }
-        mDir = std::make_unique<WorkingDir>(ZINDREL_BUILD_DIR);
+        mDir = std::make_unique<WorkingDirectory>(ZINDREL_BUILD_DIR);
         ASSERT_TRUE(mDir->ok());
     }
     void TearDown() override { mEngine.close(); }
     Scene& scene() { return *mEngine.presentation().scene(); }
 
-    std::unique_ptr<WorkingDir> mDir;
+    std::unique_ptr<WorkingDirectory> mDir;
     ZindrelEngine mEngine;
 };
 

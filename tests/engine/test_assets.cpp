@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "RenderFixture.h"
 #include "Scene.h"
 #include "SceneAssets.h"
+#include "TempDir.h"
 #include "Text.h"
 #include "Tile.h"
 #include "ZindrelEngine.h"
@@ -152,28 +154,19 @@ protected:
             SDL_DestroyWindow(mWindow);
         }
         mEngine.close();
-        removeTempDir();
-    }
-
-    void removeTempDir() {
-        if (!mTempDir.empty()) {
-            std::string cmd = "rm -rf '" + mTempDir + "'";
-            EXPECT_EQ(system(cmd.c_str()), 0);
-            mTempDir.clear();
-        }
     }
 
     // A working directory whose data/ holds links to every data file but one.
     std::string dataDirWithout(const std::string& missing) {
-        char name[] = "/tmp/zindrel-assets-XXXXXX";
-        EXPECT_NE(mkdtemp(name), nullptr);
-        mTempDir = name;
-        std::string cmd = "mkdir '" + mTempDir +
+        mTempDir = std::make_unique<TempDir>("zindrel-assets");
+        EXPECT_TRUE(mTempDir->ok());
+        const std::string& dir = mTempDir->path();
+        std::string cmd = "mkdir '" + dir +
                           "/data' && for f in '" ZINDREL_BUILD_DIR
                           "'/data/*; do [ \"$(basename \"$f\")\" = '" +
-                          missing + "' ] || ln -s \"$f\" '" + mTempDir + "/data/'; done";
+                          missing + "' ] || ln -s \"$f\" '" + dir + "/data/'; done";
         EXPECT_EQ(system(cmd.c_str()), 0);
-        return mTempDir;
+        return dir;
     }
 
     int antFrames() const {
@@ -191,13 +184,13 @@ protected:
     SDL_Renderer* mRenderer = nullptr;
     ZindrelEngine mEngine;
     std::vector<std::string> mLog;
-    std::string mTempDir;
+    std::unique_ptr<TempDir> mTempDir;  // the last dataDirWithout
     SDL_LogOutputFunction mOldLogFn = nullptr;
     void* mOldLogData = nullptr;
 };
 
 TEST_F(AssetLoading, LoadsEverythingAndFreesTwice) {
-    WorkingDir dir(ZINDREL_BUILD_DIR);
+    WorkingDirectory dir(ZINDREL_BUILD_DIR);
     mEngine.presentation().loadAssets(mEngine.storage(), kPlayerSlots);
     EXPECT_EQ(mEngine.presentation().assetErrors(), 0);
     EXPECT_TRUE(mLog.empty()) << mLog.front();
@@ -249,7 +242,7 @@ TEST_F(AssetLoading, MissingFilesAreCountedAndTheRestLoads) {
             std::string(c.file).find(".png") == std::string::npos) {
             continue;
         }
-        WorkingDir dir(dataDirWithout(c.file));
+        WorkingDirectory dir(dataDirWithout(c.file));
         mLog.clear();
         const int before = mEngine.presentation().assetErrors();
         mEngine.presentation().loadAssets(mEngine.storage(), kPlayerSlots);
@@ -261,12 +254,11 @@ TEST_F(AssetLoading, MissingFilesAreCountedAndTheRestLoads) {
         EXPECT_NE(scene().hudText(), nullptr);
         EXPECT_NE(scene().explosionFrame(0), nullptr);
         mEngine.presentation().freeAssets();
-        removeTempDir();
     }
 }
 
 TEST_F(AssetLoading, MissingBoardSheetStopsLoadingButKeepsTheHeadUpLine) {
-    WorkingDir dir(dataDirWithout("tiles.png"));
+    WorkingDirectory dir(dataDirWithout("tiles.png"));
     mEngine.presentation().loadAssets(mEngine.storage(), kPlayerSlots);
     EXPECT_EQ(mEngine.presentation().assetErrors(), 1);
     ASSERT_EQ(mLog.size(), 1u);

@@ -82,7 +82,7 @@ TEST_F(StartedEngine, CloseTwiceLeavesNothingBehind) {
 }
 
 TEST_F(StartedEngine, OtherKeysKeepRunningEscapeQuits) {
-    ScratchWorkingDir dir;  // F2 saves the board where the game runs
+    const auto dir = WorkingDirectory::scratch();  // F2 saves the board where the game runs
     ASSERT_TRUE(dir.ok());
     for (SDL_Keycode key : {SDLK_a, SDLK_SPACE, SDLK_r, SDLK_F2, SDLK_m}) {
         pushKey(key);

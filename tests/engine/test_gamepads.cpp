@@ -16,6 +16,7 @@
 #include "RenderFixture.h"
 #include "Simulation.h"
 #include "VirtualPad.h"
+#include "WorkingDirectory.h"
 #include "WorldFixtures.h"
 #include "ZindrelEngine.h"
 
@@ -31,7 +32,7 @@ protected:
 
     void start(NetMode mode, bool aiFill, bool inBuildDir = true) {
         if (inBuildDir) {
-            mDir = std::make_unique<WorkingDir>(ZINDREL_BUILD_DIR);
+            mDir = std::make_unique<WorkingDirectory>(ZINDREL_BUILD_DIR);
             ASSERT_TRUE(mDir->ok());
         }
         mEngine.session().setMode(mode);
@@ -87,7 +88,7 @@ protected:
         EXPECT_FLOAT_EQ(p.mY, fresh.mY);
     }
 
-    std::unique_ptr<WorkingDir> mDir;
+    std::unique_ptr<WorkingDirectory> mDir;
     ZindrelEngine mEngine;
     std::vector<std::unique_ptr<VirtualPad>> mPads;
 };
@@ -332,7 +333,8 @@ TEST_F(Gamepads, APadChangesNothingInTestMode) {
 }
 
 TEST_F(Gamepads, APadChangesNothingAsAClient) {
-    nettest::TempWorkDir scratch;  // the client's token file; no data files needed
+    // The client's token file goes here; no data files needed.
+    const auto scratch = WorkingDirectory::scratch("zindrel_net_test");
     ASSERT_TRUE(scratch.ok());
     NetServer server(0);
     ASSERT_TRUE(server.start());

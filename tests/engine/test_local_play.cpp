@@ -347,7 +347,7 @@ TEST(LocalRounds, DeadComputerPlayerStaysDead) {
 // A client shows the server's game: R (and the save keys) change nothing
 // there, while the same key starts a new game everywhere else.
 TEST(LocalRounds, ClientRefusesNewGameKey) {
-    ScratchWorkingDir dir;  // F2 and F4 save where the game runs
+    const auto dir = WorkingDirectory::scratch();  // F2 and F4 save where the game runs
     ASSERT_TRUE(dir.ok());
     for (NetMode mode : {NET_MODE_CLIENT, NET_MODE_LOCAL}) {
         ZindrelEngine engine;

@@ -23,6 +23,7 @@
 #include "Simulation.h"
 #include "Snapshot.h"
 #include "WholeFile.h"
+#include "WorkingDirectory.h"
 #include "WorldCompare.h"
 #include "WorldFixtures.h"
 #include "ZindrelEngine.h"
@@ -251,7 +252,7 @@ protected:
     }
 
     LogCapture mLog;
-    TempWorkDir mWorkDir;
+    const WorkingDirectory mWorkDir = WorkingDirectory::scratch("zindrel_net_test");
     std::unique_ptr<NetServer> mServer;
     ZindrelEngine mEngine;
 };
@@ -392,7 +393,7 @@ protected:
     }
 
     LogCapture mLog;
-    TempWorkDir mWorkDir;
+    const WorkingDirectory mWorkDir = WorkingDirectory::scratch("zindrel_net_test");
     ZindrelEngine mServer;
     ZindrelEngine mClient;
 };
@@ -492,7 +493,7 @@ TEST_F(SecondProtocolPlay, AJoinedPlayersRecordingVerifiesAndSeeksToWhatTheClien
 // key (the server would drop it).
 TEST(WatchedGame, AWatcherSeesAWholeMatchAsTheServerHadIt) {
     LogCapture log;
-    TempWorkDir workDir;
+    const auto workDir = WorkingDirectory::scratch("zindrel_net_test");
     ASSERT_TRUE(workDir.ok());
     ZindrelEngine server;
     server.session().setMode(NET_MODE_SERVER);
@@ -577,7 +578,7 @@ TEST(WatchedGame, AWatcherSeesAWholeMatchAsTheServerHadIt) {
 // Only the handshake shows that a server speaks the first protocol alone:
 // its snapshots can't be recorded, so the recording is refused then.
 TEST(NetworkStart, RecordingTheGameOfAFirstProtocolServerIsRefusedAfterTheHandshake) {
-    TempWorkDir dir;
+    const auto dir = WorkingDirectory::scratch("zindrel_net_test");
     ASSERT_TRUE(dir.ok());
     RawListener listener;
     std::atomic<bool> done{false};

@@ -16,6 +16,7 @@
 #include "NetServer.h"
 #include "NetTestSupport.h"
 #include "Prediction.h"
+#include "WorkingDirectory.h"
 #include "WorldCompare.h"
 #include "WorldFixtures.h"
 #include "ZindrelEngine.h"
@@ -70,7 +71,7 @@ protected:
     }
 
     LogCapture mLog;
-    TempWorkDir mWorkDir;
+    const WorkingDirectory mWorkDir = WorkingDirectory::scratch("zindrel_net_test");
     ZindrelEngine mServer;
     std::unique_ptr<DelayedLink> mLink;
     Session mClient;

@@ -112,7 +112,7 @@ protected:
 };
 
 TEST_F(TextLine, FormatsRendersAndRemoves) {
-    WorkingDir dir(ZINDREL_BUILD_DIR);
+    WorkingDirectory dir(ZINDREL_BUILD_DIR);
     ASSERT_TRUE(dir.ok());
     mText->updateText("%d%%", 50);
     EXPECT_EQ(mText->mText, "50%");
@@ -136,13 +136,13 @@ TEST_F(TextLine, FormatsRendersAndRemoves) {
 
 TEST_F(TextLine, MissingFontKeepsTheOldLineAndLogsEveryTime) {
     {
-        WorkingDir dir(ZINDREL_BUILD_DIR);
+        WorkingDirectory dir(ZINDREL_BUILD_DIR);
         mText->updateText("P1 %s", "LOKAL");
     }
     SDL_Texture* old = mText->mImage;
     ASSERT_NE(old, nullptr);
 
-    WorkingDir empty("/");  // no data/zindrel.ttf here
+    WorkingDirectory empty("/");  // no data/zindrel.ttf here
     mText->updateText("P%d", 2);
     mText->updateText("P%d", 3);
     EXPECT_EQ(mText->mImage, old);

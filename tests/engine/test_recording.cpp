@@ -46,7 +46,7 @@ protected:
         mEngine.session().setAiFillEmptySlots(true);
     }
 
-    ScratchWorkingDir mDir;
+    WorkingDirectory mDir = WorkingDirectory::scratch();
     ZindrelEngine mEngine;
 };
 
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(LocalAndServer, Recording,
                          ::testing::Values(NET_MODE_LOCAL, NET_MODE_SERVER));
 
 TEST(RecordingOff, TheGameWithoutRecordingWritesNothing) {
-    ScratchWorkingDir dir;
+    const auto dir = WorkingDirectory::scratch();
     ASSERT_TRUE(dir.ok());
     ZindrelEngine engine;
     engine.session().setAiFillEmptySlots(true);

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +18,7 @@
 #include "Simulation.h"
 #include "Storage.h"
 #include "TempDir.h"
+#include "WorkingDirectory.h"
 
 namespace {
 
@@ -175,7 +174,8 @@ std::vector<std::string> exportedPictures(const std::string& dir, const std::str
 // A slice from where the second round begins to the end: its pictures are
 // the original's, byte for byte, head-up line and bar included.
 TEST(ReplaySliceExport, ThePicturesOfASliceAreTheOriginalsOverItsSpan) {
-    ASSERT_EQ(chdir(ZINDREL_BUILD_DIR), 0);
+    const WorkingDirectory build(ZINDREL_BUILD_DIR);
+    ASSERT_TRUE(build.ok());
     const TempDir dir("zindrel_slice");
     const std::string bytes = twoRounds();
     ReplayPlayer original;

@@ -77,7 +77,7 @@ class Saves : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(mDir.ok()); }
 
-    ScratchWorkingDir mDir;
+    WorkingDirectory mDir = WorkingDirectory::scratch();
     ZindrelEngine mEngine;
 };
 
@@ -267,7 +267,7 @@ TEST_F(Saves, AGameThatCannotBeWrittenReportsFailure) {
     const std::string gone = mDir.path() + "/gone";
     ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
     {
-        WorkingDir inside(gone);
+        WorkingDirectory inside(gone);
         ASSERT_TRUE(inside.ok());
         ASSERT_EQ(rmdir(gone.c_str()), 0);
         mEngine.world().mPlayers[0].mX = 64.0f;
@@ -290,7 +290,7 @@ protected:
             GTEST_SKIP() << "needs a display (run under xvfb-run)";
         }
         {
-            WorkingDir build(ZINDREL_BUILD_DIR);
+            WorkingDirectory build(ZINDREL_BUILD_DIR);
             ASSERT_TRUE(build.ok());
             mEngine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
         }

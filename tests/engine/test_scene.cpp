@@ -136,7 +136,7 @@ TEST(ExplosionFrame, SpreadsFifteenFramesOverHalfASecond) {
 // export draws
 
 TEST(SceneOnASurface, DrawsTheBoardAntsAndLineWithoutAWindow) {
-    WorkingDir dir(ZINDREL_BUILD_DIR);
+    WorkingDirectory dir(ZINDREL_BUILD_DIR);
     ASSERT_TRUE(dir.ok());
     ASSERT_EQ(SDL_Init(0), 0) << SDL_GetError();
     IMG_Init(IMG_INIT_PNG);

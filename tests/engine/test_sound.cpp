@@ -22,6 +22,7 @@
 #include "OfflineSound.h"
 #include "RenderFixture.h"
 #include "ScopedEnv.h"
+#include "TempDir.h"
 #include "WorldFixtures.h"
 #include "ZindrelEngine.h"
 
@@ -327,14 +328,13 @@ TEST(MixedOutput, FourExplosionsInOneFrameWithTicksAndMusicStayBelowMinusOneDbfs
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
     }
-    char outPath[] = "/tmp/zindrel_mix_XXXXXX";
-    const int fd = mkstemp(outPath);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    const TempDir temp("zindrel_mix");
+    ASSERT_TRUE(temp.ok());
+    const std::string outPath = temp.file("mix.raw");
     {
         ScopedEnv driver("SDL_AUDIODRIVER", "disk");
         ScopedEnv file("SDL_DISKAUDIOFILE", outPath);
-        WorkingDir dir(ZINDREL_BUILD_DIR);
+        WorkingDirectory dir(ZINDREL_BUILD_DIR);
         ASSERT_TRUE(dir.ok());
         ZindrelEngine engine;
         engine.init(GlobalScreenWidth, GlobalScreenHeight, nullptr);
@@ -381,7 +381,6 @@ TEST(MixedOutput, FourExplosionsInOneFrameWithTicksAndMusicStayBelowMinusOneDbfs
     std::ifstream in(outPath, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
-    std::remove(outPath);
     ASSERT_GT(bytes.size(), 44100u * 4);  // at least a second of stereo
     int loudest = 0;
     int fullScale = 0;

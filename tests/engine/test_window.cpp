@@ -284,7 +284,7 @@ TEST(BothRenderers, DrawTheSameSceneWithinASmallTolerance) {
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
     }
-    WorkingDir dir(ZINDREL_BUILD_DIR);
+    WorkingDirectory dir(ZINDREL_BUILD_DIR);
     ASSERT_TRUE(dir.ok());
     const Pixels gl = drawBusyScene(RendererChoice::kOpenGl);
     const Pixels sw = drawBusyScene(RendererChoice::kSoftware);

@@ -12,6 +12,7 @@
 
 #include "TempDir.h"
 #include "WholeFile.h"
+#include "WorkingDirectory.h"
 
 namespace {
 
@@ -111,13 +112,12 @@ TEST_F(WholeFileTest, AFailedSaveKeepsTheOldFile) {
 // A player without a player directory gets no file name; the temporary file
 // must not land in the working directory, which may be the install's.
 TEST_F(WholeFileTest, AnEmptyNameWritesNothingIntoTheWorkingDirectory) {
-    char* previous = getcwd(nullptr, 0);
-    ASSERT_NE(previous, nullptr);
-    ASSERT_EQ(chdir(mDir.c_str()), 0);
-    EXPECT_FALSE(writeFileReplacing("", "save"));
-    EXPECT_FALSE(writeFileReplacingQuietly("", "token"));
-    EXPECT_EQ(chdir(previous), 0);
-    free(previous);
+    {
+        const WorkingDirectory inside(mDir);
+        ASSERT_TRUE(inside.ok());
+        EXPECT_FALSE(writeFileReplacing("", "save"));
+        EXPECT_FALSE(writeFileReplacingQuietly("", "token"));
+    }
     EXPECT_TRUE(entries().empty());
 }
 

@@ -13,6 +13,7 @@
 #include "NetClient.h"
 #include "NetServer.h"
 #include "NetTestSupport.h"
+#include "WorkingDirectory.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ protected:
     }
 
     LogCapture mLog;
-    TempWorkDir mWorkDir;
+    const WorkingDirectory mWorkDir = WorkingDirectory::scratch("zindrel_net_test");
 };
 
 TEST_F(Client, TokenFileWithoutAUsableNumberGetsANewToken) {

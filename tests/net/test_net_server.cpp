@@ -11,6 +11,7 @@
 #include "NetClient.h"
 #include "NetServer.h"
 #include "NetTestSupport.h"
+#include "WorkingDirectory.h"
 
 namespace {
 
@@ -279,7 +280,7 @@ TEST(ServerGreeting, FloodOfConnectionsLeavesRoomForAPlayer) {
 // A client that sends inputs but never reads fills its socket; the server
 // drops it within a bounded wait, and the other client keeps getting snapshots.
 TEST(ServerBroadcast, StalledClientDoesNotStopSnapshotsToAnother) {
-    TempWorkDir workDir;
+    const auto workDir = WorkingDirectory::scratch("zindrel_net_test");
     ASSERT_TRUE(workDir.ok());
     LogCapture log;
     NetServer server(0);

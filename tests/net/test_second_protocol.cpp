@@ -21,6 +21,7 @@
 #include "NetClient.h"
 #include "NetServer.h"
 #include "NetTestSupport.h"
+#include "WorkingDirectory.h"
 #include "WorldCompare.h"
 #include "WorldDelta.h"
 #include "WorldUpdate.h"
@@ -166,7 +167,7 @@ protected:
     }
 
     LogCapture mLog;
-    TempWorkDir mWorkDir;
+    const WorkingDirectory mWorkDir = WorkingDirectory::scratch("zindrel_net_test");
     std::unique_ptr<NetServer> mServer;
 };
 

@@ -116,19 +116,6 @@ std::string installGame(const std::string& dir) {
     return error ? std::string() : bin.string();
 }
 
-std::string makeTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zindrel-proc-XXXXXX").string();
-    if (mkdtemp(&pattern[0]) == nullptr) {
-        return {};
-    }
-    return pattern;
-}
-
-void removeTree(const std::string& dir) {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-}
-
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;

@@ -49,9 +49,6 @@ private:
 // own (saves, token, scripts, missing assets); returns the binary's path.
 std::string installGame(const std::string& dir);
 
-// Creates a fresh directory under the system's temporary directory.
-std::string makeTempDir();
-void removeTree(const std::string& dir);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 

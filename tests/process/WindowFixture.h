@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ChildProcess.h"
+#include "TempDir.h"
 
 template <typename Base>
 class WindowFixture : public Base {
@@ -16,14 +17,10 @@ protected:
         if (getenv("DISPLAY") == nullptr) {
             GTEST_SKIP() << "no X display";
         }
-        mDir = makeTempDir();
-        ASSERT_FALSE(mDir.empty());
-    }
-    void TearDown() override {
-        if (!mDir.empty()) {
-            removeTree(mDir);
-        }
+        ASSERT_TRUE(mTemp.ok());
+        mDir = mTemp.path();
     }
 
+    TempDir mTemp{"zindrel-proc"};
     std::string mDir;
 };

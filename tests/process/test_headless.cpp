@@ -11,6 +11,7 @@
 
 #include "ChildProcess.h"
 #include "NetTestSupport.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -23,10 +24,9 @@ constexpr std::chrono::seconds kDeadline(30);
 class Headless : public ::testing::Test {
 protected:
     void SetUp() override {
-        mDir = makeTempDir();
-        ASSERT_FALSE(mDir.empty());
+        ASSERT_TRUE(mTemp.ok());
+        mDir = mTemp.path();
     }
-    void TearDown() override { removeTree(mDir); }
 
     static bool says(const ChildProcess& child, const std::string& text) {
         return child.standardOutput().find(text) != std::string::npos;
@@ -43,6 +43,7 @@ protected:
         return peer.sendMsg(NetInputMsg()) && peer.read(&snap, sizeof snap);
     }
 
+    TempDir mTemp{"zindrel-proc"};
     std::string mDir;
 };
 

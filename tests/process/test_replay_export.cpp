@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ constexpr std::chrono::seconds kDeadline(120);
 class ReplayExport : public ::testing::Test {
 protected:
     void SetUp() override {
-        mDir = makeTempDir();
-        ASSERT_FALSE(mDir.empty());
+        ASSERT_TRUE(mTemp.ok());
+        mDir = mTemp.path();
         // One simulated round of a second: 63 steps of 16 ms, 1008 ms.
         std::filesystem::create_directory(mDir + "/sim");
         ChildProcess sim(
@@ -31,7 +32,6 @@ protected:
         mReplay = readFile(mDir + "/sim/seed-1000.zreplay");
         ASSERT_GT(mReplay.size(), 40u);
     }
-    void TearDown() override { removeTree(mDir); }
 
     struct Result {
         int exitCode;
@@ -58,6 +58,7 @@ protected:
         return names;
     }
 
+    TempDir mTemp{"zindrel-proc"};
     std::string mDir;
     std::string mReplay;
 };

@@ -15,6 +15,7 @@
 
 #include "ChildProcess.h"
 #include "NetTestSupport.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -57,10 +58,9 @@ const char kSpeedRefused[] = "--demo-speed braucht einen positiven Faktor";
 class Startup : public ::testing::Test {
 protected:
     void SetUp() override {
-        mDir = makeTempDir();
-        ASSERT_FALSE(mDir.empty());
+        ASSERT_TRUE(mTemp.ok());
+        mDir = mTemp.path();
     }
-    void TearDown() override { removeTree(mDir); }
 
     struct Result {
         int exitCode;
@@ -73,6 +73,7 @@ protected:
         return {code, child.standardOutput(), child.standardError()};
     }
 
+    TempDir mTemp{"zindrel-proc"};
     std::string mDir;
 };
 

@@ -13,6 +13,7 @@
 #include "ReplayPlayer.h"
 #include "ReplayRecorder.h"
 #include "Simulation.h"
+#include "TempDir.h"
 #include "WholeFile.h"
 
 namespace {
@@ -22,23 +23,6 @@ namespace fs = std::filesystem;
 ReplayWorldView viewOf(const Simulation& sim) {
     return viewOf(sim.mWorld);
 }
-
-class TempDir {
-public:
-    TempDir() {
-        char name[] = "/tmp/zindrel_replay_XXXXXX";
-        mPath = ::mkdtemp(name);
-    }
-    ~TempDir() {
-        std::error_code error;
-        fs::remove_all(mPath, error);
-    }
-    std::string file(const std::string& name) const { return mPath + "/" + name; }
-    const std::string& path() const { return mPath; }
-
-private:
-    std::string mPath;
-};
 
 // Plays steps of the simulator into the recorder, polling it once a step as
 // the frame does; stops early when the recording has stopped.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Storage.h"
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -18,9 +19,8 @@ namespace {
 class StorageLayouts : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "zindrel-storage-XXXXXX").string();
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        mRoot = pattern;
+        ASSERT_TRUE(mTemp.ok());
+        mRoot = mTemp.path();
         // A copy with data/ beside the program, an install under /usr-like
         // and /opt-like prefixes, and a program alone.
         for (const char* dir : {"portable/data", "usr/games", "usr/share/games/zindrel",
@@ -28,7 +28,6 @@ protected:
             fs::create_directories(mRoot / dir);
         }
     }
-    void TearDown() override { fs::remove_all(mRoot); }
 
     Storage resolve(const std::string& exeDir, const std::map<std::string, std::string>& env) {
         mEnv = env;
@@ -45,6 +44,7 @@ protected:
         return Storage::resolve(facts);
     }
 
+    TempDir mTemp{"zindrel-storage"};
     fs::path mRoot;
     std::map<std::string, std::string> mEnv;
 };

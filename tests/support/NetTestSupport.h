@@ -166,28 +166,4 @@ private:
 
 using ::LogCapture;
 
-// Works in a fresh directory while it lives, since a client writes its
-// session token into the working directory.
-class TempWorkDir {
-public:
-    TempWorkDir() {
-        char dir[] = "/tmp/zindrel_net_test_XXXXXX";
-        char old[4096];
-        if (mkdtemp(dir) != nullptr && getcwd(old, sizeof old) != nullptr && chdir(dir) == 0) {
-            mDir = dir;
-            mOldDir = old;
-        }
-    }
-    ~TempWorkDir() {
-        if (!mDir.empty() && chdir(mOldDir.c_str()) == 0) {
-            std::system(("rm -rf '" + mDir + "'").c_str());
-        }
-    }
-    bool ok() const { return !mDir.empty(); }
-
-private:
-    std::string mDir;
-    std::string mOldDir;
-};
-
 }  // namespace nettest
