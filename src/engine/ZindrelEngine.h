@@ -167,6 +167,7 @@ private:
     class HeadlessPlay;
     class TestModePlay;
     static std::unique_ptr<PlayRole> normalPlay(ZindrelEngine& engine);
+    void runFrames();  // a window's frames until the game ends
 
     void startGame();  // the part of init a game without a window needs too
     // What loadAssets left out, once the menu is on screen (nothing when

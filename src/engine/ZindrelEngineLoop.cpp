@@ -37,12 +37,7 @@ bool changesTheGame(int keyCode) {
 class ZindrelEngine::NormalPlay : public PlayRole {
 public:
     explicit NormalPlay(ZindrelEngine& engine) : mEngine(engine) {}
-    void run() override {
-        mEngine.startFrameClock();
-        while (!mEngine.mQuit) {
-            mEngine.runOneFrame();
-        }
-    }
+    void run() override { mEngine.runFrames(); }
     void startGame() override { mEngine.resetGame(mEngine.mRounds.nextSeed()); }
     void keyDown(int keyCode) override { mEngine.handleKeyDown(keyCode); }
     void closeRequested() override {}
@@ -57,6 +52,13 @@ public:
 private:
     ZindrelEngine& mEngine;
 };
+
+void ZindrelEngine::runFrames() {
+    startFrameClock();
+    while (!mQuit) {
+        runOneFrame();
+    }
+}
 
 std::unique_ptr<PlayRole> ZindrelEngine::normalPlay(ZindrelEngine& engine) {
     return std::make_unique<NormalPlay>(engine);

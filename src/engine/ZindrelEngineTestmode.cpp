@@ -10,12 +10,7 @@
 class ZindrelEngine::TestModePlay : public PlayRole {
 public:
     TestModePlay(ZindrelEngine& engine, TestModeRun& run) : mEngine(engine), mRun(run) {}
-    void run() override {
-        mEngine.startFrameClock();
-        while (!mEngine.mQuit) {
-            mEngine.runOneFrame();
-        }
-    }
+    void run() override { mEngine.runFrames(); }
     void startGame() override { mEngine.testmodeStartRound(); }
     void keyDown(int keyCode) override {
         if (keyCode == SDLK_ESCAPE) {
